@@ -1,0 +1,112 @@
+// The TrueType font reader: the records it builds and the operations that
+// build them.
+//
+// A run works on plain records linked into singly linked lists: `font_list`
+// owns every `FontEntry`, each font owns its glyph offsets and its glyph
+// cache, each `GlyphEntry` owns its contours. Everything lives until
+// `release_fonts`.
+//
+// Failures that stop the run (an unopenable file, a directory cut short, an
+// allocation that fails) print their message and end the program inside the
+// reader. Everything else a hostile file can do yields "no glyph" or glyph
+// index 0: no byte that was not read is ever used.
+#ifndef ZELK_FONT_FONT_H
+#define ZELK_FONT_FONT_H
+
+#include <cstdint>
+#include <cstdio>
+
+struct GlyphEntry;
+
+// One font file, keyed by the path it was requested under.
+struct FontEntry {
+    char* path;                  // owned copy of the requested path
+    std::FILE* file;             // open only while something is read from it
+    uint16_t numGlyphs;          // maxp
+    uint16_t unitsPerEm;         // head; 16384 until a head table is read
+    int16_t indexToLocFormat;    // head; 0 = short offsets, other = long
+    uint32_t* glyph_offsets;     // loca, numGlyphs + 1 entries, owned
+    uint32_t glyph_offsets_read; // how many leading entries the file held
+    uint32_t loca_offset;        // table positions; 0 = absent
+    uint32_t cmap_offset;
+    uint32_t glyf_offset;
+    GlyphEntry* glyphs;          // glyph cache, newest first, owned
+    FontEntry* next;
+};
+
+// The decoded form of one simple glyph, a temporary of
+// `decode_glyph_outline`. Coordinates are in em units.
+struct GlyphOutline {
+    int16_t numberOfContours;
+    int16_t xMin;
+    int16_t yMin;
+    int16_t xMax;
+    int16_t yMax;
+    uint16_t point_count;
+    uint16_t* endPtsOfContours;
+    uint8_t* flags;
+    float* x;
+    float* y;
+};
+
+struct Contour {
+    uint8_t mark;
+    uint16_t point_count;
+    uint8_t* flags; // the flag byte of each point, all eight bits
+    float* x;       // em units
+    float* y;
+};
+
+// A decoded glyph as the layout and the writer use it, cached per font and
+// character.
+struct GlyphEntry {
+    int16_t numberOfContours; // at least 1 in every entry built
+    int16_t xMin;             // font units, from the glyph header
+    int16_t yMin;
+    int16_t xMax;
+    int16_t yMax;
+    uint16_t glyph_index;
+    Contour* contours; // numberOfContours records, owned
+    FontEntry* font;   // not owned
+    GlyphEntry* next;  // next entry of the font's cache, not owned
+    uint8_t character; // the cache key
+};
+
+// Flag bits of a simple glyph's points (TrueType 'glyf' table).
+constexpr uint8_t ON_CURVE_POINT = 0x01;
+constexpr uint8_t X_SHORT_VECTOR = 0x02;
+constexpr uint8_t Y_SHORT_VECTOR = 0x04;
+constexpr uint8_t REPEAT_FLAG = 0x08;
+constexpr uint8_t X_IS_SAME_OR_POSITIVE_X_SHORT_VECTOR = 0x10;
+constexpr uint8_t Y_IS_SAME_OR_POSITIVE_Y_SHORT_VECTOR = 0x20;
+
+// Registry (registry.cpp).
+extern FontEntry* font_list;
+FontEntry* find_or_open_font(const char* path);
+void release_fonts();
+
+// Table directory and header tables (directory.cpp).
+FontEntry* load_font(const char* path);
+void read_head_table(FontEntry* font, const uint8_t directory_entry[16]);
+void read_maxp_table(FontEntry* font, const uint8_t directory_entry[16]);
+
+// Glyph locations (loca.cpp).
+void read_loca_table(FontEntry* font);
+
+// Character to glyph mapping (cmap.cpp). The format readers take the file
+// positioned just behind the 6-byte subtable header.
+uint16_t map_char_to_glyph(FontEntry* font, uint8_t code);
+uint16_t map_char_format0(std::FILE* file, uint8_t code);
+uint16_t map_char_format4(std::FILE* file, uint8_t code);
+uint16_t map_char_format6(std::FILE* file, uint8_t code);
+
+// Outline decoding (glyf.cpp) and contour assembly (contours.cpp).
+// Both answer null for "no glyph".
+GlyphEntry* decode_glyph_outline(FontEntry* font, uint16_t glyph_index, uint8_t character);
+GlyphEntry* build_glyph_entry(FontEntry* font, const GlyphOutline* outline);
+void release_glyph_entry(GlyphEntry* glyph);
+
+// Glyph cache (glyph_cache.cpp): the glyph of one character, or null.
+GlyphEntry* get_char_glyph(FontEntry* font, uint8_t code);
+
+#endif

@@ -1,0 +1,59 @@
+#include "process.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+#include "font_builder.h"
+
+namespace {
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+RunResult run_command(const std::vector<std::string>& argv, const std::string& input) {
+    TempFile out_file({});
+    TempFile err_file({});
+    TempFile in_file(Bytes(input.begin(), input.end()));
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        int in = open(in_file.c_str(), O_RDONLY);
+        int out = open(out_file.c_str(), O_WRONLY | O_TRUNC);
+        int err = open(err_file.c_str(), O_WRONLY | O_TRUNC);
+        if (in < 0 || out < 0 || err < 0) _exit(127);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int wstatus = 0;
+    if (waitpid(pid, &wstatus, 0) < 0) throw std::runtime_error("waitpid failed");
+    RunResult result;
+    result.out = slurp(out_file.path());
+    result.err = slurp(err_file.path());
+    result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -WTERMSIG(wstatus);
+    return result;
+}
+
+RunResult run_zelk(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{ZELK_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run_command(argv);
+}

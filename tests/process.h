@@ -1,0 +1,20 @@
+// Runs the built zelk binary and captures what it wrote and how it ended.
+#ifndef ZELK_TESTS_PROCESS_H
+#define ZELK_TESTS_PROCESS_H
+
+#include <string>
+#include <vector>
+
+struct RunResult {
+    std::string out;
+    std::string err;
+    int status;  // the exit status as the shell sees it, or -signal
+};
+
+// Arguments after the command name, passed byte for byte.
+RunResult run_zelk(const std::vector<std::string>& args);
+
+// Runs any command (argv[0] is searched in PATH), optionally feeding stdin.
+RunResult run_command(const std::vector<std::string>& argv, const std::string& input = "");
+
+#endif

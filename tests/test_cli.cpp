@@ -1,0 +1,100 @@
+// The command line end to end: the built binary, its output streams and its
+// exit status, on fonts that need no glyph data.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "font_builder.h"
+#include "process.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: zelk *.ttf string [char offset]\n"
+    "e.g.\n"
+    "       zelk arialb.ttf Foo 0.1\n"
+    "       zelk \\windows\\system\\times.ttf Foo\n";
+
+std::string header(const std::string& path) { return "// Font: '" + path + "'\n"; }
+
+TEST(Cli, WithoutAFontPathPrintsUsage) {
+    RunResult r = run_zelk({});
+    EXPECT_EQ(r.out, kUsage);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 255);
+}
+
+// A font without glyph tables: every character yields no glyph, which shows
+// the lines that frame the scene text on their own.
+TEST(Cli, TheOuterObjectFramesStringsOfTwoOrMoreCharacters) {
+    TempFile font(FontBuilder().build());
+    const std::string h = header(font.path());
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{font.path()}, h},
+        {{font.path(), ""}, h},
+        {{font.path(), "A"}, h},
+        {{font.path(), "ab"}, h + "object {\n   }\n"},
+        {{font.path(), "abc"}, h + "object {\n   }\n"},
+        {{font.path(), "abc", "0.5", "ignored", "also ignored"}, h + "object {\n   }\n"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = run_zelk(c.args);
+        EXPECT_EQ(r.out, c.out) << c.args.size() << " arguments";
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
+    }
+}
+
+TEST(Cli, TheHeaderRepeatsThePathByteForByte) {
+    TempFile font(FontBuilder().build());
+    std::string odd = font.path() + " C:\\Fonts\\It's.TTF";
+    ASSERT_EQ(std::rename(font.c_str(), odd.c_str()), 0);
+    RunResult r = run_zelk({odd, "x"});
+    std::rename(odd.c_str(), font.c_str());
+    EXPECT_EQ(r.out, header(odd));
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST(Cli, AnUnopenableFontIsReportedOnStandardError) {
+    const std::string missing = "/nonexistent/zelk/Missing.ttf";
+    RunResult r = run_zelk({missing, "abc"});
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Can't open font file: '" + missing + "'\n");
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST(Cli, ADirectoryCutShortIsReportedWithTheEntryIndex) {
+    Bytes five_promised_three_whole = FontBuilder()
+                                          .table("aaaa", {})
+                                          .table("bbbb", {})
+                                          .table("cccc", {})
+                                          .table("dddd", {})
+                                          .num_tables(5)
+                                          .build();
+    five_promised_three_whole.resize(12 + 16 * 3 + 10);  // half of the fourth entry
+    TempFile cut(five_promised_three_whole);
+    TempFile five_bytes(Bytes{0, 1, 0, 0, 0});
+    TempFile empty(Bytes{});
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string directory = tmp ? tmp : "/tmp";
+
+    struct Case {
+        std::string path;
+        std::string out;
+    } cases[] = {
+        {cut.path(), "Read failed on table #3\n"},
+        {five_bytes.path(), "Read failed on table #0\n"},
+        {empty.path(), "Read failed on table #0\n"},
+        {directory, "Read failed on table #0\n"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = run_zelk({c.path, "ab"});
+        EXPECT_EQ(r.out, c.out) << c.path;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 255);
+    }
+}
+
+}  // namespace
