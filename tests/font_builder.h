@@ -85,7 +85,9 @@ Bytes simple_glyph(const std::vector<ContourPoints>& contours);
 
 // A glyph from raw fields, for malformed and hand-encoded cases.
 struct RawGlyph {
-    int numberOfContours;
+    RawGlyph() = default;
+    explicit RawGlyph(int contours) : numberOfContours(contours) {}
+    int numberOfContours = 0;
     int xMin = 0, yMin = 0, xMax = 0, yMax = 0;
     std::vector<unsigned> endPtsOfContours;
     Bytes instructions;

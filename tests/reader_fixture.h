@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "font/font.h"
 #include "font_builder.h"
 
@@ -11,6 +13,29 @@ class ReaderTest : public ::testing::Test {
 protected:
     void SetUp() override { release_fonts(); }
     void TearDown() override { release_fonts(); }
+};
+
+// Keeps a loaded font's file open for the reading steps a test drives by
+// hand, as the glyph cache does on a miss, and closes it again.
+class OpenFile {
+public:
+    explicit OpenFile(FontEntry* font) : font_(font) { find_or_open_font(font->path); }
+    ~OpenFile() {
+        if (font_->file != nullptr) std::fclose(font_->file);
+        font_->file = nullptr;
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+
+private:
+    FontEntry* font_;
+};
+
+// A font file written to disk and loaded.
+struct LoadedFont {
+    explicit LoadedFont(const Bytes& bytes) : file(bytes), font(load_font(file.c_str())) {}
+    TempFile file;
+    FontEntry* font;
 };
 
 #endif

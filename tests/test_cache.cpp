@@ -1,0 +1,107 @@
+// The per-font glyph cache: keyed by character, filled on a miss with the
+// file reopened and closed again, untouched by a hit.
+#include <unistd.h>
+
+#include "reader_fixture.h"
+
+namespace {
+
+class CacheTest : public ReaderTest {
+protected:
+    // Glyph 1 is a square, glyph 2 a dot; A and B share glyph 1.
+    SimpleFont font_spec() const {
+        SimpleFont font;
+        font.unitsPerEm = 1000;
+        font.glyphs = {simple_glyph({{{0, 0}}}), simple_glyph({{{0, 0}, {500, 0}, {500, 500}, {0, 500}}}),
+                       simple_glyph({{{10, 10}}})};
+        font.code_to_glyph = {{'A', 1}, {'B', 1}, {'.', 2}, {200, 2}};
+        return font;
+    }
+};
+
+int cache_size(const FontEntry* font) {
+    int n = 0;
+    for (const GlyphEntry* g = font->glyphs; g != nullptr; g = g->next) ++n;
+    return n;
+}
+
+TEST_F(CacheTest, ARepeatedCharacterIsServedFromTheCacheWithoutTheFile) {
+    TempFile file(font_spec().build());
+    FontEntry* font = load_font(file.c_str());
+    GlyphEntry* a = get_char_glyph(font, 'A');
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(font->file, nullptr) << "a miss closes the file";
+    GlyphEntry* high = get_char_glyph(font, 200);
+    ASSERT_NE(high, nullptr);
+
+    // With the file gone, only a hit can answer.
+    ASSERT_EQ(unlink(file.c_str()), 0);
+    EXPECT_EQ(get_char_glyph(font, 'A'), a);
+    EXPECT_EQ(get_char_glyph(font, 200), high);
+    EXPECT_EQ(font->file, nullptr);
+    EXPECT_EQ(cache_size(font), 2);
+}
+
+TEST_F(CacheTest, TheKeyIsTheCharacterNotTheGlyph) {
+    TempFile file(font_spec().build());
+    FontEntry* font = load_font(file.c_str());
+    GlyphEntry* a = get_char_glyph(font, 'A');
+    GlyphEntry* b = get_char_glyph(font, 'B');
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a->glyph_index, 1);
+    EXPECT_EQ(b->glyph_index, 1);
+    EXPECT_EQ(a->character, 'A');
+    EXPECT_EQ(b->character, 'B');
+    EXPECT_EQ(font->glyphs, b) << "the newest entry is the head";
+    EXPECT_EQ(b->next, a);
+    EXPECT_EQ(b->font, font);
+}
+
+TEST_F(CacheTest, CharactersWithoutAGlyphAreNotRemembered) {
+    SimpleFont spec = font_spec();
+    spec.glyphs[0] = {};  // the missing glyph has no outline, like a space
+    TempFile file(spec.build());
+    FontEntry* font = load_font(file.c_str());
+    EXPECT_EQ(get_char_glyph(font, ' '), nullptr);
+    EXPECT_EQ(cache_size(font), 0);
+    // Asked again, it is looked up again: with the file gone, that ends the run.
+    ASSERT_EQ(unlink(file.c_str()), 0);
+    EXPECT_EXIT(get_char_glyph(font, ' '), testing::ExitedWithCode(1), "Can't open font file");
+}
+
+// A font lacking a table yields no glyph, yet every request reopens the
+// file: with the file gone, the first miss ends the run.
+TEST_F(CacheTest, AMissAlwaysReopensTheFont) {
+    Bytes no_glyf = FontBuilder()
+                        .table("head", head_table(1000))
+                        .table("maxp", maxp_table(3))
+                        .table("cmap", cmap_table({{1, 0, cmap_format0({{'A', 1}})}}))
+                        .table("loca", loca_table({0, 0, 0, 0}, false))
+                        .build();
+    Bytes no_glyphs = FontBuilder()
+                          .table("head", head_table(1000))
+                          .table("maxp", maxp_table(0))
+                          .table("cmap", cmap_table({{1, 0, cmap_format0({{'A', 1}})}}))
+                          .table("loca", loca_table({0, 0, 0, 0}, false))
+                          .table("glyf", Bytes(4, 0))
+                          .build();
+    for (const Bytes& bytes : {no_glyf, no_glyphs}) {
+        TempFile file(bytes);
+        FontEntry* font = load_font(file.c_str());
+        EXPECT_EQ(get_char_glyph(font, 'A'), nullptr);
+        EXPECT_EQ(get_char_glyph(font, 'A'), nullptr);
+        EXPECT_EQ(font->file, nullptr);
+        EXPECT_EQ(cache_size(font), 0);
+        const std::string path = file.path();
+        EXPECT_EXIT(
+            {
+                unlink(path.c_str());
+                get_char_glyph(font, 'A');
+            },
+            testing::ExitedWithCode(1), "^Can't open font file: '" + path + "'\n$");
+    }
+}
+
+}  // namespace
