@@ -90,8 +90,10 @@ FontEntry* load_font(const char* path);
 void read_head_table(FontEntry* font, const uint8_t directory_entry[16]);
 void read_maxp_table(FontEntry* font, const uint8_t directory_entry[16]);
 
-// Glyph locations (loca.cpp).
+// Glyph locations (loca.cpp). `glyph_offset` answers entry `index` of the
+// table as last read; only entries below `glyph_offsets_read` exist.
 void read_loca_table(FontEntry* font);
+uint32_t glyph_offset(const FontEntry* font, uint32_t index);
 
 // Character to glyph mapping (cmap.cpp). The format readers take the file
 // positioned just behind the 6-byte subtable header.

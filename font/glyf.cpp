@@ -23,8 +23,8 @@ constexpr std::size_t kGlyphHeaderSize = 10;
 bool glyph_position(const FontEntry* font, uint16_t glyph_index, uint32_t& position) {
     if (glyph_index >= font->numGlyphs) return false;
     if (static_cast<uint32_t>(glyph_index) + 1 >= font->glyph_offsets_read) return false;
-    const uint32_t start = font->glyph_offsets[glyph_index];
-    const uint32_t end = font->glyph_offsets[glyph_index + 1];
+    const uint32_t start = glyph_offset(font, glyph_index);
+    const uint32_t end = glyph_offset(font, glyph_index + 1u);
     if (start >= end) return false;
     position = font->glyf_offset + start;  // a 32-bit sum, as file positions are
     return true;

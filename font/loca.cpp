@@ -38,3 +38,7 @@ void read_loca_table(FontEntry* font) {
     }
     font->glyph_offsets_read = read;
 }
+
+uint32_t glyph_offset(const FontEntry* font, uint32_t index) {
+    return font->glyph_offsets[index];
+}

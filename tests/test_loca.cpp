@@ -3,6 +3,12 @@
 
 namespace {
 
+std::vector<uint32_t> offsets_of(const FontEntry* font) {
+    std::vector<uint32_t> offsets;
+    for (uint32_t i = 0; i < font->glyph_offsets_read; ++i) offsets.push_back(glyph_offset(font, i));
+    return offsets;
+}
+
 class LocaTest : public ReaderTest {
 protected:
     // Reads the loca table of a font with numGlyphs glyphs whose loca table
@@ -18,7 +24,7 @@ protected:
         FontEntry* font = load_font(files.back()->c_str());
         OpenFile open(font);
         read_loca_table(font);
-        return std::vector<uint32_t>(font->glyph_offsets, font->glyph_offsets + font->glyph_offsets_read);
+        return offsets_of(font);
     }
     std::vector<std::unique_ptr<TempFile>> files;
 };
@@ -50,9 +56,9 @@ TEST_F(LocaTest, ASecondReadReplacesTheArrayWithTheSameValues) {
     FontEntry* font = loaded.font;
     OpenFile open(font);
     read_loca_table(font);
-    V first(font->glyph_offsets, font->glyph_offsets + font->glyph_offsets_read);
+    V first = offsets_of(font);
     read_loca_table(font);
-    V second(font->glyph_offsets, font->glyph_offsets + font->glyph_offsets_read);
+    V second = offsets_of(font);
     EXPECT_EQ(first.size(), 3u);
     EXPECT_EQ(first, second);
 }
