@@ -25,7 +25,7 @@ struct FontEntry {
     uint16_t numGlyphs;          // maxp
     uint16_t unitsPerEm;         // head; 16384 until a head table is read
     int16_t indexToLocFormat;    // head; 0 = short offsets, other = long
-    uint32_t* glyph_offsets;     // loca, numGlyphs + 1 entries, owned
+    uint8_t* glyph_offsets;      // loca as stored: numGlyphs + 1 entries, owned
     uint32_t glyph_offsets_read; // how many leading entries the file held
     uint32_t loca_offset;        // table positions; 0 = absent
     uint32_t cmap_offset;

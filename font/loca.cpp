@@ -4,11 +4,23 @@
 // `glyph_offsets_read` counts them, and a glyph whose own offset or the next
 // one is missing has no outline. Short offsets are stored halved, so they
 // come out as 0 to 131070 and never negative.
+//
+// The table is kept as the file stores it and an entry is decoded when it is
+// asked for: a miss needs two entries of up to 65536, and decoding them all
+// would cost more than the rest of the miss together.
 #include <new>
 
 #include "font/failure.h"
 #include "font/font.h"
 #include "font/font_io.h"
+
+namespace {
+
+std::size_t entry_size(const FontEntry* font) {
+    return font->indexToLocFormat != 0 ? 4 : 2;
+}
+
+}  // namespace
 
 void read_loca_table(FontEntry* font) {
     seek_to(font->file, font->loca_offset);
@@ -17,28 +29,18 @@ void read_loca_table(FontEntry* font) {
     font->glyph_offsets = nullptr;
     font->glyph_offsets_read = 0;
 
-    const uint32_t count = static_cast<uint32_t>(font->numGlyphs) + 1;
-    uint32_t* offsets = new (std::nothrow) uint32_t[count];
-    if (offsets == nullptr) fail_out_of_memory();
-    font->glyph_offsets = offsets;
+    const std::size_t size = entry_size(font);
+    const std::size_t bytes = (static_cast<std::size_t>(font->numGlyphs) + 1) * size;
+    font->glyph_offsets = new (std::nothrow) uint8_t[bytes];
+    if (font->glyph_offsets == nullptr) fail_out_of_memory();
 
-    // One read for the whole table, straight into the array's own storage,
-    // then decoded in place. Short entries are widened from the back, so no
-    // entry is overwritten before it has been decoded.
-    const bool long_format = font->indexToLocFormat != 0;
-    const std::size_t entry_size = long_format ? 4 : 2;
-    uint8_t* raw = reinterpret_cast<uint8_t*>(offsets);
-    const std::size_t bytes = read_available(font->file, raw, count * entry_size);
-    const uint32_t read = static_cast<uint32_t>(bytes / entry_size);
-
-    if (long_format) {
-        for (uint32_t i = 0; i < read; ++i) offsets[i] = be32(raw + 4 * i);
-    } else {
-        for (uint32_t i = read; i-- > 0;) offsets[i] = static_cast<uint32_t>(be16(raw + 2 * i)) * 2;
-    }
-    font->glyph_offsets_read = read;
+    // One read for the whole table.
+    const std::size_t read = read_available(font->file, font->glyph_offsets, bytes);
+    font->glyph_offsets_read = static_cast<uint32_t>(read / size);
 }
 
 uint32_t glyph_offset(const FontEntry* font, uint32_t index) {
-    return font->glyph_offsets[index];
+    const uint8_t* entry = font->glyph_offsets + index * entry_size(font);
+    if (font->indexToLocFormat != 0) return be32(entry);
+    return static_cast<uint32_t>(be16(entry)) * 2;
 }

@@ -1,0 +1,106 @@
+// The scene text's number formatting pinned to printf("%f") itself, on every
+// float of whole binades and on a sweep of all the others.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "output/number_format.h"
+
+namespace {
+
+std::string printf_text(float value) {
+    char text[128];
+    std::snprintf(text, sizeof text, "%f", static_cast<double>(value));
+    return text;
+}
+
+std::string zelk_text(float value) {
+    char text[kMaxFixed6Length + 8];
+    char* end = format_fixed6(text, value);
+    return std::string(text, end);
+}
+
+float from_bits(uint32_t bits) {
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+// Compares every float whose bits run from `first` to `last` in `step`s, with
+// both signs; stops at the first difference.
+void expect_same_on_bits(uint32_t first, uint32_t last, uint32_t step) {
+    for (uint64_t bits = first; bits <= last; bits += step) {
+        for (uint32_t sign : {0u, 0x80000000u}) {
+            const float value = from_bits(static_cast<uint32_t>(bits) | sign);
+            const std::string expected = printf_text(value);
+            const std::string actual = zelk_text(value);
+            if (expected != actual) {
+                ADD_FAILURE() << "bits 0x" << std::hex << (bits | sign) << ": printf " << expected << ", zelk "
+                              << actual;
+                return;
+            }
+        }
+    }
+}
+
+uint32_t bits_of(float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+TEST(NumberFormat, EveryFloatOfTheBinadeAroundTheFirstTies) {
+    // [2^-7, 2^-6): 0.0078125 is here, a tie that rounds to even.
+    expect_same_on_bits(bits_of(0.0078125f), bits_of(0.015625f) - 1, 1);
+}
+
+TEST(NumberFormat, EveryFloatFromOneToTwo) {
+    expect_same_on_bits(bits_of(1.0f), bits_of(2.0f) - 1, 1);
+}
+
+TEST(NumberFormat, ASweepOfAllFloats) {
+    // Every exponent, subnormals, the largest magnitudes, infinity and NaN.
+    expect_same_on_bits(0, 0x7FFFFFFF, 997);
+    expect_same_on_bits(0x7F7FF000, 0x7FFFFFFF, 1);
+    expect_same_on_bits(0, 0x1000, 1);
+}
+
+TEST(NumberFormat, NamedValues) {
+    struct Case {
+        float value;
+        const char* text;
+    } cases[] = {
+        {0.0f, "0.000000"},
+        {-0.0f, "-0.000000"},
+        {0.0078125f, "0.007812"},   // tie, down to even
+        {0.0234375f, "0.023438"},   // tie, up to even
+        {-0.0000004f, "-0.000000"}, // rounds to zero, keeps its sign
+        {0.0000005f, "0.000000"},   // just below half a millionth as a float
+        {0.0000006f, "0.000001"},
+        {12.400001f, "12.400001"},
+        {1e30f, "1000000015047466219876688855040.000000"},
+        {std::numeric_limits<float>::max(), "340282346638528859811704183484516925440.000000"},
+        {std::numeric_limits<float>::infinity(), "inf"},
+        {-std::numeric_limits<float>::infinity(), "-inf"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(zelk_text(c.value), c.text);
+        EXPECT_EQ(printf_text(c.value), c.text);
+    }
+    EXPECT_EQ(zelk_text(std::nanf("")), printf_text(std::nanf("")));
+    EXPECT_EQ(zelk_text(-std::nanf("")), printf_text(-std::nanf("")));
+}
+
+TEST(NumberFormat, UnsignedIntegers) {
+    for (uint32_t value : {0u, 7u, 10u, 65535u, 4294967295u}) {
+        char text[16];
+        char* end = format_unsigned(text, value);
+        EXPECT_EQ(std::string(text, end), std::to_string(value));
+    }
+}
+
+}  // namespace
