@@ -1,0 +1,25 @@
+#!/bin/sh
+# Installs zelk into a temporary prefix and runs the installed programs.
+# usage: install_test.sh BUILD_DIR SOURCE_DIR
+set -eu
+build=$1
+source=$2
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+
+cmake --install "$build" --prefix "$prefix" > /dev/null
+for f in bin/zelk bin/zelk-svg share/man/man1/zelk.1 share/man/man1/zelk-svg.1; do
+    [ -e "$prefix/$f" ] || { echo "not installed: $f" >&2; exit 1; }
+done
+
+out=$("$prefix/bin/zelk" "$source/demo/Go-Regular.ttf" Hi)
+first=$(printf '%s\n' "$out" | head -n 1)
+[ "$first" = "// Font: '$source/demo/Go-Regular.ttf'" ] || { echo "unexpected header: $first" >&2; exit 1; }
+printf '%s\n' "$out" | "$prefix/bin/zelk-svg" | grep -q '<path fill="black"' || {
+    echo "the installed zelk-svg drew nothing" >&2
+    exit 1
+}
+if command -v man > /dev/null; then
+    MANPATH="$prefix/share/man" man -w zelk > /dev/null
+fi
+echo "installed and ran zelk and zelk-svg from a temporary prefix"
