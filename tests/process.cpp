@@ -1,9 +1,11 @@
 #include "process.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -27,6 +29,7 @@ RunResult run_command(const std::vector<std::string>& argv, const std::string& i
     TempFile err_file({});
     TempFile in_file(Bytes(input.begin(), input.end()));
     std::fflush(nullptr);
+    const auto start = std::chrono::steady_clock::now();
     pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
@@ -44,8 +47,11 @@ RunResult run_command(const std::vector<std::string>& argv, const std::string& i
         _exit(127);
     }
     int wstatus = 0;
-    if (waitpid(pid, &wstatus, 0) < 0) throw std::runtime_error("waitpid failed");
+    struct rusage usage {};
+    if (wait4(pid, &wstatus, 0, &usage) < 0) throw std::runtime_error("wait4 failed");
     RunResult result;
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.max_rss_kb = usage.ru_maxrss;
     result.out = slurp(out_file.path());
     result.err = slurp(err_file.path());
     result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -WTERMSIG(wstatus);

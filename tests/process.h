@@ -9,6 +9,8 @@ struct RunResult {
     std::string out;
     std::string err;
     int status;  // the exit status as the shell sees it, or -signal
+    double seconds = 0;  // wall time
+    long max_rss_kb = 0;  // peak resident memory of the process
 };
 
 // Arguments after the command name, passed byte for byte.
