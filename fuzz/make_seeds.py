@@ -1,7 +1,11 @@
 #!/usr/bin/python3
 """Writes the seed corpus of the fuzz target: small real fonts (subsets of the
 demo font and of DejaVu Sans) and crafted ones, each behind a string prefix
-(byte 0: string length, then the string, then the char offset selector)."""
+(byte 0: string length, then the string, then the char offset selector).
+
+The corpus also holds `campaign-*` files: the inputs of a fuzzing campaign
+merged down to those that each add coverage (libFuzzer's -merge=1), so that
+the short fuzz run of the checks starts where the campaign ended."""
 import io
 import os
 import struct
