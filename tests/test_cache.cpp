@@ -9,7 +9,7 @@ namespace {
 class CacheTest : public ReaderTest {
 protected:
     // Glyph 1 is a square, glyph 2 a dot; A and B share glyph 1.
-    SimpleFont font_spec() const {
+    SimpleFont font_recipe() const {
         SimpleFont font;
         font.unitsPerEm = 1000;
         font.glyphs = {simple_glyph({{{0, 0}}}), simple_glyph({{{0, 0}, {500, 0}, {500, 500}, {0, 500}}}),
@@ -26,7 +26,7 @@ int cache_size(const FontEntry* font) {
 }
 
 TEST_F(CacheTest, ARepeatedCharacterIsServedFromTheCacheWithoutTheFile) {
-    TempFile file(font_spec().build());
+    TempFile file(font_recipe().build());
     FontEntry* font = load_font(file.c_str());
     GlyphEntry* a = get_char_glyph(font, 'A');
     ASSERT_NE(a, nullptr);
@@ -43,7 +43,7 @@ TEST_F(CacheTest, ARepeatedCharacterIsServedFromTheCacheWithoutTheFile) {
 }
 
 TEST_F(CacheTest, TheKeyIsTheCharacterNotTheGlyph) {
-    TempFile file(font_spec().build());
+    TempFile file(font_recipe().build());
     FontEntry* font = load_font(file.c_str());
     GlyphEntry* a = get_char_glyph(font, 'A');
     GlyphEntry* b = get_char_glyph(font, 'B');
@@ -60,9 +60,9 @@ TEST_F(CacheTest, TheKeyIsTheCharacterNotTheGlyph) {
 }
 
 TEST_F(CacheTest, CharactersWithoutAGlyphAreNotRemembered) {
-    SimpleFont spec = font_spec();
-    spec.glyphs[0] = {};  // the missing glyph has no outline, like a space
-    TempFile file(spec.build());
+    SimpleFont recipe = font_recipe();
+    recipe.glyphs[0] = {};  // the missing glyph has no outline, like a space
+    TempFile file(recipe.build());
     FontEntry* font = load_font(file.c_str());
     EXPECT_EQ(get_char_glyph(font, ' '), nullptr);
     EXPECT_EQ(cache_size(font), 0);

@@ -19,13 +19,13 @@ std::string hex(const std::string& bytes) {
 }
 
 TEST(Layout, TwoCharactersWithATenthOfAnEmBetween) {
-    SimpleFont spec;
-    spec.unitsPerEm = 2048;
-    spec.glyphs = {simple_glyph({{{0, 0}}}),
+    SimpleFont recipe;
+    recipe.unitsPerEm = 2048;
+    recipe.glyphs = {simple_glyph({{{0, 0}}}),
                    simple_glyph({{{168, 0}, {968, 1024, false}}}),
                    simple_glyph({{{70, 0}, {500, 2048}}})};
-    spec.code_to_glyph = {{'a', 1}, {'b', 2}};
-    TempFile font(spec.build());
+    recipe.code_to_glyph = {{'a', 1}, {'b', 2}};
+    TempFile font(recipe.build());
     RunResult r = run_zelk({font.path(), "ab", "0.1"});
     EXPECT_EQ(r.out, "// Font: '" + font.path() + "'\n"
                      "object {\n"
@@ -47,11 +47,11 @@ TEST(Layout, TwoCharactersWithATenthOfAnEmBetween) {
 // offset alone; "+" stands only between written blocks.
 TEST(Layout, CharactersWithoutAGlyphLeaveOnlyTheirOffset) {
     RawGlyph composite(-1);
-    SimpleFont spec;
-    spec.unitsPerEm = 1000;
-    spec.glyphs = {{}, simple_glyph({{{0, 0}, {500, 0}}}), raw_glyph(composite)};
-    spec.code_to_glyph = {{'i', 1}, {'c', 2}};
-    TempFile font(spec.build());
+    SimpleFont recipe;
+    recipe.unitsPerEm = 1000;
+    recipe.glyphs = {{}, simple_glyph({{{0, 0}, {500, 0}}}), raw_glyph(composite)};
+    recipe.code_to_glyph = {{'i', 1}, {'c', 2}};
+    TempFile font(recipe.build());
     RunResult r = run_zelk({font.path(), " i c i ", "0.125"});
     EXPECT_EQ(r.out, "// Font: '" + font.path() + "'\nobject {\n" +
                          // ' ' moves the pen to 0.125, 'i' is at 0.125 ...
