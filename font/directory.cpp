@@ -80,7 +80,6 @@ FontEntry* load_font(const char* path) {
         }
     }
 
-    std::fclose(font->file);
-    font->file = nullptr;
+    close_font_file(font);
     return font;
 }

@@ -80,9 +80,13 @@ constexpr uint8_t REPEAT_FLAG = 0x08;
 constexpr uint8_t X_IS_SAME_OR_POSITIVE_X_SHORT_VECTOR = 0x10;
 constexpr uint8_t Y_IS_SAME_OR_POSITIVE_Y_SHORT_VECTOR = 0x20;
 
-// Registry (registry.cpp).
+// Registry (registry.cpp). An entry's file is open only while something is
+// read from it: `open_font_file` opens a closed one (or ends the run),
+// `close_font_file` closes it and sets `file` back to null.
 extern FontEntry* font_list;
 FontEntry* find_or_open_font(const char* path);
+void open_font_file(FontEntry* font);
+void close_font_file(FontEntry* font);
 void release_fonts();
 
 // Table directory and header tables (directory.cpp).

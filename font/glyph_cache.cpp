@@ -2,7 +2,6 @@
 // touches no file; a miss reopens the font, reads the glyph offsets again,
 // maps and decodes, and closes the file before returning. A character whose
 // glyph yields nothing is not remembered.
-#include "font/failure.h"
 #include "font/font.h"
 
 GlyphEntry* get_char_glyph(FontEntry* font, uint8_t code) {
@@ -10,10 +9,7 @@ GlyphEntry* get_char_glyph(FontEntry* font, uint8_t code) {
         if (glyph->character == code) return glyph;
     }
 
-    if (font->file == nullptr) {
-        font->file = std::fopen(font->path, "rb");
-        if (font->file == nullptr) fail_cannot_open(font->path);
-    }
+    open_font_file(font);
 
     GlyphEntry* glyph = nullptr;
     if (font->numGlyphs != 0 && font->loca_offset != 0 && font->cmap_offset != 0 &&
@@ -27,7 +23,6 @@ GlyphEntry* get_char_glyph(FontEntry* font, uint8_t code) {
         }
     }
 
-    std::fclose(font->file);
-    font->file = nullptr;
+    close_font_file(font);
     return glyph;
 }

@@ -10,13 +10,21 @@
 
 FontEntry* font_list = nullptr;
 
+void open_font_file(FontEntry* font) {
+    if (font->file != nullptr) return;
+    font->file = std::fopen(font->path, "rb");
+    if (font->file == nullptr) fail_cannot_open(font->path);
+}
+
+void close_font_file(FontEntry* font) {
+    if (font->file != nullptr) std::fclose(font->file);
+    font->file = nullptr;
+}
+
 FontEntry* find_or_open_font(const char* path) {
     for (FontEntry* font = font_list; font != nullptr; font = font->next) {
         if (std::strcmp(font->path, path) != 0) continue;
-        if (font->file == nullptr) {
-            font->file = std::fopen(font->path, "rb");
-            if (font->file == nullptr) fail_cannot_open(font->path);
-        }
+        open_font_file(font);
         return font;
     }
 
@@ -27,8 +35,8 @@ FontEntry* find_or_open_font(const char* path) {
     if (font->path == nullptr) fail_out_of_memory();
     std::memcpy(font->path, path, length + 1);
 
-    font->file = std::fopen(font->path, "rb");
-    if (font->file == nullptr) fail_cannot_open(path);
+    font->file = nullptr;
+    open_font_file(font);
     font->numGlyphs = 0;
     font->unitsPerEm = 16384;
     font->indexToLocFormat = 0;
@@ -50,7 +58,7 @@ void release_fonts() {
     FontEntry* font = font_list;
     while (font != nullptr) {
         FontEntry* next_font = font->next;
-        if (font->file != nullptr) std::fclose(font->file);
+        close_font_file(font);
         delete[] font->path;
         delete[] font->glyph_offsets;
         GlyphEntry* glyph = font->glyphs;

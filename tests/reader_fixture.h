@@ -19,11 +19,8 @@ protected:
 // hand, as the glyph cache does on a miss, and closes it again.
 class OpenFile {
 public:
-    explicit OpenFile(FontEntry* font) : font_(font) { find_or_open_font(font->path); }
-    ~OpenFile() {
-        if (font_->file != nullptr) std::fclose(font_->file);
-        font_->file = nullptr;
-    }
+    explicit OpenFile(FontEntry* font) : font_(font) { open_font_file(font); }
+    ~OpenFile() { close_font_file(font_); }
     OpenFile(const OpenFile&) = delete;
     OpenFile& operator=(const OpenFile&) = delete;
 
