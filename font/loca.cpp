@@ -40,7 +40,6 @@ void read_loca_table(FontEntry* font) {
 }
 
 uint32_t glyph_offset(const FontEntry* font, uint32_t index) {
-    const uint8_t* entry = font->glyph_offsets + index * entry_size(font);
-    if (font->indexToLocFormat != 0) return be32(entry);
-    return static_cast<uint32_t>(be16(entry)) * 2;
+    if (font->indexToLocFormat != 0) return be32(font->glyph_offsets + 4 * std::size_t{index});
+    return static_cast<uint32_t>(be16(font->glyph_offsets + 2 * std::size_t{index})) * 2;
 }

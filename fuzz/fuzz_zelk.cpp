@@ -8,6 +8,7 @@
 // passed over here and covered by the tests.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

@@ -19,14 +19,11 @@ public:
     // Room for one point at least: "<", two numbers, ", ", flag, ">, \n".
     static constexpr std::size_t kRoomForAPoint = 2 * kMaxFixed6Length + 16;
 
+    // The pieces are a few bytes each, far below the buffer's size.
     void text(const char* s, std::size_t n) {
-        if (n > sizeof data_ - used_) flush();
-        if (n > sizeof data_) {
-            std::fwrite(s, 1, n, stdout);
-            return;
-        }
-        std::memcpy(data_ + used_, s, n);
-        used_ += n;
+        char* p = reserve(n);
+        std::memcpy(p, s, n);
+        commit(p + n);
     }
     template <std::size_t N>
     void literal(const char (&s)[N]) {

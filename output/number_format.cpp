@@ -49,31 +49,32 @@ char* format_fixed6(char* out, float value) {
     const uint64_t significand = biased_exponent == 0 ? fraction_bits : (fraction_bits | 0x800000);
     const int exponent = biased_exponent == 0 ? -149 : static_cast<int>(biased_exponent) - 150;
 
-    // millionths = |value| * 10^6, rounded to nearest, ties to even.
-    uint64_t millionths;
+    uint64_t whole;
+    uint32_t millionths;
     if (exponent >= 0) {
-        // A whole number; below 2^63 up to this exponent.
+        // A whole number, below 2^63 up to this exponent.
         if (exponent > 39) return through_printf(out, value);
-        if (bits >> 31) *out++ = '-';
-        out = digits_of(out, significand << exponent);
-        *out++ = '.';
-        return six_digits(out, 0);
-    }
-    const int shift = -exponent;
-    const uint64_t scaled = significand * kMillion;  // below 2^44
-    if (shift > 44) {
-        millionths = 0;  // below half a millionth, never a tie
+        whole = significand << exponent;
+        millionths = 0;
     } else {
-        millionths = scaled >> shift;
-        const uint64_t rest = scaled & ((uint64_t{1} << shift) - 1);
-        const uint64_t half = uint64_t{1} << (shift - 1);
-        if (rest > half || (rest == half && (millionths & 1))) ++millionths;
+        // |value| * 10^6 rounded to nearest, ties to even.
+        const int shift = -exponent;
+        const uint64_t scaled = significand * kMillion;  // below 2^44
+        uint64_t rounded = 0;                            // below half a millionth, never a tie
+        if (shift <= 44) {
+            rounded = scaled >> shift;
+            const uint64_t rest = scaled & ((uint64_t{1} << shift) - 1);
+            const uint64_t half = uint64_t{1} << (shift - 1);
+            if (rest > half || (rest == half && (rounded & 1))) ++rounded;
+        }
+        whole = rounded / kMillion;
+        millionths = static_cast<uint32_t>(rounded % kMillion);
     }
 
     if (bits >> 31) *out++ = '-';  // printf keeps the sign of -0 and of values rounding to 0
-    out = digits_of(out, millionths / kMillion);
+    out = digits_of(out, whole);
     *out++ = '.';
-    return six_digits(out, static_cast<uint32_t>(millionths % kMillion));
+    return six_digits(out, millionths);
 }
 
 char* format_unsigned(char* out, uint32_t value) {
