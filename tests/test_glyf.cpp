@@ -197,26 +197,23 @@ TEST_F(GlyfTest, MalformedGlyphsYieldNothing) {
     };
     ASSERT_TRUE(decode({raw_glyph(base())}));
 
+    // The well-formed glyph with one field changed.
+    auto with = [&](auto change) {
+        RawGlyph raw = base();
+        change(raw);
+        return raw;
+    };
     struct Case {
         const char* what;
         RawGlyph raw;
     };
-    std::vector<Case> cases;
-    RawGlyph r = base();
-    r.endPtsOfContours = {1, 1};
-    cases.push_back({"equal end points", r});
-    r = base();
-    r.endPtsOfContours = {2, 1};
-    cases.push_back({"decreasing end points", r});
-    r = base();
-    r.endPtsOfContours = {1, 65535};
-    cases.push_back({"last end point 65535", r});
-    r = base();
-    r.flags = {0x09, 0x03};
-    cases.push_back({"repeat past the last point", r});
-    r = base();
-    r.flags = {0x01, 0x09, 0xFF};
-    cases.push_back({"repeat of 255 near the end", r});
+    const Case cases[] = {
+        {"equal end points", with([](RawGlyph& r) { r.endPtsOfContours = {1, 1}; })},
+        {"decreasing end points", with([](RawGlyph& r) { r.endPtsOfContours = {2, 1}; })},
+        {"last end point 65535", with([](RawGlyph& r) { r.endPtsOfContours = {1, 65535}; })},
+        {"repeat past the last point", with([](RawGlyph& r) { r.flags = {0x09, 0x03}; })},
+        {"repeat of 255 near the end", with([](RawGlyph& r) { r.flags = {0x01, 0x09, 0xFF}; })},
+    };
     for (const Case& c : cases) {
         EXPECT_FALSE(decode({raw_glyph(c.raw)})) << c.what;
         EXPECT_EQ(printed, "") << c.what;
