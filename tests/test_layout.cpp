@@ -43,6 +43,31 @@ TEST(Layout, TwoCharactersWithATenthOfAnEmBetween) {
     EXPECT_EQ(r.status, 0);
 }
 
+// The width is xMax - xMin taken in 16 bits: a glyph 40000 units wide counts
+// as -25536 units, and the next character comes back to its left.
+TEST(Layout, TheWidthWrapsAtSixteenBits) {
+    SimpleFont recipe;
+    recipe.unitsPerEm = 1024;
+    recipe.glyphs = {simple_glyph({{{0, 0}}}), simple_glyph({{{-20000, 0}, {20000, 0}}}),
+                     simple_glyph({{{0, 0}}})};
+    recipe.code_to_glyph = {{'a', 1}, {'b', 2}};
+    TempFile font(recipe.build());
+    RunResult r = run_zelk({font.path(), "ab"});
+    EXPECT_EQ(r.out, "// Font: '" + font.path() + "'\n"
+                     "object {\n"
+                     "object { // Char: 'a'\n"
+                     "   glyph 1\n"
+                     "      contour 2, <0.000000, 0.000000, 0>, <39.062500, 0.000000, 0>\n"
+                     "   }\n"
+                     "+\n"
+                     "object { // Char: 'b'\n"
+                     "   glyph 1\n"
+                     "      contour 1, <-5.406250, 0.000000, 0>\n"
+                     "   }\n"
+                     "   }\n");
+    EXPECT_EQ(r.status, 0);
+}
+
 // A character without a glyph writes no block and moves the pen by the char
 // offset alone; "+" stands only between written blocks.
 TEST(Layout, CharactersWithoutAGlyphLeaveOnlyTheirOffset) {
