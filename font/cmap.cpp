@@ -2,7 +2,7 @@
 // record, whatever its platform: formats 0, 4 and 6.
 //
 // Tolerance: any read that comes up short answers glyph index 0, the missing
-// glyph; the unsupported-format message is printed only for a format number
+// glyph; the unsupported-format message is noted only for a format number
 // that was read. A format 4 subtable without segments maps every code to 0.
 // Nothing of the table is kept between lookups.
 #include <new>
@@ -10,6 +10,7 @@
 #include "font/failure.h"
 #include "font/font.h"
 #include "font/font_io.h"
+#include "font/messages.h"
 
 namespace {
 
@@ -29,16 +30,22 @@ uint16_t map_char_to_glyph(FontEntry* font, uint8_t code) {
     if (!read_bytes(file, record, sizeof record)) return 0;
     if (!seek_to(file, font->cmap_offset + be32(record + 4))) return 0;
 
+    // The format number is the header's first two bytes: once they were
+    // read, an unsupported format is reported even when the rest of the
+    // header is cut off.
     uint8_t header[kSubtableHeaderSize];
-    if (!read_bytes(file, header, sizeof header)) return 0;
+    const std::size_t header_read = read_available(file, header, sizeof header);
+    if (header_read < 2) return 0;
     const uint16_t format = be16(header);
+    if (format != 0 && format != 4 && format != 6) {
+        note_unsupported_cmap_format(format);
+        return 0;
+    }
+    if (header_read < sizeof header) return 0;
     switch (format) {
         case 0: return map_char_format0(file, code);
         case 4: return map_char_format4(file, code);
-        case 6: return map_char_format6(file, code);
-        default:
-            std::printf("Unsupported index mapping format: %u\n", static_cast<unsigned>(format));
-            return 0;
+        default: return map_char_format6(file, code);
     }
 }
 

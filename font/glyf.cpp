@@ -13,6 +13,7 @@
 #include "font/failure.h"
 #include "font/font.h"
 #include "font/font_io.h"
+#include "font/messages.h"
 
 namespace {
 
@@ -132,7 +133,7 @@ GlyphEntry* decode_glyph_outline(FontEntry* font, uint16_t glyph_index, uint8_t 
         outline->xMax = static_cast<int16_t>(be16(header + 6));
         outline->yMax = static_cast<int16_t>(be16(header + 8));
         if (outline->numberOfContours < 0) {
-            std::printf("Can't handle multiple component glyphs\n");
+            note_composite_glyph();
         } else if (outline->numberOfContours > 0 && read_simple_glyph(font, outline)) {
             glyph = build_glyph_entry(font, outline);
             glyph->character = character;

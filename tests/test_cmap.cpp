@@ -1,4 +1,5 @@
 // Character to glyph mapping through the first cmap encoding record.
+#include "font/messages.h"
 #include "reader_fixture.h"
 
 namespace {
@@ -6,14 +7,14 @@ namespace {
 class CmapTest : public ReaderTest {
 protected:
     // Looks up each code through a font whose only table is this cmap, and
-    // keeps what the lookups printed.
+    // keeps the messages the lookups noted.
     std::vector<unsigned> lookup(const Bytes& cmap, const std::vector<unsigned>& codes) {
         LoadedFont loaded(FontBuilder().table("cmap", cmap).build());
         OpenFile open(loaded.font);
         std::vector<unsigned> glyphs;
-        testing::internal::CaptureStdout();
+        take_reader_messages();
         for (unsigned code : codes) glyphs.push_back(map_char_to_glyph(loaded.font, static_cast<uint8_t>(code)));
-        printed = testing::internal::GetCapturedStdout();
+        printed = take_reader_messages();
         return glyphs;
     }
     std::string printed;
@@ -97,6 +98,28 @@ TEST_F(CmapTest, UnsupportedFormatsAreReportedAndMapToZero) {
     EXPECT_EQ(printed,
               "Unsupported index mapping format: 2\n"
               "Unsupported index mapping format: 2\n");
+}
+
+// The file ends two bytes into the subtable header: the format number was
+// read, so an unsupported one is reported; a supported one maps nothing.
+TEST_F(CmapTest, AHeaderCutAfterItsFormatNumberReportsOnlyAnUnsupportedFormat) {
+    struct Case {
+        unsigned format;
+        const char* printed;
+    } cases[] = {{2, "Unsupported index mapping format: 2\n"}, {4, ""}, {0, ""}, {6, ""}};
+    for (const Case& c : cases) {
+        for (std::size_t kept : {2u, 4u, 5u}) {
+            Bytes cmap = ByteWriter().u16(0).u16(1).u16(3).u16(1).u32(12).u16(c.format).u16(6).u16(0).data();
+            cmap.resize(12 + kept);
+            Bytes bytes = FontBuilder().table("cmap", cmap).build();
+            bytes.resize(12 + 16 + cmap.size());  // no padding: the file ends with the cut
+            LoadedFont loaded(bytes);
+            OpenFile open(loaded.font);
+            take_reader_messages();
+            EXPECT_EQ(map_char_to_glyph(loaded.font, 'A'), 0) << c.format << " " << kept;
+            EXPECT_EQ(take_reader_messages(), c.printed) << c.format << " " << kept;
+        }
+    }
 }
 
 TEST_F(CmapTest, NoEncodingRecordsOrATruncatedTableMapToZeroSilently) {

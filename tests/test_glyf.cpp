@@ -1,6 +1,7 @@
 // Decoding simple glyphs and splitting them into contours.
 #include <cmath>
 
+#include "font/messages.h"
 #include "reader_fixture.h"
 
 namespace {
@@ -38,8 +39,8 @@ Contours contours_of(const GlyphEntry* glyph) {
 
 class GlyfTest : public ReaderTest {
 protected:
-    // Decodes glyph `index` of a font holding `glyphs`, keeping what the
-    // decoder printed.
+    // Decodes glyph `index` of a font holding `glyphs`, keeping the messages
+    // the decoder noted.
     GlyphPtr decode(const std::vector<Bytes>& glyphs, uint16_t index = 0, unsigned unitsPerEm = 2048) {
         SimpleFont font;
         font.unitsPerEm = unitsPerEm;
@@ -51,9 +52,9 @@ protected:
         FontEntry* font = load_font(files.back()->c_str());
         OpenFile open(font);
         read_loca_table(font);
-        testing::internal::CaptureStdout();
+        take_reader_messages();
         GlyphPtr glyph(decode_glyph_outline(font, index, 'g'));
-        printed = testing::internal::GetCapturedStdout();
+        printed = take_reader_messages();
         return glyph;
     }
     std::vector<std::unique_ptr<TempFile>> files;

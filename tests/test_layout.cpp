@@ -82,8 +82,8 @@ TEST(Layout, CharactersWithoutAGlyphLeaveOnlyTheirOffset) {
                          // ' ' moves the pen to 0.125, 'i' is at 0.125 ...
                          "object { // Char: 'i'\n   glyph 1\n      contour 2, <0.125000, 0.000000, 0>, "
                          "<0.625000, 0.000000, 0>\n   }\n"
-                         "Can't handle multiple component glyphs\n"
                          "+\n"
+                         "Can't handle multiple component glyphs\n"
                          // ... and the second 'i' after 0.625 + 4 offsets of 0.125.
                          "object { // Char: 'i'\n   glyph 1\n      contour 2, <1.125000, 0.000000, 0>, "
                          "<1.625000, 0.000000, 0>\n   }\n"
@@ -91,28 +91,61 @@ TEST(Layout, CharactersWithoutAGlyphLeaveOnlyTheirOffset) {
     EXPECT_EQ(r.status, 0);
 }
 
+// A "+" joins two blocks and comes right after the first, ahead of the
+// messages of the characters in between; after the last block there is none.
 TEST(Layout, MessagesStandAmongTheSceneTextWhereTheyArise) {
-    // An unsupported cmap format maps everything to glyph 0, once per miss.
-    // A message comes before the "+" that joins the next block, so that
-    // filtering the messages out leaves the scene text whole.
-    Bytes format2 = ByteWriter().u16(2).u16(6).u16(0).zeros(512).data();
-    GlyfAndLoca gl = glyf_and_loca({simple_glyph({{{0, 0}, {256, 0}}})});
-    TempFile font(FontBuilder()
-                      .table("head", head_table(256))
-                      .table("maxp", maxp_table(1))
-                      .table("cmap", cmap_table({{3, 1, format2}}))
-                      .table("loca", loca_table(gl.offsets, false))
-                      .table("glyf", gl.glyf)
-                      .build());
     auto block = [](char c, const char* x0, const char* x1) {
         return std::string("object { // Char: '") + c + "'\n   glyph 1\n      contour 2, <" + x0 +
                ", 0.000000, 0>, <" + x1 + ", 0.000000, 0>\n   }\n";
     };
-    RunResult r = run_zelk({font.path(), "aba"});
-    EXPECT_EQ(r.out, "// Font: '" + font.path() + "'\nobject {\n" +
-                         "Unsupported index mapping format: 2\n" + block('a', "0.000000", "1.000000") +
-                         "Unsupported index mapping format: 2\n" + "+\n" + block('b', "1.000000", "2.000000") +
-                         "+\n" + block('a', "2.000000", "3.000000") + "   }\n");
+    const std::string format_message = "Unsupported index mapping format: 2\n";
+    const std::string composite_message = "Can't handle multiple component glyphs\n";
+
+    // An unsupported cmap format maps everything to glyph 0, reported on
+    // every lookup: once per character until its glyph is cached.
+    Bytes format2 = ByteWriter().u16(2).u16(6).u16(0).zeros(512).data();
+    GlyfAndLoca gl = glyf_and_loca({simple_glyph({{{0, 0}, {256, 0}}})});
+    TempFile unsupported(FontBuilder()
+                             .table("head", head_table(256))
+                             .table("maxp", maxp_table(1))
+                             .table("cmap", cmap_table({{3, 1, format2}}))
+                             .table("loca", loca_table(gl.offsets, false))
+                             .table("glyf", gl.glyf)
+                             .build());
+    RunResult r = run_zelk({unsupported.path(), "AB"});
+    EXPECT_EQ(r.out, "// Font: '" + unsupported.path() + "'\nobject {\n" + format_message +
+                         block('A', "0.000000", "1.000000") + "+\n" + format_message +
+                         block('B', "1.000000", "2.000000") + "   }\n");
+    r = run_zelk({unsupported.path(), "aba"});
+    EXPECT_EQ(r.out, "// Font: '" + unsupported.path() + "'\nobject {\n" + format_message +
+                         block('a', "0.000000", "1.000000") + "+\n" + format_message +
+                         block('b', "1.000000", "2.000000") + "+\n" + block('a', "2.000000", "3.000000") +
+                         "   }\n");
+
+    // Composites 'c' between letters and at the end.
+    SimpleFont recipe;
+    recipe.unitsPerEm = 256;
+    recipe.glyphs = {{}, simple_glyph({{{0, 0}, {256, 0}}}), raw_glyph(RawGlyph(-1))};
+    recipe.code_to_glyph = {{'a', 1}, {'b', 1}, {'c', 2}};
+    TempFile composites(recipe.build());
+    const std::string h = "// Font: '" + composites.path() + "'\nobject {\n";
+    struct Case {
+        const char* text;
+        std::string out;
+    } cases[] = {
+        {"acb", h + block('a', "0.000000", "1.000000") + "+\n" + composite_message + block('b', "1.000000", "2.000000")},
+        {"accb", h + block('a', "0.000000", "1.000000") + "+\n" + composite_message + composite_message +
+                     block('b', "1.000000", "2.000000")},
+        {"ac", h + block('a', "0.000000", "1.000000") + composite_message},
+        {"abcc", h + block('a', "0.000000", "1.000000") + "+\n" + block('b', "1.000000", "2.000000") +
+                     composite_message + composite_message},
+        {"ca", h + composite_message + block('a', "0.000000", "1.000000")},
+    };
+    for (const Case& c : cases) {
+        r = run_zelk({composites.path(), c.text});
+        EXPECT_EQ(r.out, c.out + "   }\n") << c.text;
+        EXPECT_EQ(r.status, 0) << c.text;
+    }
 }
 
 struct RealCase {
@@ -164,6 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RealCase{"DemoOneCharacter", kDemo, "X", nullptr},
                     RealCase{"DejaVuAscii", kDejaVu, printable_ascii(), "0.05"},
                     RealCase{"DejaVuSpaceAndComposite", kDejaVu, "a \xe9 b", "0.05"},
+                    RealCase{"DejaVuCompositeBetweenLetters", kDejaVu, "a\xe4" "b", nullptr},
                     RealCase{"DejaVuAllBytes", kDejaVu, all_bytes(), "not a number"}),
     [](const testing::TestParamInfo<RealCase>& info) { return std::string(info.param.name); });
 

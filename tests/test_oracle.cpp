@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "process.h"
+#include "font/messages.h"
 #include "reader_fixture.h"
 
 namespace {
@@ -57,9 +58,9 @@ TEST_P(OracleTest, EveryGlyphAndTheMappingMatchFontTools) {
         std::string kind;
         unsigned index;
         fields >> kind >> index;
-        testing::internal::CaptureStdout();
+        take_reader_messages();
         GlyphEntry* glyph = decode_glyph_outline(font, static_cast<uint16_t>(index), 'a');
-        std::string printed = testing::internal::GetCapturedStdout();
+        std::string printed = take_reader_messages();
         if (kind == "composite") {
             EXPECT_EQ(glyph, nullptr) << line;
             EXPECT_EQ(printed, "Can't handle multiple component glyphs\n");

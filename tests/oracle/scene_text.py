@@ -59,22 +59,28 @@ def main(path, text, char_offset):
     out = ["// Font: '%s'\n" % path]
     if len(text) > 1:
         out.append("object {\n")
-    pen = 0.0
-    written = False
+    # Each character's glyph, or None when it writes no block; a "+" follows
+    # a block when a later character writes one too, ahead of the messages
+    # of the characters in between.
+    glyphs = []
     for char in text:
-        name = first.cmap.get(char, font.getGlyphOrder()[0])
-        glyph = glyf[name]
-        if glyph.numberOfContours < 0:
-            out.append("Can't handle multiple component glyphs\n")
-        if glyph.numberOfContours <= 0:
+        glyph = glyf[first.cmap.get(char, font.getGlyphOrder()[0])]
+        glyphs.append(glyph if glyph.numberOfContours > 0 else None)
+    last_block = max((i for i, g in enumerate(glyphs) if g is not None), default=-1)
+    pen = 0.0
+    for i, char in enumerate(text):
+        glyph = glyphs[i]
+        if glyph is None:
+            name = first.cmap.get(char, font.getGlyphOrder()[0])
+            if glyf[name].numberOfContours < 0:
+                out.append("Can't handle multiple component glyphs\n")
             pen = f32(pen + char_offset)
             continue
         shift = f32(glyph.xMin / units)
         pen = f32(pen - shift)
-        if written:
-            out.append("+\n")
         out.append(block(char, glyph, glyph.getCoordinates(glyf)[0], units, pen))
-        written = True
+        if i < last_block:
+            out.append("+\n")
         width_units = (glyph.xMax - glyph.xMin + 32768) % 65536 - 32768
         advance = f32(f32(width_units / units) + char_offset)
         pen = f32(pen + advance)
