@@ -8,16 +8,18 @@
 // checksums are not looked at; at most the first 40 entries are examined.
 #include <cstring>
 
+#include "font/byte_reader.h"
 #include "font/failure.h"
 #include "font/font.h"
-#include "font/font_io.h"
+#include "font/font_data.h"
 
 namespace {
 
-constexpr int kMaxDirectoryEntries = 40;
+constexpr uint32_t kMaxDirectoryEntries = 40;
 constexpr std::size_t kOffsetTableSize = 12;
 constexpr std::size_t kDirectoryEntrySize = 16;
 constexpr std::size_t kHeadBytesRead = 54;
+constexpr std::size_t kMaxpBytesRead = 6;
 
 bool tag_is(const uint8_t* directory_entry, const char* name) {
     return std::memcmp(directory_entry, name, 4) == 0;
@@ -27,45 +29,34 @@ uint32_t table_offset(const uint8_t* directory_entry) {
     return be32(directory_entry + 8);
 }
 
-// Runs `read` at the table's position and comes back to where the directory
-// stands, so that the next directory entry is read from the right place.
-template <typename Read>
-void read_table_keeping_position(FontEntry* font, const uint8_t* directory_entry, Read read) {
-    long directory_position = std::ftell(font->file);
-    if (seek_to(font->file, table_offset(directory_entry))) read();
-    std::fseek(font->file, directory_position, SEEK_SET);
-}
-
 }  // namespace
 
 void read_head_table(FontEntry* font, const uint8_t directory_entry[16]) {
-    read_table_keeping_position(font, directory_entry, [font] {
-        uint8_t head[kHeadBytesRead];
-        if (!read_bytes(font->file, head, sizeof head)) return;
-        font->indexToLocFormat = static_cast<int16_t>(be16(head + 50));
-        font->unitsPerEm = be16(head + 18);
-    });
+    ByteRange head = font_bytes(font->data, table_offset(directory_entry), kHeadBytesRead);
+    if (head.size < kHeadBytesRead) return;
+    font->indexToLocFormat = static_cast<int16_t>(be16(head.data + 50));
+    font->unitsPerEm = be16(head.data + 18);
 }
 
 void read_maxp_table(FontEntry* font, const uint8_t directory_entry[16]) {
-    read_table_keeping_position(font, directory_entry, [font] {
-        uint32_t version;
-        uint16_t numGlyphs;
-        if (!read_u32(font->file, version) || !read_u16(font->file, numGlyphs)) return;
-        font->numGlyphs = numGlyphs;
-    });
+    // version (4 bytes), numGlyphs
+    ByteRange maxp = font_bytes(font->data, table_offset(directory_entry), kMaxpBytesRead);
+    if (maxp.size < kMaxpBytesRead) return;
+    font->numGlyphs = be16(maxp.data + 4);
 }
 
 FontEntry* load_font(const char* path) {
     FontEntry* font = find_or_open_font(path);
 
-    uint8_t offset_table[kOffsetTableSize];
-    if (!read_bytes(font->file, offset_table, sizeof offset_table)) fail_directory_read(0);
-    uint16_t numTables = be16(offset_table + 4);
+    ByteReader offset_table(font_bytes(font->data, 0, kOffsetTableSize));
+    uint16_t numTables;
+    if (!offset_table.skip(4) || !offset_table.u16(numTables) || !offset_table.skip(6)) fail_directory_read(0);
 
-    for (int i = 0; i < numTables && i < kMaxDirectoryEntries; ++i) {
-        uint8_t entry[kDirectoryEntrySize];
-        if (!read_bytes(font->file, entry, sizeof entry)) fail_directory_read(i);
+    const uint32_t entries = numTables < kMaxDirectoryEntries ? numTables : kMaxDirectoryEntries;
+    ByteReader directory(font_bytes(font->data, kOffsetTableSize, kDirectoryEntrySize * entries));
+    for (uint32_t i = 0; i < entries; ++i) {
+        const uint8_t* entry;
+        if (!directory.bytes(kDirectoryEntrySize, entry)) fail_directory_read(static_cast<int>(i));
         // A later entry with the same tag wins: its action simply runs again.
         if (tag_is(entry, "cmap")) {
             font->cmap_offset = table_offset(entry);
@@ -79,7 +70,5 @@ FontEntry* load_font(const char* path) {
             font->glyf_offset = table_offset(entry);
         }
     }
-
-    close_font_file(font);
     return font;
 }

@@ -2,31 +2,31 @@
 // build them.
 //
 // A run works on plain records linked into singly linked lists: `font_list`
-// owns every `FontEntry`, each font owns its glyph offsets and its glyph
+// owns every `FontEntry`, each font owns its file's bytes and its glyph
 // cache, each `GlyphEntry` owns its contours. Everything lives until
 // `release_fonts`.
 //
 // Failures that stop the run (an unopenable file, a directory cut short, an
 // allocation that fails) print their message and end the program inside the
 // reader. Everything else a hostile file can do yields "no glyph" or glyph
-// index 0: no byte that was not read is ever used.
+// index 0: no byte that was not read is ever used. The non-fatal messages
+// (an unsupported cmap format, a composite glyph) are noted for the layout
+// (font/messages.h).
 #ifndef ZELK_FONT_FONT_H
 #define ZELK_FONT_FONT_H
 
 #include <cstdint>
-#include <cstdio>
 
+struct FontData;
 struct GlyphEntry;
 
 // One font file, keyed by the path it was requested under.
 struct FontEntry {
     char* path;                  // owned copy of the requested path
-    std::FILE* file;             // open only while something is read from it
+    FontData* data;              // the file and the bytes read from it, owned
     uint16_t numGlyphs;          // maxp
     uint16_t unitsPerEm;         // head; 16384 until a head table is read
     int16_t indexToLocFormat;    // head; 0 = short offsets, other = long
-    uint8_t* glyph_offsets;      // loca as stored: numGlyphs + 1 entries, owned
-    uint32_t glyph_offsets_read; // how many leading entries the file held
     uint32_t loca_offset;        // table positions; 0 = absent
     uint32_t cmap_offset;
     uint32_t glyf_offset;
@@ -80,13 +80,10 @@ constexpr uint8_t REPEAT_FLAG = 0x08;
 constexpr uint8_t X_IS_SAME_OR_POSITIVE_X_SHORT_VECTOR = 0x10;
 constexpr uint8_t Y_IS_SAME_OR_POSITIVE_Y_SHORT_VECTOR = 0x20;
 
-// Registry (registry.cpp). An entry's file is open only while something is
-// read from it: `open_font_file` opens a closed one (or ends the run),
-// `close_font_file` closes it and sets `file` back to null.
+// Registry (registry.cpp). An entry's file stays open from its creation
+// to `release_fonts`; what is read from it is kept (font/font_data.h).
 extern FontEntry* font_list;
 FontEntry* find_or_open_font(const char* path);
-void open_font_file(FontEntry* font);
-void close_font_file(FontEntry* font);
 void release_fonts();
 
 // Table directory and header tables (directory.cpp).
@@ -94,17 +91,16 @@ FontEntry* load_font(const char* path);
 void read_head_table(FontEntry* font, const uint8_t directory_entry[16]);
 void read_maxp_table(FontEntry* font, const uint8_t directory_entry[16]);
 
-// Glyph locations (loca.cpp). `glyph_offset` answers entry `index` of the
-// table as last read; only entries below `glyph_offsets_read` exist.
-void read_loca_table(FontEntry* font);
-uint32_t glyph_offset(const FontEntry* font, uint32_t index);
+// Glyph locations (loca.cpp): entry `index` of the loca table, false when
+// the file does not hold it or it lies beyond entry numGlyphs.
+bool glyph_offset(const FontEntry* font, uint32_t index, uint32_t& offset);
 
 // Character to glyph mapping (cmap.cpp). The format readers take the file
-// positioned just behind the 6-byte subtable header.
+// position just behind the 6-byte subtable header.
 uint16_t map_char_to_glyph(FontEntry* font, uint8_t code);
-uint16_t map_char_format0(std::FILE* file, uint8_t code);
-uint16_t map_char_format4(std::FILE* file, uint8_t code);
-uint16_t map_char_format6(std::FILE* file, uint8_t code);
+uint16_t map_char_format0(FontEntry* font, uint32_t position, uint8_t code);
+uint16_t map_char_format4(FontEntry* font, uint32_t position, uint8_t code);
+uint16_t map_char_format6(FontEntry* font, uint32_t position, uint8_t code);
 
 // Outline decoding (glyf.cpp) and contour assembly (contours.cpp).
 // Both answer null for "no glyph".

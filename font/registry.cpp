@@ -1,31 +1,19 @@
 // The registry of fonts: one FontEntry per path, in the global font_list.
 //
-// The file of an entry is open only while something is read from it; whoever
-// closes it sets `file` back to null.
+// An entry's file is opened when the entry is made and closed by
+// release_fonts; the bytes read from it stay with the entry.
 #include <cstring>
 #include <new>
 
 #include "font/failure.h"
 #include "font/font.h"
+#include "font/font_data.h"
 
 FontEntry* font_list = nullptr;
 
-void open_font_file(FontEntry* font) {
-    if (font->file != nullptr) return;
-    font->file = std::fopen(font->path, "rb");
-    if (font->file == nullptr) fail_cannot_open(font->path);
-}
-
-void close_font_file(FontEntry* font) {
-    if (font->file != nullptr) std::fclose(font->file);
-    font->file = nullptr;
-}
-
 FontEntry* find_or_open_font(const char* path) {
     for (FontEntry* font = font_list; font != nullptr; font = font->next) {
-        if (std::strcmp(font->path, path) != 0) continue;
-        open_font_file(font);
-        return font;
+        if (std::strcmp(font->path, path) == 0) return font;
     }
 
     FontEntry* font = new (std::nothrow) FontEntry;
@@ -35,13 +23,11 @@ FontEntry* find_or_open_font(const char* path) {
     if (font->path == nullptr) fail_out_of_memory();
     std::memcpy(font->path, path, length + 1);
 
-    font->file = nullptr;
-    open_font_file(font);
+    font->data = open_font_data(font->path);
+    if (font->data == nullptr) fail_cannot_open(font->path);
     font->numGlyphs = 0;
     font->unitsPerEm = 16384;
     font->indexToLocFormat = 0;
-    font->glyph_offsets = nullptr;
-    font->glyph_offsets_read = 0;
     font->loca_offset = 0;
     font->cmap_offset = 0;
     font->glyf_offset = 0;
@@ -58,9 +44,8 @@ void release_fonts() {
     FontEntry* font = font_list;
     while (font != nullptr) {
         FontEntry* next_font = font->next;
-        close_font_file(font);
+        close_font_data(font->data);
         delete[] font->path;
-        delete[] font->glyph_offsets;
         GlyphEntry* glyph = font->glyphs;
         while (glyph != nullptr) {
             GlyphEntry* next_glyph = glyph->next;

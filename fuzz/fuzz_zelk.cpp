@@ -17,7 +17,7 @@
 
 #include "cli/layout.h"
 #include "font/font.h"
-#include "font/font_io.h"
+#include "font/byte_reader.h"
 
 namespace {
 

@@ -15,19 +15,6 @@ protected:
     void TearDown() override { release_fonts(); }
 };
 
-// Keeps a loaded font's file open for the reading steps a test drives by
-// hand, as the glyph cache does on a miss, and closes it again.
-class OpenFile {
-public:
-    explicit OpenFile(FontEntry* font) : font_(font) { open_font_file(font); }
-    ~OpenFile() { close_font_file(font_); }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-
-private:
-    FontEntry* font_;
-};
-
 // A font file written to disk and loaded.
 struct LoadedFont {
     explicit LoadedFont(const Bytes& bytes) : file(bytes), font(load_font(file.c_str())) {}

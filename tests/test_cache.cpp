@@ -1,5 +1,5 @@
-// The per-font glyph cache: keyed by character, filled on a miss with the
-// file reopened and closed again, untouched by a hit.
+// The per-font glyph cache: keyed by character, filled on a miss, served
+// from memory on a hit.
 #include <unistd.h>
 
 #include "reader_fixture.h"
@@ -30,7 +30,6 @@ TEST_F(CacheTest, ARepeatedCharacterIsServedFromTheCacheWithoutTheFile) {
     FontEntry* font = load_font(file.c_str());
     GlyphEntry* a = get_char_glyph(font, 'A');
     ASSERT_NE(a, nullptr);
-    EXPECT_EQ(font->file, nullptr) << "a miss closes the file";
     GlyphEntry* high = get_char_glyph(font, 200);
     ASSERT_NE(high, nullptr);
 
@@ -38,7 +37,6 @@ TEST_F(CacheTest, ARepeatedCharacterIsServedFromTheCacheWithoutTheFile) {
     ASSERT_EQ(unlink(file.c_str()), 0);
     EXPECT_EQ(get_char_glyph(font, 'A'), a);
     EXPECT_EQ(get_char_glyph(font, 200), high);
-    EXPECT_EQ(font->file, nullptr);
     EXPECT_EQ(cache_size(font), 2);
 }
 
@@ -66,14 +64,17 @@ TEST_F(CacheTest, CharactersWithoutAGlyphAreNotRemembered) {
     FontEntry* font = load_font(file.c_str());
     EXPECT_EQ(get_char_glyph(font, ' '), nullptr);
     EXPECT_EQ(cache_size(font), 0);
-    // Asked again, it is looked up again: with the file gone, that ends the run.
+    // Asked again, it is looked up again, from the bytes already read: the
+    // file's name is no longer needed.
     ASSERT_EQ(unlink(file.c_str()), 0);
-    EXPECT_EXIT(get_char_glyph(font, ' '), testing::ExitedWithCode(1), "Can't open font file");
+    EXPECT_EQ(get_char_glyph(font, ' '), nullptr);
+    EXPECT_NE(get_char_glyph(font, 'A'), nullptr);
+    EXPECT_EQ(cache_size(font), 1);
 }
 
-// A font lacking a table yields no glyph, yet every request reopens the
-// file: with the file gone, the first miss ends the run.
-TEST_F(CacheTest, AMissAlwaysReopensTheFont) {
+// A font lacking a table, or without glyphs, yields no glyph and caches
+// nothing.
+TEST_F(CacheTest, AFontLackingATableYieldsNoGlyph) {
     Bytes no_glyf = FontBuilder()
                         .table("head", head_table(1000))
                         .table("maxp", maxp_table(3))
@@ -92,15 +93,7 @@ TEST_F(CacheTest, AMissAlwaysReopensTheFont) {
         FontEntry* font = load_font(file.c_str());
         EXPECT_EQ(get_char_glyph(font, 'A'), nullptr);
         EXPECT_EQ(get_char_glyph(font, 'A'), nullptr);
-        EXPECT_EQ(font->file, nullptr);
         EXPECT_EQ(cache_size(font), 0);
-        const std::string path = file.path();
-        EXPECT_EXIT(
-            {
-                unlink(path.c_str());
-                get_char_glyph(font, 'A');
-            },
-            testing::ExitedWithCode(1), "^Can't open font file: '" + path + "'\n$");
     }
 }
 

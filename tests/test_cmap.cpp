@@ -10,7 +10,6 @@ protected:
     // keeps the messages the lookups noted.
     std::vector<unsigned> lookup(const Bytes& cmap, const std::vector<unsigned>& codes) {
         LoadedFont loaded(FontBuilder().table("cmap", cmap).build());
-        OpenFile open(loaded.font);
         std::vector<unsigned> glyphs;
         take_reader_messages();
         for (unsigned code : codes) glyphs.push_back(map_char_to_glyph(loaded.font, static_cast<uint8_t>(code)));
@@ -114,7 +113,6 @@ TEST_F(CmapTest, AHeaderCutAfterItsFormatNumberReportsOnlyAnUnsupportedFormat) {
             Bytes bytes = FontBuilder().table("cmap", cmap).build();
             bytes.resize(12 + 16 + cmap.size());  // no padding: the file ends with the cut
             LoadedFont loaded(bytes);
-            OpenFile open(loaded.font);
             take_reader_messages();
             EXPECT_EQ(map_char_to_glyph(loaded.font, 'A'), 0) << c.format << " " << kept;
             EXPECT_EQ(take_reader_messages(), c.printed) << c.format << " " << kept;

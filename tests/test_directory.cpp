@@ -10,7 +10,7 @@ using DirectoryTest = ReaderTest;
 // A table whose only purpose is to sit in the directory.
 Bytes filler() { return Bytes(4, 0xEE); }
 
-TEST_F(DirectoryTest, RecognisedTablesAreRecordedAndTheFileClosed) {
+TEST_F(DirectoryTest, RecognisedTablesAreRecorded) {
     TempFile file(FontBuilder()
                       .table("kern", filler())
                       .table("cmap", filler())
@@ -20,7 +20,6 @@ TEST_F(DirectoryTest, RecognisedTablesAreRecordedAndTheFileClosed) {
                       .table("glyf", filler())
                       .build());
     FontEntry* font = load_font(file.c_str());
-    EXPECT_EQ(font->file, nullptr);
     EXPECT_STREQ(font->path, file.c_str());
     EXPECT_EQ(font->unitsPerEm, 1000);
     EXPECT_EQ(font->indexToLocFormat, 1);
@@ -41,8 +40,6 @@ TEST_F(DirectoryTest, NoTablesLeavesTheValuesAtCreation) {
     EXPECT_EQ(font->loca_offset, 0u);
     EXPECT_EQ(font->cmap_offset, 0u);
     EXPECT_EQ(font->glyf_offset, 0u);
-    EXPECT_EQ(font->glyph_offsets, nullptr);
-    EXPECT_EQ(font->file, nullptr);
 }
 
 TEST_F(DirectoryTest, OnlyTheFirstFortyEntriesAreExamined) {
@@ -131,9 +128,8 @@ TEST_F(DirectoryTest, TheRegistryKeysFontsByTheExactPath) {
     FontEntry* first = load_font(file.c_str());
     FontEntry* again = find_or_open_font(file.c_str());
     EXPECT_EQ(first, again);
-    EXPECT_NE(again->file, nullptr) << "a closed entry is reopened";
-    std::FILE* handle = again->file;
-    EXPECT_EQ(find_or_open_font(file.c_str())->file, handle) << "an open entry is not reopened";
+    FontData* data = again->data;
+    EXPECT_EQ(find_or_open_font(file.c_str())->data, data) << "the file is not opened again";
 
     // The same file under another spelling of its path is another entry.
     std::string other = file.path();

@@ -50,8 +50,6 @@ protected:
     GlyphPtr decode_file(const Bytes& bytes, uint16_t index) {
         files.emplace_back(std::make_unique<TempFile>(bytes));
         FontEntry* font = load_font(files.back()->c_str());
-        OpenFile open(font);
-        read_loca_table(font);
         take_reader_messages();
         GlyphPtr glyph(decode_glyph_outline(font, index, 'g'));
         printed = take_reader_messages();

@@ -3,15 +3,18 @@
 
 namespace {
 
+// Every entry the reader answers for, from entry 0 on, up to the first it
+// cannot read.
 std::vector<uint32_t> offsets_of(const FontEntry* font) {
     std::vector<uint32_t> offsets;
-    for (uint32_t i = 0; i < font->glyph_offsets_read; ++i) offsets.push_back(glyph_offset(font, i));
+    uint32_t offset;
+    for (uint32_t i = 0; glyph_offset(font, i, offset); ++i) offsets.push_back(offset);
     return offsets;
 }
 
 class LocaTest : public ReaderTest {
 protected:
-    // Reads the loca table of a font with numGlyphs glyphs whose loca table
+    // The loca entries of a font with numGlyphs glyphs whose loca table
     // holds `loca` and ends the file.
     std::vector<uint32_t> read(unsigned numGlyphs, int indexToLocFormat, const Bytes& loca) {
         Bytes bytes = FontBuilder()
@@ -21,10 +24,7 @@ protected:
                           .build();
         bytes.resize(bytes.size() - (4 - loca.size() % 4) % 4);  // no padding behind loca
         files.emplace_back(std::make_unique<TempFile>(bytes));
-        FontEntry* font = load_font(files.back()->c_str());
-        OpenFile open(font);
-        read_loca_table(font);
-        return offsets_of(font);
+        return offsets_of(load_font(files.back()->c_str()));
     }
     std::vector<std::unique_ptr<TempFile>> files;
 };
@@ -51,16 +51,9 @@ TEST_F(LocaTest, ZeroGlyphsReadOneEntry) {
     EXPECT_EQ(read(0, 0, ByteWriter().u16(5).u16(6).data()), V{10});
 }
 
-TEST_F(LocaTest, ASecondReadReplacesTheArrayWithTheSameValues) {
-    LoadedFont loaded(SimpleFont{1000, false, {simple_glyph({{{0, 0}}}), simple_glyph({{{1, 1}}})}, {}}.build());
-    FontEntry* font = loaded.font;
-    OpenFile open(font);
-    read_loca_table(font);
-    V first = offsets_of(font);
-    read_loca_table(font);
-    V second = offsets_of(font);
-    EXPECT_EQ(first.size(), 3u);
-    EXPECT_EQ(first, second);
+// numGlyphs + 1 entries belong to the table, whatever the file holds behind.
+TEST_F(LocaTest, EntriesBehindTheLastGlyphsEndAreNotRead) {
+    EXPECT_EQ(read(2, 0, ByteWriter().u16(1).u16(2).u16(3).u16(4).u16(5).data()), (V{2, 4, 6}));
 }
 
 }  // namespace

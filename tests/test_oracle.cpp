@@ -48,8 +48,6 @@ TEST_P(OracleTest, EveryGlyphAndTheMappingMatchFontTools) {
 
     FontEntry* font = load_font(path.c_str());
     ASSERT_EQ(font->unitsPerEm, expected.units);
-    OpenFile open(font);
-    read_loca_table(font);
     const float units = static_cast<float>(expected.units);
 
     int compared = 0;

@@ -1,0 +1,116 @@
+#include "font/font_data.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <new>
+#include <vector>
+
+#include "font/failure.h"
+
+namespace {
+
+// Pieces are read in whole blocks: neighbouring requests (a table header
+// and its body, loca entries of nearby glyphs, glyphs drawn together) then
+// share one read.
+constexpr uint64_t kBlockSize = 16384;
+
+// A piece of the file as it was read. `to_end` says that the file held no
+// more bytes behind it when it was read.
+struct Extent {
+    uint64_t offset;
+    uint64_t size;
+    uint8_t* bytes;
+    bool to_end;
+};
+
+}  // namespace
+
+struct FontData {
+    int fd;
+    uint64_t file_size;  // at open; bytes behind it are never read
+    std::vector<Extent> extents;
+    std::size_t last_hit = 0;
+};
+
+FontData* open_font_data(const char* path) {
+    int fd;
+    do {
+        fd = open(path, O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    // A file whose size cannot be told (or a directory) is read as empty.
+    const uint64_t size = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
+    FontData* data = new (std::nothrow) FontData{fd, size, {}, 0};
+    if (data == nullptr) fail_out_of_memory();
+    return data;
+}
+
+void close_font_data(FontData* data) {
+    if (data == nullptr) return;
+    for (Extent& e : data->extents) delete[] e.bytes;
+    close(data->fd);
+    delete data;
+}
+
+namespace {
+
+// The extent holding [offset, offset + length), or holding all of it that
+// the file has.
+bool covers(const Extent& e, uint64_t offset, uint64_t length) {
+    if (offset < e.offset) return false;
+    const uint64_t into = offset - e.offset;
+    if (into > e.size) return e.to_end;  // the file ended before offset
+    return length <= e.size - into || e.to_end;
+}
+
+ByteRange range_in(const Extent& e, uint64_t offset, uint64_t length) {
+    const uint64_t into = offset - e.offset;
+    if (into >= e.size) return {};
+    const uint64_t available = e.size - into;
+    return {e.bytes + into, static_cast<std::size_t>(length < available ? length : available)};
+}
+
+// Reads [start, start + size) of the file; fewer bytes when it has fewer
+// (it may have shrunk since it was opened) or a read fails.
+uint64_t read_fully(int fd, uint8_t* out, uint64_t start, uint64_t size) {
+    uint64_t done = 0;
+    while (done < size) {
+        const ssize_t n = pread(fd, out + done, static_cast<std::size_t>(size - done), static_cast<off_t>(start + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<uint64_t>(n);
+    }
+    return done;
+}
+
+}  // namespace
+
+ByteRange font_bytes(FontData* data, uint64_t offset, uint64_t length) {
+    if (offset >= data->file_size || length == 0) return {};
+    if (length > data->file_size - offset) length = data->file_size - offset;
+
+    if (data->last_hit < data->extents.size() && covers(data->extents[data->last_hit], offset, length)) {
+        return range_in(data->extents[data->last_hit], offset, length);
+    }
+    for (std::size_t i = 0; i < data->extents.size(); ++i) {
+        if (covers(data->extents[i], offset, length)) {
+            data->last_hit = i;
+            return range_in(data->extents[i], offset, length);
+        }
+    }
+
+    const uint64_t start = offset / kBlockSize * kBlockSize;
+    const uint64_t wanted_end = offset + length;
+    uint64_t end = (wanted_end + kBlockSize - 1) / kBlockSize * kBlockSize;
+    if (end > data->file_size) end = data->file_size;
+    uint8_t* bytes = new (std::nothrow) uint8_t[end - start];
+    if (bytes == nullptr) fail_out_of_memory();
+    const uint64_t read = read_fully(data->fd, bytes, start, end - start);
+    data->extents.push_back({start, read, bytes, read < end - start || end == data->file_size});
+    data->last_hit = data->extents.size() - 1;
+    return range_in(data->extents.back(), offset, length);
+}

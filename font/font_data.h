@@ -1,0 +1,31 @@
+// The bytes of a font file, read from the file once, when a run first needs
+// them, and kept until the font is released.
+//
+// A run needs a few scattered pieces of a font (the directory, head, maxp,
+// the cmap subtable, two loca entries and the data of each glyph it draws),
+// so the file is read in pieces as they are asked for, rounded out to whole
+// blocks, each piece read once: memory and time grow with what the run
+// reads, not with the size of the file. The file is read with pread, not
+// mapped: a file that shrinks while zelk runs only makes later reads come up
+// short, where a mapping would die with SIGBUS.
+#ifndef ZELK_FONT_FONT_DATA_H
+#define ZELK_FONT_FONT_DATA_H
+
+#include <cstdint>
+
+#include "font/byte_reader.h"
+
+struct FontData;
+
+// Opens the file for reading; null when it cannot be opened.
+FontData* open_font_data(const char* path);
+
+// Closes the file and frees every byte read from it.
+void close_font_data(FontData* data);
+
+// The bytes of the file from `offset`, at most `length` of them: fewer when
+// the file ends first, none when it ends before `offset`. They stay valid
+// and unchanged until the data is closed.
+ByteRange font_bytes(FontData* data, uint64_t offset, uint64_t length);
+
+#endif
