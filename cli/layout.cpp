@@ -1,12 +1,12 @@
 #include "cli/layout.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "font/font.h"
 #include "font/messages.h"
 #include "output/glyph_writer.h"
+#include "output/standard_output.h"
 
 namespace {
 
@@ -16,6 +16,7 @@ namespace {
 // answer and the same messages, so those are kept and repeated.
 struct Fetched {
     const GlyphEntry* glyph = nullptr;
+    GlyphText text;  // the glyph's block, formatted once
     std::string messages;
     bool done = false;
 };
@@ -43,6 +44,7 @@ void layout_text(FontEntry* font, const char* text, std::size_t text_length, flo
         if (!f.done) {
             f.glyph = get_char_glyph(font, static_cast<uint8_t>(text[i]));
             f.messages = take_reader_messages();
+            if (f.glyph != nullptr) f.text = format_glyph_text(f.glyph);
             f.done = true;
         }
         if (f.glyph != nullptr) blocks_end = i + 1;
@@ -55,7 +57,7 @@ void layout_text(FontEntry* font, const char* text, std::size_t text_length, flo
         const Fetched& f = fetched[code];
         // A cached glyph is served without a lookup, so without messages.
         if (f.glyph == nullptr || !printed_once[code]) {
-            std::fputs(f.messages.c_str(), stdout);
+            standard_output::write(f.messages.data(), f.messages.size());
             printed_once[code] = true;
         }
         const GlyphEntry* glyph = f.glyph;
@@ -66,8 +68,8 @@ void layout_text(FontEntry* font, const char* text, std::size_t text_length, flo
         const float units = static_cast<float>(glyph->font->unitsPerEm);
         const float shift = static_cast<float>(glyph->xMin) / units;
         pen_x = pen_x - shift;
-        write_glyph_object(glyph, pen_x);
-        if (i + 1 < blocks_end) std::fputs("+\n", stdout);
+        write_glyph_text(f.text, pen_x);
+        if (i + 1 < blocks_end) standard_output::write("+\n", 2);
         const int16_t extent = static_cast<int16_t>(static_cast<uint16_t>(glyph->xMax - glyph->xMin));
         const float width = static_cast<float>(extent) / units;
         const float advance = width + char_offset;

@@ -1,6 +1,5 @@
 // zelk FONT.ttf [STRING] [CHAR_OFFSET]: the outlines of a string's
 // characters as scene text on standard output.
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -8,14 +7,16 @@
 #include "cli/layout.h"
 #include "font/failure.h"
 #include "font/font.h"
+#include "output/standard_output.h"
 
 namespace {
 
 [[noreturn]] void print_usage() {
-    std::printf("usage: zelk *.ttf string [char offset]\n");
-    std::printf("e.g.\n");
-    std::printf("       zelk arialb.ttf Foo 0.1\n");
-    std::printf("       zelk \\windows\\system\\times.ttf Foo\n");
+    standard_output::write("usage: zelk *.ttf string [char offset]\n");
+    standard_output::write("e.g.\n");
+    standard_output::write("       zelk arialb.ttf Foo 0.1\n");
+    standard_output::write("       zelk \\windows\\system\\times.ttf Foo\n");
+    standard_output::flush();
     std::exit(-1);
 }
 
@@ -33,10 +34,13 @@ int main(int argc, char** argv) {
     const float char_offset = argc >= 4 ? static_cast<float>(std::atof(argv[3])) : 0.0f;
 
     FontEntry* font = load_font(argv[1]);
-    std::printf("// Font: '%s'\n", font->path);
-    if (text_length > 1) std::printf("object {\n");
+    standard_output::write("// Font: '");
+    standard_output::write(font->path);
+    standard_output::write("'\n");
+    if (text_length > 1) standard_output::write("object {\n");
     layout_text(font, text, text_length, char_offset);
-    if (text_length > 1) std::printf("   }\n");
+    if (text_length > 1) standard_output::write("   }\n");
+    standard_output::flush();
 
     release_fonts();
     delete[] text;

@@ -45,9 +45,9 @@ void read_maxp_table(FontEntry* font, const uint8_t directory_entry[16]) {
     font->numGlyphs = be16(maxp.data + 4);
 }
 
-FontEntry* load_font(const char* path) {
-    FontEntry* font = find_or_open_font(path);
+namespace {
 
+FontEntry* read_table_directory(FontEntry* font) {
     ByteReader offset_table(font_bytes(font->data, 0, kOffsetTableSize));
     uint16_t numTables;
     if (!offset_table.skip(4) || !offset_table.u16(numTables) || !offset_table.skip(6)) fail_directory_read(0);
@@ -71,4 +71,14 @@ FontEntry* load_font(const char* path) {
         }
     }
     return font;
+}
+
+}  // namespace
+
+FontEntry* load_font(const char* path) {
+    return read_table_directory(find_or_open_font(path));
+}
+
+FontEntry* load_font_bytes(const char* name, const uint8_t* bytes, std::size_t size) {
+    return read_table_directory(find_or_add_font_bytes(name, bytes, size));
 }

@@ -15,6 +15,7 @@
 #ifndef ZELK_FONT_FONT_H
 #define ZELK_FONT_FONT_H
 
+#include <cstddef>
 #include <cstdint>
 
 struct FontData;
@@ -84,10 +85,13 @@ constexpr uint8_t Y_IS_SAME_OR_POSITIVE_Y_SHORT_VECTOR = 0x20;
 // to `release_fonts`; what is read from it is kept (font/font_data.h).
 extern FontEntry* font_list;
 FontEntry* find_or_open_font(const char* path);
+// The same for a font already in memory, registered under `name`.
+FontEntry* find_or_add_font_bytes(const char* name, const uint8_t* bytes, std::size_t size);
 void release_fonts();
 
 // Table directory and header tables (directory.cpp).
 FontEntry* load_font(const char* path);
+FontEntry* load_font_bytes(const char* name, const uint8_t* bytes, std::size_t size);
 void read_head_table(FontEntry* font, const uint8_t directory_entry[16]);
 void read_maxp_table(FontEntry* font, const uint8_t directory_entry[16]);
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -49,10 +50,19 @@ FontData* open_font_data(const char* path) {
     return data;
 }
 
+FontData* font_data_from_bytes(const uint8_t* bytes, std::size_t size) {
+    uint8_t* copy = new (std::nothrow) uint8_t[size == 0 ? 1 : size];
+    FontData* data = new (std::nothrow) FontData{-1, size, {}, 0};
+    if (copy == nullptr || data == nullptr) fail_out_of_memory();
+    if (size != 0) std::memcpy(copy, bytes, size);
+    data->extents.push_back({0, size, copy, true});
+    return data;
+}
+
 void close_font_data(FontData* data) {
     if (data == nullptr) return;
     for (Extent& e : data->extents) delete[] e.bytes;
-    close(data->fd);
+    if (data->fd >= 0) close(data->fd);
     delete data;
 }
 

@@ -11,6 +11,7 @@
 #ifndef ZELK_FONT_FONT_DATA_H
 #define ZELK_FONT_FONT_DATA_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "font/byte_reader.h"
@@ -19,6 +20,10 @@ struct FontData;
 
 // Opens the file for reading; null when it cannot be opened.
 FontData* open_font_data(const char* path);
+
+// A font that is already in memory (the fuzzer's input): the bytes are
+// copied and serve every read.
+FontData* font_data_from_bytes(const uint8_t* bytes, std::size_t size);
 
 // Closes the file and frees every byte read from it.
 void close_font_data(FontData* data);

@@ -11,11 +11,17 @@
 
 FontEntry* font_list = nullptr;
 
-FontEntry* find_or_open_font(const char* path) {
+namespace {
+
+FontEntry* find_font(const char* path) {
     for (FontEntry* font = font_list; font != nullptr; font = font->next) {
         if (std::strcmp(font->path, path) == 0) return font;
     }
+    return nullptr;
+}
 
+// A new entry for `path`, reading `data` (or, when null, the file itself).
+FontEntry* create_font(const char* path, FontData* data) {
     FontEntry* font = new (std::nothrow) FontEntry;
     if (font == nullptr) fail_out_of_memory();
     std::size_t length = std::strlen(path);
@@ -23,7 +29,7 @@ FontEntry* find_or_open_font(const char* path) {
     if (font->path == nullptr) fail_out_of_memory();
     std::memcpy(font->path, path, length + 1);
 
-    font->data = open_font_data(font->path);
+    font->data = data != nullptr ? data : open_font_data(font->path);
     if (font->data == nullptr) fail_cannot_open(font->path);
     font->numGlyphs = 0;
     font->unitsPerEm = 16384;
@@ -38,6 +44,18 @@ FontEntry* find_or_open_font(const char* path) {
     font->next = font_list;
     font_list = font;
     return font;
+}
+
+}  // namespace
+
+FontEntry* find_or_open_font(const char* path) {
+    FontEntry* font = find_font(path);
+    return font != nullptr ? font : create_font(path, nullptr);
+}
+
+FontEntry* find_or_add_font_bytes(const char* name, const uint8_t* bytes, std::size_t size) {
+    FontEntry* font = find_font(name);
+    return font != nullptr ? font : create_font(name, font_data_from_bytes(bytes, size));
 }
 
 void release_fonts() {

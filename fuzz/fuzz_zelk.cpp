@@ -6,6 +6,7 @@
 // the string, byte L+1 picks the char offset, the rest is the font file.
 // Directories that end early make zelk exit by design; those inputs are
 // passed over here and covered by the tests.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,21 +14,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "cli/layout.h"
-#include "font/font.h"
 #include "font/byte_reader.h"
+#include "font/font.h"
+#include "output/standard_output.h"
 
 namespace {
-
-const std::string& font_path() {
-    static const std::string path = [] {
-        const char* dir = std::getenv("TMPDIR");
-        return std::string(dir ? dir : "/tmp") + "/zelk-fuzz-" + std::to_string(getpid()) + ".ttf";
-    }();
-    return path;
-}
 
 bool directory_is_whole(const uint8_t* font, std::size_t size) {
     if (size < 12) return false;
@@ -49,22 +42,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::size_t font_size = size - length - 2;
     if (!directory_is_whole(font_bytes, font_size)) return 0;
 
-    std::FILE* out = std::fopen(font_path().c_str(), "wb");
-    if (out == nullptr) std::abort();
-    if (font_size > 0 && std::fwrite(font_bytes, 1, font_size, out) != font_size) std::abort();
-    std::fclose(out);
-
-    FontEntry* font = load_font(font_path().c_str());
-    std::printf("// Font: '%s'\n", font->path);
+    FontEntry* font = load_font_bytes("fuzz.ttf", font_bytes, font_size);
+    standard_output::write("// Font: '");
+    standard_output::write(font->path);
+    standard_output::write("'\n");
     layout_text(font, text, length, char_offset);
     release_fonts();
-    std::fflush(stdout);
+    standard_output::flush();
     return 0;
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The scene text itself is not checked here; keep the terminal quiet.
-    if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
-    std::atexit([] { std::remove(font_path().c_str()); });
+    const int null_output = open("/dev/null", O_WRONLY);
+    if (null_output < 0 || dup2(null_output, STDOUT_FILENO) < 0) std::abort();
+    close(null_output);
     return 0;
 }

@@ -2,10 +2,33 @@
 #ifndef ZELK_OUTPUT_GLYPH_WRITER_H
 #define ZELK_OUTPUT_GLYPH_WRITER_H
 
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
 struct GlyphEntry;
 
-// Prints the glyph's block with x_offset (em units) added to every x in
-// single precision; y is printed unchanged.
+// A glyph's block with everything but its x coordinates already formatted:
+// the lines, the contour headers, every y and flag. Only x moves with the
+// place of the glyph on the line, so a glyph written many times is
+// formatted once.
+// Pieces up to this long are copied with one fixed-size move.
+constexpr std::size_t kShortPiece = 48;
+
+struct GlyphText {
+    std::string literal;             // the pieces between the x values, one after another, and kShortPiece bytes of room
+    std::vector<uint32_t> piece_end; // where piece i ends in `literal`; one more piece than x values
+    std::vector<float> x;            // em units, before the offset
+};
+
+GlyphText format_glyph_text(const GlyphEntry* glyph);
+
+// Prints the block with x_offset (em units) added to every x in single
+// precision.
+void write_glyph_text(const GlyphText& text, float x_offset);
+
+// Both at once: the block of `glyph`; y is printed unchanged.
 void write_glyph_object(const GlyphEntry* glyph, float x_offset);
 
 #endif

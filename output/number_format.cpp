@@ -1,30 +1,63 @@
 #include "output/number_format.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
 namespace {
 
 constexpr uint64_t kMillion = 1000000;
+constexpr double kTwoTo52 = 4503599627370496.0;
+constexpr double kWholeBelow2To32 = 4294967296e6;  // 2^32 in millionths, below 2^52
+
+// "00" to "99".
+constexpr char kPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+char* two_digits(char* out, uint32_t value) {
+    std::memcpy(out, kPairs + 2 * value, 2);
+    return out + 2;
+}
 
 // Six decimals of `fraction` (below a million), zero-padded.
 char* six_digits(char* out, uint32_t fraction) {
-    for (int i = 5; i >= 0; --i) {
-        out[i] = static_cast<char>('0' + fraction % 10);
-        fraction /= 10;
-    }
+    const uint32_t high = fraction / 10000;
+    const uint32_t rest = fraction - high * 10000;
+    const uint32_t middle = rest / 100;
+    two_digits(out, high);
+    two_digits(out + 2, middle);
+    two_digits(out + 4, rest - middle * 100);
     return out + 6;
 }
 
-char* digits_of(char* out, uint64_t value) {
-    char reversed[20];
-    int n = 0;
-    do {
-        reversed[n++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    while (n > 0) *out++ = reversed[--n];
-    return out;
+// The integer part of a coordinate: most often one to five digits, written
+// in place from its last pair of digits to its first.
+inline __attribute__((always_inline)) char* whole_digits(char* out, uint32_t value) {
+    const int n = value < 10 ? 1
+                : value < 100 ? 2
+                : value < 1000 ? 3
+                : value < 10000 ? 4
+                : value < 100000 ? 5
+                : value < 1000000 ? 6
+                : value < 10000000 ? 7
+                : value < 100000000 ? 8
+                : value < 1000000000 ? 9
+                : 10;
+    char* p = out + n;
+    while (value >= 100) {
+        const uint32_t rest = value / 100;
+        p -= 2;
+        two_digits(p, value - rest * 100);
+        value = rest;
+    }
+    if (value >= 10) {
+        two_digits(p - 2, value);
+    } else {
+        p[-1] = static_cast<char>('0' + value);
+    }
+    return out + n;
 }
 
 // The values that need no integer wider than 64 bits take the fast path;
@@ -39,44 +72,23 @@ char* through_printf(char* out, float value) {
 }  // namespace
 
 char* format_fixed6(char* out, float value) {
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    const uint32_t biased_exponent = (bits >> 23) & 0xFF;
-    const uint32_t fraction_bits = bits & 0x7FFFFF;
-    if (biased_exponent == 0xFF) return through_printf(out, value);
+    // |value| * 10^6 is exact in double precision (24 + 20 significant
+    // bits), and adding and taking away 2^52 rounds it to a whole number in
+    // the default rounding mode, ties to even, as printf rounds its
+    // decimals. From 2^32 on (and for infinities and NaN) printf itself does
+    // the work.
+    const double magnitude = std::fabs(static_cast<double>(value)) * 1e6;
+    if (!(magnitude < kWholeBelow2To32)) return through_printf(out, value);
+    const uint64_t rounded = static_cast<uint64_t>((magnitude + kTwoTo52) - kTwoTo52);
+    const uint64_t whole = rounded / kMillion;
+    const uint32_t millionths = static_cast<uint32_t>(rounded - whole * kMillion);
 
-    // |value| = significand * 2^exponent exactly.
-    const uint64_t significand = biased_exponent == 0 ? fraction_bits : (fraction_bits | 0x800000);
-    const int exponent = biased_exponent == 0 ? -149 : static_cast<int>(biased_exponent) - 150;
-
-    uint64_t whole;
-    uint32_t millionths;
-    if (exponent >= 0) {
-        // A whole number, below 2^63 up to this exponent.
-        if (exponent > 39) return through_printf(out, value);
-        whole = significand << exponent;
-        millionths = 0;
-    } else {
-        // |value| * 10^6 rounded to nearest, ties to even.
-        const int shift = -exponent;
-        const uint64_t scaled = significand * kMillion;  // below 2^44
-        uint64_t rounded = 0;                            // below half a millionth, never a tie
-        if (shift <= 44) {
-            rounded = scaled >> shift;
-            const uint64_t rest = scaled & ((uint64_t{1} << shift) - 1);
-            const uint64_t half = uint64_t{1} << (shift - 1);
-            if (rest > half || (rest == half && (rounded & 1))) ++rounded;
-        }
-        whole = rounded / kMillion;
-        millionths = static_cast<uint32_t>(rounded % kMillion);
-    }
-
-    if (bits >> 31) *out++ = '-';  // printf keeps the sign of -0 and of values rounding to 0
-    out = digits_of(out, whole);
+    if (std::signbit(value)) *out++ = '-';  // printf keeps the sign of -0 and of values rounding to 0
+    out = whole_digits(out, static_cast<uint32_t>(whole));
     *out++ = '.';
     return six_digits(out, millionths);
 }
 
 char* format_unsigned(char* out, uint32_t value) {
-    return digits_of(out, value);
+    return whole_digits(out, value);
 }

@@ -1,6 +1,7 @@
 #include "process.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,4 +63,49 @@ RunResult run_zelk(const std::vector<std::string>& args) {
     std::vector<std::string> argv{ZELK_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());
     return run_command(argv);
+}
+
+RunResult run_zelk_writing_to(Stdout how, const std::vector<std::string>& args) {
+    TempFile err_file({});
+    int pipe_ends[2] = {-1, -1};
+    if (how == Stdout::kBrokenPipe || how == Stdout::kBrokenPipeSignal) {
+        if (pipe(pipe_ends) != 0) throw std::runtime_error("pipe failed");
+        close(pipe_ends[0]);  // nobody will ever read
+    }
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        int err = open(err_file.c_str(), O_WRONLY | O_TRUNC);
+        if (err < 0) _exit(127);
+        dup2(err, 2);
+        switch (how) {
+            case Stdout::kDevFull: {
+                int full = open("/dev/full", O_WRONLY);
+                if (full < 0) _exit(127);
+                dup2(full, 1);
+                break;
+            }
+            case Stdout::kClosed: close(1); break;
+            case Stdout::kBrokenPipe:
+            case Stdout::kBrokenPipeSignal:
+                dup2(pipe_ends[1], 1);
+                signal(SIGPIPE, how == Stdout::kBrokenPipe ? SIG_IGN : SIG_DFL);
+                break;
+        }
+        std::vector<std::string> argv{ZELK_BINARY};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<char*> c_args;
+        for (const std::string& a : argv) c_args.push_back(const_cast<char*>(a.c_str()));
+        c_args.push_back(nullptr);
+        execv(c_args[0], c_args.data());
+        _exit(127);
+    }
+    if (pipe_ends[1] >= 0) close(pipe_ends[1]);
+    int wstatus = 0;
+    if (waitpid(pid, &wstatus, 0) < 0) throw std::runtime_error("waitpid failed");
+    RunResult result;
+    result.err = slurp(err_file.path());
+    result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -WTERMSIG(wstatus);
+    return result;
 }

@@ -16,6 +16,17 @@ struct RunResult {
 // Arguments after the command name, passed byte for byte.
 RunResult run_zelk(const std::vector<std::string>& args);
 
+// Where a run's standard output goes when it is not captured.
+enum class Stdout {
+    kDevFull,          // every write fails with ENOSPC
+    kClosed,           // no descriptor 1 at all
+    kBrokenPipe,       // a pipe whose reader is gone, SIGPIPE ignored
+    kBrokenPipeSignal  // the same with SIGPIPE's default action
+};
+
+// Runs zelk with standard output set up as `how`; `out` stays empty.
+RunResult run_zelk_writing_to(Stdout how, const std::vector<std::string>& args);
+
 // Runs any command (argv[0] is searched in PATH), optionally feeding stdin.
 RunResult run_command(const std::vector<std::string>& argv, const std::string& input = "");
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <csignal>
+
 #include "font_builder.h"
 #include "process.h"
 
@@ -95,6 +97,35 @@ TEST(Cli, ADirectoryCutShortIsReportedWithTheEntryIndex) {
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.status, 255);
     }
+}
+
+// Output that cannot be written is a failure, reported once on standard
+// error with its reason, whatever was being written when it happened.
+TEST(Cli, AFailedWriteOnStandardOutputEndsTheRunWithStatusOne) {
+    const std::string dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    const std::string long_text(5000, 'a');  // far more than one buffer of scene text
+    struct Case {
+        const char* what;
+        Stdout how;
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {"full disk, one glyph", Stdout::kDevFull, {dejavu, "hello"}, "No space left on device"},
+        {"full disk, many glyphs", Stdout::kDevFull, {dejavu, long_text}, "No space left on device"},
+        {"full disk, usage text", Stdout::kDevFull, {}, "No space left on device"},
+        {"closed descriptor", Stdout::kClosed, {dejavu, "hello"}, "Bad file descriptor"},
+        {"reader gone, SIGPIPE ignored", Stdout::kBrokenPipe, {dejavu, long_text}, "Broken pipe"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = run_zelk_writing_to(c.how, c.args);
+        EXPECT_EQ(r.err, "Write failed on standard output: " + c.err + "\n") << c.what;
+        EXPECT_EQ(r.status, 1) << c.what;
+    }
+
+    // With SIGPIPE's default action, a closed pipe ends zelk as it ends cat.
+    RunResult r = run_zelk_writing_to(Stdout::kBrokenPipeSignal, {dejavu, long_text});
+    EXPECT_EQ(r.status, -SIGPIPE);
+    EXPECT_EQ(r.err, "");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "font/font.h"
 #include "output/glyph_writer.h"
+#include "output/standard_output.h"
 
 namespace {
 
@@ -53,6 +54,7 @@ private:
 std::string written(const GlyphEntry* glyph, float x_offset) {
     testing::internal::CaptureStdout();
     write_glyph_object(glyph, x_offset);
+    standard_output::flush();
     return testing::internal::GetCapturedStdout();
 }
 
