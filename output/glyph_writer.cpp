@@ -1,5 +1,7 @@
 #include "output/glyph_writer.h"
 
+#include <cstring>
+
 #include "font/font.h"
 #include "output/number_format.h"
 #include "output/standard_output.h"
@@ -12,53 +14,61 @@ bool line_breaks_after(unsigned point_index) {
     return point_index >= 1 && point_index % 5 == 0;
 }
 
-void append_unsigned(std::string& out, uint32_t value) {
-    char digits[16];
-    out.append(digits, format_unsigned(digits, value));
-}
-
-void append_fixed6(std::string& out, float value) {
-    char digits[kMaxFixed6Length];
-    out.append(digits, format_fixed6(digits, value));
+template <std::size_t N>
+char* put(char* p, const char (&s)[N]) {
+    std::memcpy(p, s, N - 1);
+    return p + N - 1;
 }
 
 }  // namespace
 
 GlyphText format_glyph_text(const GlyphEntry* glyph) {
+    // The most the block can take: its two lines, then per contour a
+    // header, and per point a y with its flag and separators.
+    std::size_t points = 0;
+    for (int c = 0; c < glyph->numberOfContours; ++c) points += glyph->contours[c].point_count;
+    const std::size_t contours = glyph->numberOfContours > 0 ? static_cast<std::size_t>(glyph->numberOfContours) : 0;
+    const std::size_t most = 64 + 32 * contours + (kMaxFixed6Length + 16) * points + kShortPiece;
+
     GlyphText text;
-    std::string& out = text.literal;
-    out += "object { // Char: '";
-    out += static_cast<char>(glyph->character);
-    out += "'\n   glyph ";
-    append_unsigned(out, static_cast<uint16_t>(glyph->numberOfContours));
-    out += '\n';
-    for (int c = 0; c < glyph->numberOfContours; ++c) {
+    text.literal.resize(most);
+    text.piece_end.reserve(points + 1);
+    text.x.reserve(points);
+    char* const start = &text.literal[0];
+    char* p = start;
+    p = put(p, "object { // Char: '");
+    *p++ = static_cast<char>(glyph->character);
+    p = put(p, "'\n   glyph ");
+    p = format_unsigned(p, static_cast<uint16_t>(glyph->numberOfContours));
+    *p++ = '\n';
+    for (std::size_t c = 0; c < contours; ++c) {
         const Contour& contour = glyph->contours[c];
-        out += "      contour ";
-        append_unsigned(out, contour.point_count);
-        out += ", ";
+        p = put(p, "      contour ");
+        p = format_unsigned(p, contour.point_count);
+        p = put(p, ", ");
         const unsigned last = contour.point_count - 1u;
         for (unsigned j = 0; j < contour.point_count; ++j) {
-            out += '<';
-            text.piece_end.push_back(static_cast<uint32_t>(out.size()));
+            *p++ = '<';
+            text.piece_end.push_back(static_cast<uint32_t>(p - start));
             text.x.push_back(contour.x[j]);
-            out += ", ";
-            append_fixed6(out, contour.y[j]);
-            out += ", ";
-            out += (contour.flags[j] & ON_CURVE_POINT) ? '0' : '1';
-            out += '>';
+            p = put(p, ", ");
+            p = format_fixed6(p, contour.y[j]);
+            p = put(p, ", ");
+            *p++ = (contour.flags[j] & ON_CURVE_POINT) ? '0' : '1';
+            *p++ = '>';
             if (j == last) {
-                out += '\n';
+                *p++ = '\n';
             } else {
-                out += ", ";
-                if (line_breaks_after(j)) out += '\n';
+                p = put(p, ", ");
+                if (line_breaks_after(j)) *p++ = '\n';
             }
         }
     }
-    out += "   }\n";
-    text.piece_end.push_back(static_cast<uint32_t>(out.size()));
+    p = put(p, "   }\n");
+    text.piece_end.push_back(static_cast<uint32_t>(p - start));
     // Room behind the last piece for a fixed-size copy to read.
-    out.append(kShortPiece, '\0');
+    std::memset(p, 0, kShortPiece);
+    text.literal.resize(static_cast<std::size_t>(p - start) + kShortPiece);
     return text;
 }
 

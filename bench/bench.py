@@ -1,0 +1,211 @@
+#!/usr/bin/python3
+"""zelk's benchmark: wall time against a FreeType-based extractor and a floor,
+or instruction counts.
+
+usage: bench/bench.py [time|instructions] [--zelk PATH] [--rounds N]
+
+time          Builds the peers (bench/ft_extract.c against libfreetype-dev,
+              bench/floor.c, bench/argv_shell.c), checks that zelk and the
+              extractor print the same bytes on every workload, then runs
+              the workloads with hyperfine: in each round every workload
+              once, with zelk, the extractor, the floor and `true` side by
+              side (2 runs each, 3 warm-ups in the first round). The machine
+              is shared and noisy, so what counts is the ratio of zelk to
+              the extractor within a round; the table gives the median of
+              those ratios beside the goals.
+instructions  User-space instructions of one zelk run per workload
+              (valgrind --tool=callgrind), which do not move with the load
+              of the machine, beside the most each may take.
+
+W1 typical      DejaVu Sans, the 95 printable ASCII characters, char offset 0.05
+W2 output-heavy DejaVu Sans, 100,000 letters, char offset 0.05
+W3 big font     DroidSansFallbackFull, the bytes 1-255 as one string
+W4 start-up     DejaVu Sans, "X"
+W5 big start-up DroidSansFallbackFull (4 MB), "X"
+"""
+import argparse
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+DROID = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf"
+
+LOREM = ("Lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor "
+         "incididunt ut labore et dolore magna aliqua")
+LETTERS = "".join(c for c in LOREM if c.isalpha())
+
+# name, font, string, char offset (None: none given)
+WORKLOADS = [
+    ("W1", DEJAVU, bytes(range(32, 127)), "0.05"),
+    ("W2", DEJAVU, (LETTERS * (100000 // len(LETTERS) + 1))[:100000].encode(), "0.05"),
+    ("W3", DROID, bytes(range(1, 256)), None),
+    ("W4", DEJAVU, b"X", None),
+    ("W5", DROID, b"X", None),
+]
+
+# zelk / extractor, median of the per-round ratios
+RATIO_GOALS = {"W1": 0.60, "W2": 0.05, "W3": 0.70, "W4": 0.60, "W5": 0.60}
+W2_FLOOR_GOAL = 3.0  # zelk's W2 at most three times the floor's
+W5_W4_GOAL = 1.15    # zelk's own W5 / W4
+
+# The instruction counts zelk had before its reader was rebuilt: none may rise.
+INSTRUCTION_GOALS = {"W1": 1868094, "W2": 946755974, "W3": 3540442, "W4": 168119, "W5": 168119}
+
+
+def fail(message):
+    sys.exit("bench: " + message)
+
+
+def build_peers(work):
+    cc = shutil.which("cc") or shutil.which("gcc") or fail("no C compiler")
+    try:
+        flags = subprocess.run(["pkg-config", "--cflags", "--libs", "freetype2"], check=True,
+                               capture_output=True, text=True).stdout.split()
+    except (OSError, subprocess.CalledProcessError):
+        fail("libfreetype-dev (pkg-config freetype2) is needed for the extractor")
+    tools = {}
+    for name, extra in (("ft_extract", flags), ("floor", []), ("argv_shell", ["-static"])):
+        tools[name] = os.path.join(work, name)
+        cflags = [f for f in extra if f.startswith("-I")]
+        libs = [f for f in extra if not f.startswith("-I")]
+        subprocess.run([cc, "-O2", *cflags, os.path.join(HERE, name + ".c"), "-o", tools[name], *libs],
+                       check=True)
+    return tools
+
+
+def argv_of(program, font, text, offset):
+    return [program, font, text] + ([offset] if offset is not None else [])
+
+
+def check_outputs(zelk, tools, work):
+    """zelk and the extractor print the same bytes; the floor gets a copy."""
+    expected = {}
+    for name, font, text, offset in WORKLOADS:
+        ours = subprocess.run(argv_of(zelk, font, text, offset), capture_output=True)
+        theirs = subprocess.run(argv_of(tools["ft_extract"], font, text, offset), capture_output=True)
+        if ours.returncode != 0 or theirs.returncode != 0:
+            fail("%s: zelk exited %d, the extractor %d" % (name, ours.returncode, theirs.returncode))
+        if ours.stdout != theirs.stdout:
+            fail("%s: zelk and the extractor print different bytes" % name)
+        expected[name] = os.path.join(work, name + ".expected")
+        with open(expected[name], "wb") as f:
+            f.write(ours.stdout)
+        print("%s: zelk and the extractor print the same %d bytes" % (name, len(ours.stdout)))
+    return expected
+
+
+def command(program, font, text_file, offset):
+    parts = [program, font, "@" + text_file]
+    return " ".join(parts + ([offset] if offset is not None else []))
+
+
+def time_mode(zelk, rounds):
+    if not shutil.which("hyperfine"):
+        fail("hyperfine is needed (Debian's hyperfine package)")
+    work = tempfile.mkdtemp(prefix="zelk-bench-")
+    try:
+        tools = build_peers(work)
+        expected = check_outputs(zelk, tools, work)
+        contenders = ["zelk", "FreeType", "floor", "true"]
+        times = {name: {c: [] for c in contenders} for name, *_ in WORKLOADS}
+        for name, font, text, offset in WORKLOADS:
+            with open(os.path.join(work, name + ".text"), "wb") as f:
+                f.write(text)
+        true_path = shutil.which("true")
+        for r in range(rounds):
+            for name, font, text, offset in WORKLOADS:
+                text_file = os.path.join(work, name + ".text")
+                commands = [command(zelk, font, text_file, offset),
+                            command(tools["ft_extract"], font, text_file, offset),
+                            " ".join([tools["floor"], font, expected[name]]),
+                            true_path]
+                out = os.path.join(work, "round.json")
+                subprocess.run(["hyperfine", "--shell=" + tools["argv_shell"], "--runs", "2",
+                                "--warmup", "3" if r == 0 else "0", "--style", "none",
+                                "--export-json", out, *commands],
+                               check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                with open(out) as f:
+                    results = json.load(f)["results"]
+                for contender, result in zip(contenders, results):
+                    times[name][contender].append(statistics.mean(result["times"]))
+            print("round %d of %d done" % (r + 1, rounds), file=sys.stderr)
+        report(times, rounds)
+    finally:
+        shutil.rmtree(work)
+
+
+def report(times, rounds):
+    def ms(values):
+        return "%.2f" % (statistics.median(values) * 1000)
+
+    def ratio(a, b):
+        return statistics.median(x / y for x, y in zip(a, b))
+
+    print()
+    print("| workload | zelk ms | FreeType-based ms | floor ms | `true` ms | zelk / FreeType | goal | met |")
+    print("|---|---|---|---|---|---|---|---|")
+    all_met = True
+    for name, *_ in WORKLOADS:
+        t = times[name]
+        r = ratio(t["zelk"], t["FreeType"])
+        met = r <= RATIO_GOALS[name]
+        goal = "<= %.2f" % RATIO_GOALS[name]
+        if name == "W2":
+            to_floor = ratio(t["zelk"], t["floor"])
+            met = met and to_floor <= W2_FLOOR_GOAL
+            goal += ", zelk / floor %.2f <= %.0f" % (to_floor, W2_FLOOR_GOAL)
+        if name == "W5":
+            own = ratio(t["zelk"], times["W4"]["zelk"])
+            met = met and own <= W5_W4_GOAL
+            goal += ", zelk W5 / W4 %.2f <= %.2f" % (own, W5_W4_GOAL)
+        all_met = all_met and met
+        print("| %s | %s | %s | %s | %s | %.3f | %s | %s |" % (
+            name, ms(t["zelk"]), ms(t["FreeType"]), ms(t["floor"]), ms(t["true"]), r, goal,
+            "yes" if met else "NO"))
+    print()
+    print("medians of %d rounds; ratios are medians of the per-round ratios" % rounds)
+    sys.exit(0 if all_met else 1)
+
+
+def instructions_mode(zelk):
+    if not shutil.which("valgrind"):
+        fail("valgrind is needed")
+    all_met = True
+    for name, font, text, offset in WORKLOADS:
+        with tempfile.NamedTemporaryFile() as log:
+            subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null",
+                            "--log-file=" + log.name, *argv_of(zelk, font, text, offset)],
+                           check=True, stdout=subprocess.DEVNULL)
+            text_log = open(log.name).read()
+        count = int(text_log.split("Collected : ")[1].split()[0])
+        met = count <= INSTRUCTION_GOALS[name]
+        all_met = all_met and met
+        print("%-3s %15s instructions  at most %15s  %s" % (
+            name, format(count, ","), format(INSTRUCTION_GOALS[name], ","), "ok" if met else "OVER"))
+    sys.exit(0 if all_met else 1)
+
+
+def main():
+    parser = argparse.ArgumentParser(description="zelk's benchmark")
+    parser.add_argument("mode", nargs="?", default="time", choices=["time", "instructions"])
+    parser.add_argument("--zelk", default=os.path.join(HERE, "..", "build", "zelk"))
+    parser.add_argument("--rounds", type=int, default=15)
+    args = parser.parse_args()
+    zelk = os.path.abspath(args.zelk)
+    for path in (DEJAVU, DROID, zelk):
+        if not os.path.exists(path):
+            fail("missing %s (fonts-dejavu-core, fonts-droid-fallback, a build of zelk)" % path)
+    if args.mode == "time":
+        time_mode(zelk, args.rounds)
+    else:
+        instructions_mode(zelk)
+
+
+if __name__ == "__main__":
+    main()
