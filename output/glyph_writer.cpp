@@ -68,29 +68,47 @@ GlyphText format_glyph_text(const GlyphEntry* glyph) {
     text.piece_end.push_back(static_cast<uint32_t>(p - start));
     // Room behind the last piece for a fixed-size copy to read.
     std::memset(p, 0, kShortPiece);
-    text.literal.resize(static_cast<std::size_t>(p - start) + kShortPiece);
+    const std::size_t literal_size = static_cast<std::size_t>(p - start);
+    text.literal.resize(literal_size + kShortPiece);
+    text.most = literal_size + kShortPiece + points * kMaxFixed6Length;
     return text;
 }
 
-void write_glyph_text(const GlyphText& text, float x_offset) {
+char* write_glyph_text_at(char* out, const GlyphText& text, float x_offset) {
     const char* literal = text.literal.data();
-    uint32_t piece_start = 0;
     const std::size_t points = text.x.size();
+    uint32_t piece_start = 0;
     for (std::size_t j = 0; j < points; ++j) {
         const uint32_t piece_end = text.piece_end[j];
         const std::size_t n = piece_end - piece_start;
-        const float x = text.x[j] + x_offset;
+        // The usual piece (the y, the flag and the separators of the point
+        // before) is copied in one fixed-size move.
         if (n <= kShortPiece) {
-            // The usual piece (the y, the flag and the separators of the
-            // point before): copied in one fixed-size move, then the x.
-            char* p = standard_output::reserve(kShortPiece + kMaxFixed6Length);
-            std::memcpy(p, literal + piece_start, kShortPiece);
-            standard_output::commit(format_fixed6(p + n, x));
+            std::memcpy(out, literal + piece_start, kShortPiece);
         } else {
-            standard_output::write(literal + piece_start, n);
-            char* p = standard_output::reserve(kMaxFixed6Length);
-            standard_output::commit(format_fixed6(p, x));
+            std::memcpy(out, literal + piece_start, n);
         }
+        out = format_fixed6(out + n, text.x[j] + x_offset);
+        piece_start = piece_end;
+    }
+    const std::size_t n = text.piece_end.back() - piece_start;
+    std::memcpy(out, literal + piece_start, n);
+    return out + n;
+}
+
+void write_glyph_text(const GlyphText& text, float x_offset) {
+    if (text.most <= standard_output::kBufferSize) {
+        standard_output::commit(write_glyph_text_at(standard_output::reserve(text.most), text, x_offset));
+        return;
+    }
+    // A block larger than the buffer: piece by piece.
+    const char* literal = text.literal.data();
+    uint32_t piece_start = 0;
+    for (std::size_t j = 0; j < text.x.size(); ++j) {
+        const uint32_t piece_end = text.piece_end[j];
+        standard_output::write(literal + piece_start, piece_end - piece_start);
+        char* p = standard_output::reserve(kMaxFixed6Length);
+        standard_output::commit(format_fixed6(p, text.x[j] + x_offset));
         piece_start = piece_end;
     }
     standard_output::write(literal + piece_start, text.piece_end.back() - piece_start);

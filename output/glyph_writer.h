@@ -1,4 +1,4 @@
-// The scene text of one glyph: its object block on standard output.
+// The scene text of one glyph: its object block.
 #ifndef ZELK_OUTPUT_GLYPH_WRITER_H
 #define ZELK_OUTPUT_GLYPH_WRITER_H
 
@@ -9,26 +9,32 @@
 
 struct GlyphEntry;
 
+// Pieces up to this long are copied with one fixed-size move.
+constexpr std::size_t kShortPiece = 48;
+
 // A glyph's block with everything but its x coordinates already formatted:
 // the lines, the contour headers, every y and flag. Only x moves with the
 // place of the glyph on the line, so a glyph written many times is
 // formatted once.
-// Pieces up to this long are copied with one fixed-size move.
-constexpr std::size_t kShortPiece = 48;
-
 struct GlyphText {
-    std::string literal;             // the pieces between the x values, one after another, and kShortPiece bytes of room
+    std::string literal;             // the pieces between the x values, then kShortPiece bytes of room
     std::vector<uint32_t> piece_end; // where piece i ends in `literal`; one more piece than x values
     std::vector<float> x;            // em units, before the offset
+    std::size_t most = 0;            // the most bytes the block can take with any offset
 };
 
 GlyphText format_glyph_text(const GlyphEntry* glyph);
 
-// Prints the block with x_offset (em units) added to every x in single
-// precision.
+// Writes the block at `out`, which has room for text.most bytes, with
+// x_offset (em units) added to every x in single precision, and returns its
+// end.
+char* write_glyph_text_at(char* out, const GlyphText& text, float x_offset);
+
+// The same on standard output.
 void write_glyph_text(const GlyphText& text, float x_offset);
 
-// Both at once: the block of `glyph`; y is printed unchanged.
+// Both at once: the block of `glyph` on standard output; y is printed
+// unchanged.
 void write_glyph_object(const GlyphEntry* glyph, float x_offset);
 
 #endif
