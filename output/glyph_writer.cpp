@@ -30,11 +30,14 @@ GlyphText format_glyph_text(const GlyphEntry* glyph) {
     const std::size_t contours = glyph->numberOfContours > 0 ? static_cast<std::size_t>(glyph->numberOfContours) : 0;
     const std::size_t most = 64 + 32 * contours + (kMaxFixed6Length + 16) * points + kShortPiece;
 
+    // Formatted in a scratch buffer kept from glyph to glyph, then copied at
+    // its exact size: fresh memory costs a page fault per page.
+    static std::vector<char> scratch;
+    if (scratch.size() < most) scratch.resize(most);
     GlyphText text;
-    text.literal.resize(most);
     text.piece_end.reserve(points + 1);
     text.x.reserve(points);
-    char* const start = &text.literal[0];
+    char* const start = scratch.data();
     char* p = start;
     p = put(p, "object { // Char: '");
     *p++ = static_cast<char>(glyph->character);
@@ -69,7 +72,7 @@ GlyphText format_glyph_text(const GlyphEntry* glyph) {
     // Room behind the last piece for a fixed-size copy to read.
     std::memset(p, 0, kShortPiece);
     const std::size_t literal_size = static_cast<std::size_t>(p - start);
-    text.literal.resize(literal_size + kShortPiece);
+    text.literal.assign(start, literal_size + kShortPiece);
     text.most = literal_size + kShortPiece + points * kMaxFixed6Length;
     return text;
 }
