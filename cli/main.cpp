@@ -1,39 +1,43 @@
-// zelk FONT.ttf [STRING] [CHAR_OFFSET]: the outlines of a string's
+// zelk [OPTIONS] FONT [STRING] [CHAR_OFFSET]: the outlines of a string's
 // characters as scene text on standard output.
+//
+// This program is linked statically and starts in about a millisecond: the
+// default mode needs nothing beyond it. Text mode (--text) needs HarfBuzz,
+// which comes with a dozen shared libraries, so it lives in a separate
+// program, zelk-text, that this one hands the command line to.
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
+#include "cli/help.h"
 #include "cli/layout.h"
+#include "cli/options.h"
+#include "cli/text_mode_program.h"
 #include "font/failure.h"
 #include "font/font.h"
 #include "output/standard_output.h"
 
-namespace {
-
-[[noreturn]] void print_usage() {
-    standard_output::write("usage: zelk *.ttf string [char offset]\n");
-    standard_output::write("e.g.\n");
-    standard_output::write("       zelk arialb.ttf Foo 0.1\n");
-    standard_output::write("       zelk \\windows\\system\\times.ttf Foo\n");
-    standard_output::flush();
-    std::exit(-1);
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-    if (argc < 2) print_usage();
+    const Options options = parse_options(argc, argv);
+    if (!options.error.empty()) fail_command_line(options.error.c_str());
+    if (options.help) print_help();
+    if (options.version) print_version();
+    if (options.font_argument == 0) print_usage();
+    if (options.text) run_text_mode_program(argv);
 
-    // The string is laid out byte by byte, whatever its length.
-    const char* source = argc >= 3 ? argv[2] : "X";
+    // What follows the font path is read as it always was: the string,
+    // laid out byte by byte whatever its length, and the char offset.
+    const int positional = options.font_argument;
+    const int rest = argc - positional;
+    const char* source = rest >= 2 ? argv[positional + 1] : "X";
     const std::size_t text_length = std::strlen(source);
     char* text = new (std::nothrow) char[text_length + 1];
     if (text == nullptr) fail_out_of_memory();
     std::memcpy(text, source, text_length + 1);
-    const float char_offset = argc >= 4 ? static_cast<float>(std::atof(argv[3])) : 0.0f;
+    const float char_offset = rest >= 3 ? static_cast<float>(std::atof(argv[positional + 2])) : 0.0f;
 
-    FontEntry* font = load_font(argv[1]);
+    const char* path = argv[positional];
+    FontEntry* font = options.has_index ? load_collection_font(find_or_open_font(path), options.index) : load_font(path);
     standard_output::write("// Font: '");
     standard_output::write(font->path);
     standard_output::write("'\n");

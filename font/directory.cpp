@@ -47,16 +47,20 @@ void read_maxp_table(FontEntry* font, const uint8_t directory_entry[16]) {
 
 namespace {
 
-FontEntry* read_table_directory(FontEntry* font) {
-    ByteReader offset_table(font_bytes(font->data, 0, kOffsetTableSize));
+constexpr uint32_t kCollectionTag = 0x74746366;  // 'ttcf'
+
+// The offset table at `directory`, from the start of the file, and the
+// table directory behind it.
+FontEntry* read_table_directory(FontEntry* font, uint32_t directory) {
+    ByteReader offset_table(font_bytes(font->data, directory, kOffsetTableSize));
     uint16_t numTables;
     if (!offset_table.skip(4) || !offset_table.u16(numTables) || !offset_table.skip(6)) fail_directory_read(0);
 
     const uint32_t entries = numTables < kMaxDirectoryEntries ? numTables : kMaxDirectoryEntries;
-    ByteReader directory(font_bytes(font->data, kOffsetTableSize, kDirectoryEntrySize * entries));
+    ByteReader records(font_bytes(font->data, uint64_t{directory} + kOffsetTableSize, kDirectoryEntrySize * entries));
     for (uint32_t i = 0; i < entries; ++i) {
         const uint8_t* entry;
-        if (!directory.bytes(kDirectoryEntrySize, entry)) fail_directory_read(static_cast<int>(i));
+        if (!records.bytes(kDirectoryEntrySize, entry)) fail_directory_read(static_cast<int>(i));
         // A later entry with the same tag wins: its action simply runs again.
         if (tag_is(entry, "cmap")) {
             font->cmap_offset = table_offset(entry);
@@ -76,9 +80,30 @@ FontEntry* read_table_directory(FontEntry* font) {
 }  // namespace
 
 FontEntry* load_font(const char* path) {
-    return read_table_directory(find_or_open_font(path));
+    return read_table_directory(find_or_open_font(path), 0);
 }
 
 FontEntry* load_font_bytes(const char* name, const uint8_t* bytes, std::size_t size) {
-    return read_table_directory(find_or_add_font_bytes(name, bytes, size));
+    return read_table_directory(find_or_add_font_bytes(name, bytes, size), 0);
+}
+
+// A TrueType collection begins with its header: the tag 'ttcf', a version,
+// numFonts and an offset to each font's offset table. Any other file is a
+// single font, font 0.
+FontEntry* load_collection_font(FontEntry* font, unsigned long index) {
+    ByteReader header(font_bytes(font->data, 0, 12));
+    uint32_t tag;
+    if (!header.u32(tag) || tag != kCollectionTag) {
+        if (index != 0) fail_not_a_collection(font->path, index);
+        return read_table_directory(font, 0);
+    }
+    uint16_t majorVersion;
+    uint16_t minorVersion;
+    uint32_t numFonts = 0;
+    if (!header.u16(majorVersion) || !header.u16(minorVersion) || !header.u32(numFonts)) numFonts = 0;
+    if (index >= numFonts) fail_collection_index(font->path, index, numFonts);
+    ByteReader offset(font_bytes(font->data, 12 + 4 * uint64_t{index}, 4));
+    uint32_t directory;
+    if (!offset.u32(directory)) fail_directory_read(0);
+    return read_table_directory(font, directory);
 }

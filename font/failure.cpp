@@ -24,6 +24,25 @@ void fail_silently() {
     std::exit(1);
 }
 
+void fail_collection_index(const char* path, unsigned long index, uint32_t numFonts) {
+    if (numFonts == 0) {
+        std::fprintf(stderr, "zelk: --index %lu: the collection '%s' holds no fonts\n", index, path);
+    } else {
+        std::fprintf(stderr, "zelk: --index %lu: the collection '%s' holds %lu font%s, 0 to %lu\n", index, path,
+                     static_cast<unsigned long>(numFonts), numFonts == 1 ? "" : "s",
+                     static_cast<unsigned long>(numFonts - 1));
+    }
+    standard_output::flush();
+    std::exit(2);
+}
+
+void fail_not_a_collection(const char* path, unsigned long index) {
+    std::fprintf(stderr, "zelk: --index %lu: '%s' is a single font, not a collection: its only index is 0\n", index,
+                 path);
+    standard_output::flush();
+    std::exit(2);
+}
+
 void fail_directory_read(int index) {
     char line[48];
     const int n = std::snprintf(line, sizeof line, "Read failed on table #%d\n", index);

@@ -92,6 +92,9 @@ void release_fonts();
 // Table directory and header tables (directory.cpp).
 FontEntry* load_font(const char* path);
 FontEntry* load_font_bytes(const char* name, const uint8_t* bytes, std::size_t size);
+// Font `index` of a TrueType collection, or of a single font (index 0 only),
+// whose file `font` was registered for; a wrong index ends the run.
+FontEntry* load_collection_font(FontEntry* font, unsigned long index);
 void read_head_table(FontEntry* font, const uint8_t directory_entry[16]);
 void read_maxp_table(FontEntry* font, const uint8_t directory_entry[16]);
 

@@ -1,0 +1,61 @@
+#include "cli/help.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "output/standard_output.h"
+
+#ifndef ZELK_VERSION
+#error "ZELK_VERSION is set by the build"
+#endif
+
+void print_usage() {
+    standard_output::write("usage: zelk *.ttf string [char offset]\n");
+    standard_output::write("e.g.\n");
+    standard_output::write("       zelk arialb.ttf Foo 0.1\n");
+    standard_output::write("       zelk \\windows\\system\\times.ttf Foo\n");
+    standard_output::flush();
+    std::exit(-1);
+}
+
+void print_help() {
+    standard_output::write(
+        "usage: zelk [OPTIONS] FONT [STRING] [CHAR_OFFSET]\n"
+        "\n"
+        "Prints the outlines of STRING's characters in the TrueType font FONT as\n"
+        "scene text: one object block per character, each contour a list of\n"
+        "<x, y, flag> points in em units, the characters one after another along x.\n"
+        "STRING defaults to \"X\"; CHAR_OFFSET (em units, default 0) is added after\n"
+        "every character.\n"
+        "\n"
+        "Without options every byte of STRING is one character (codes 0-255), looked\n"
+        "up in the font's first cmap subtable; composite glyphs are reported and\n"
+        "left out.\n"
+        "\n"
+        "Options (before FONT):\n"
+        "  --text           read STRING as UTF-8 and shape it with HarfBuzz: kerning,\n"
+        "                   ligatures, marks, right-to-left scripts; composite glyphs\n"
+        "                   are drawn; a space moves the pen by its advance\n"
+        "  --features LIST  HarfBuzz feature settings for --text, such as \"-kern,-liga\"\n"
+        "  --index N        the Nth font (from 0) of a TrueType collection (.ttc)\n"
+        "  --help           this text\n"
+        "  --version        the version\n"
+        "  --               the next argument is FONT, even when it begins with \"--\"\n"
+        "\n"
+        "Exit status: 0 done; 1 the font can't be opened, memory ran out, or standard\n"
+        "output can't be written; 2 a wrong command line or string; 255 no FONT, or a\n"
+        "table directory cut short.\n");
+    standard_output::flush();
+    std::exit(0);
+}
+
+void print_version() {
+    standard_output::write("zelk " ZELK_VERSION "\n");
+    standard_output::flush();
+    std::exit(0);
+}
+
+void fail_command_line(const char* what) {
+    std::fprintf(stderr, "zelk: %s\n", what);
+    std::exit(2);
+}

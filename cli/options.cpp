@@ -1,0 +1,78 @@
+#include "cli/options.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// A collection index: decimal digits only, no sign, no spaces.
+bool parse_index(const char* text, unsigned long& value) {
+    if (*text == '\0') return false;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (*p < '0' || *p > '9') return false;
+    }
+    errno = 0;
+    value = std::strtoul(text, nullptr, 10);
+    return errno == 0;
+}
+
+}  // namespace
+
+Options parse_options(int argc, char** argv) {
+    Options options;
+    int i = 1;
+    for (; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (std::strncmp(arg, "--", 2) != 0) break;
+        if (std::strcmp(arg, "--") == 0) {
+            ++i;
+            break;
+        }
+        // "--name=value" or "--name value" for the options that take one.
+        std::string name = arg;
+        const char* value = nullptr;
+        const std::size_t equals = name.find('=');
+        if (equals != std::string::npos) {
+            value = arg + equals + 1;
+            name.resize(equals);
+        }
+        const bool takes_value = name == "--features" || name == "--index";
+        if (!takes_value && value != nullptr) {
+            options.error = "option '" + name + "' takes no value";
+            return options;
+        }
+        if (takes_value && value == nullptr) {
+            if (i + 1 >= argc) {
+                options.error = "option '" + name + "' needs a value";
+                return options;
+            }
+            value = argv[++i];
+        }
+        if (name == "--help") {
+            options.help = true;
+        } else if (name == "--version") {
+            options.version = true;
+        } else if (name == "--text") {
+            options.text = true;
+        } else if (name == "--features") {
+            options.has_features = true;
+            options.features = value;
+        } else if (name == "--index") {
+            options.has_index = true;
+            if (!parse_index(value, options.index)) {
+                options.error = "--index needs a font number (0, 1, 2, ...), not '" + std::string(value) + "'";
+                return options;
+            }
+        } else {
+            options.error = "unknown option '" + name + "' (see zelk --help)";
+            return options;
+        }
+    }
+    if (options.has_features && !options.text && !options.help && !options.version) {
+        options.error = "--features needs --text";
+        return options;
+    }
+    options.font_argument = i < argc ? i : 0;
+    return options;
+}

@@ -1,0 +1,27 @@
+// The command line: options first, each beginning with "--", then what the
+// default mode has always taken: FONT [STRING] [CHAR_OFFSET].
+//
+// The first argument that does not begin with "--", or the argument after a
+// lone "--", is the font path; everything after it is positional, whatever
+// it looks like. A path that begins with "--" is given as "./--name" or
+// after "--".
+#ifndef ZELK_CLI_OPTIONS_H
+#define ZELK_CLI_OPTIONS_H
+
+#include <string>
+
+struct Options {
+    bool help = false;
+    bool version = false;
+    bool text = false;             // --text: UTF-8, shaped with HarfBuzz
+    bool has_features = false;     // --features LIST
+    std::string features;
+    bool has_index = false;        // --index N: the Nth font of a collection
+    unsigned long index = 0;
+    int font_argument = 0;         // argv index of the font path; 0 when there is none
+    std::string error;             // set when the command line is wrong
+};
+
+Options parse_options(int argc, char** argv);
+
+#endif
