@@ -1,9 +1,10 @@
-// Tolerance: a glyph with no bytes of its own (its offset at or past the next
-// one), an index not below numGlyphs, a loca entry the file did not hold, a
-// read that comes up short, a repeat count that would carry the flags past
-// the last point, end points that do not increase strictly and a last end
-// point of 65535 all make a glyph that has no outline. Coordinates wrap at
-// 16 bits, as TrueType accumulates them.
+// Tolerance: a glyph with no bytes of its own (its offset equal to the next
+// one) has no outline. An index not below numGlyphs, offsets that go
+// backwards, a loca entry the file did not hold, a read that comes up short,
+// a repeat count that would carry the flags past the last point, end points
+// that do not increase strictly and a last end point of 65535 make a
+// malformed glyph. Coordinates wrap at 16 bits, as TrueType accumulates
+// them.
 #include "font/glyph_data.h"
 
 #include "font/font.h"
@@ -22,16 +23,19 @@ constexpr uint64_t kMaxSimpleGlyphBytes = kGlyphHeaderSize + 2 * 32767 + 2 + 655
 enum class Read { kWhole, kMalformed, kShort };
 
 // Where glyph `glyph_index` starts in the file and how long loca says it
-// is, or false when it has no outline of its own.
-bool glyph_position(const FontEntry* font, uint16_t glyph_index, uint32_t& position, uint32_t& length) {
-    if (glyph_index >= font->numGlyphs) return false;
+// is.
+GlyphKind glyph_position(const FontEntry* font, uint16_t glyph_index, uint32_t& position, uint32_t& length) {
+    if (glyph_index >= font->numGlyphs) return GlyphKind::kMalformed;
     uint32_t start;
     uint32_t end;
-    if (!glyph_offset(font, glyph_index, start) || !glyph_offset(font, glyph_index + 1u, end)) return false;
-    if (start >= end) return false;
+    if (!glyph_offset(font, glyph_index, start) || !glyph_offset(font, glyph_index + 1u, end)) {
+        return GlyphKind::kMalformed;
+    }
+    if (start == end) return GlyphKind::kNone;
+    if (start > end) return GlyphKind::kMalformed;
     position = font->glyf_offset + start;  // a 32-bit sum, as file positions are
     length = end - start;
-    return true;
+    return GlyphKind::kSimple;
 }
 
 Read read_end_points(ByteReader& in, int contours, SimpleGlyph& glyph) {
@@ -116,7 +120,8 @@ GlyphKind read_glyph(const FontEntry* font, uint16_t glyph_index, GlyphHeader& h
                      uint32_t& start) {
     uint32_t position;
     uint32_t length;
-    if (!glyph_position(font, glyph_index, position, length)) return GlyphKind::kNone;
+    const GlyphKind located = glyph_position(font, glyph_index, position, length);
+    if (located != GlyphKind::kSimple) return located;
 
     uint64_t window = length < kMaxSimpleGlyphBytes ? length : kMaxSimpleGlyphBytes;
     for (;;) {
@@ -133,7 +138,9 @@ GlyphKind read_glyph(const FontEntry* font, uint16_t glyph_index, GlyphHeader& h
             if (read == Read::kWhole) return GlyphKind::kSimple;
         }
         // Cut short by loca's end, not the file's: read on.
-        if (read != Read::kShort || bytes.size != window || window == kMaxSimpleGlyphBytes) return GlyphKind::kNone;
+        if (read != Read::kShort || bytes.size != window || window == kMaxSimpleGlyphBytes) {
+            return GlyphKind::kMalformed;
+        }
         window = kMaxSimpleGlyphBytes;
     }
 }

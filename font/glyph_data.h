@@ -28,7 +28,8 @@ struct SimpleGlyph {
 };
 
 enum class GlyphKind {
-    kNone,       // no outline of its own, malformed, or cut short
+    kNone,       // no bytes of its own (loca gives it an empty range)
+    kMalformed,  // not a glyph of the font, malformed, or cut short
     kEmpty,      // a header with no contours
     kSimple,     // `simple` holds its points
     kComposite,  // `start` is where the glyph begins in the file

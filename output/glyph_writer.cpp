@@ -23,12 +23,17 @@ char* put(char* p, const char (&s)[N]) {
 }  // namespace
 
 GlyphText format_glyph_text(const GlyphEntry* glyph) {
+    return format_block_text(std::string(1, static_cast<char>(glyph->character)), glyph->numberOfContours,
+                             glyph->contours);
+}
+
+GlyphText format_block_text(const std::string& label, int16_t numberOfContours, const Contour* contour_array) {
     // The most the block can take: its two lines, then per contour a
     // header, and per point a y with its flag and separators.
+    const std::size_t contours = numberOfContours > 0 ? static_cast<std::size_t>(numberOfContours) : 0;
     std::size_t points = 0;
-    for (int c = 0; c < glyph->numberOfContours; ++c) points += glyph->contours[c].point_count;
-    const std::size_t contours = glyph->numberOfContours > 0 ? static_cast<std::size_t>(glyph->numberOfContours) : 0;
-    const std::size_t most = 64 + 32 * contours + (kMaxFixed6Length + 16) * points + kShortPiece;
+    for (std::size_t c = 0; c < contours; ++c) points += contour_array[c].point_count;
+    const std::size_t most = 64 + label.size() + 32 * contours + (kMaxFixed6Length + 16) * points + kShortPiece;
 
     // Formatted in a scratch buffer kept from glyph to glyph, then copied at
     // its exact size: fresh memory costs a page fault per page.
@@ -40,12 +45,13 @@ GlyphText format_glyph_text(const GlyphEntry* glyph) {
     char* const start = scratch.data();
     char* p = start;
     p = put(p, "object { // Char: '");
-    *p++ = static_cast<char>(glyph->character);
+    std::memcpy(p, label.data(), label.size());
+    p += label.size();
     p = put(p, "'\n   glyph ");
-    p = format_unsigned(p, static_cast<uint16_t>(glyph->numberOfContours));
+    p = format_unsigned(p, static_cast<uint16_t>(numberOfContours));
     *p++ = '\n';
     for (std::size_t c = 0; c < contours; ++c) {
-        const Contour& contour = glyph->contours[c];
+        const Contour& contour = contour_array[c];
         p = put(p, "      contour ");
         p = format_unsigned(p, contour.point_count);
         p = put(p, ", ");

@@ -25,6 +25,11 @@ struct GlyphText {
 
 GlyphText format_glyph_text(const GlyphEntry* glyph);
 
+// The same for any outline: `label` stands between the quotes of the first
+// line (the character, or in text mode the UTF-8 text of a cluster).
+struct Contour;
+GlyphText format_block_text(const std::string& label, int16_t numberOfContours, const Contour* contours);
+
 // Writes the block at `out`, which has room for text.most bytes, with
 // x_offset (em units) added to every x in single precision, and returns its
 // end.

@@ -1,0 +1,185 @@
+// Composite glyphs: each component's outline (itself simple or composite),
+// transformed by its scale, x-and-y scale or 2x2 matrix (F2Dot14), then
+// moved by its offset, or so that one of its points lands on a point of the
+// outline built so far (ARGS_ARE_XY_VALUES clear), and appended.
+//
+// The arithmetic is FreeType's for unscaled outlines, so that the points
+// equal FT_LOAD_NO_SCALE's to the unit: the matrix is taken as 16.16 fixed
+// (F2Dot14 times 4) and every product rounded as FT_MulFix rounds it; an
+// offset is scaled only with SCALED_COMPONENT_OFFSET (Apple's way), by the
+// length of the matrix's column.
+#include "text/composite.h"
+
+#include <cmath>
+
+#include "font/byte_reader.h"
+#include "font/font.h"
+#include "font/font_data.h"
+#include "font/glyph_data.h"
+
+namespace {
+
+// a * b of two 16.16 values, rounded half away from zero.
+int64_t mul_fix(int64_t a, int64_t b) {
+    const int64_t product = a * b;
+    return (product + 0x8000 - (product < 0 ? 1 : 0)) >> 16;
+}
+
+struct Component {
+    uint16_t flags;
+    uint16_t glyphIndex;
+    int32_t argument1;
+    int32_t argument2;
+    int64_t xx = 0x10000, yx = 0, xy = 0, yy = 0x10000;  // 16.16
+    bool transformed = false;
+};
+
+bool read_component(ByteReader& in, Component& c) {
+    if (!in.u16(c.flags) || !in.u16(c.glyphIndex)) return false;
+    const bool xy_values = (c.flags & ARGS_ARE_XY_VALUES) != 0;
+    if (c.flags & ARG_1_AND_2_ARE_WORDS) {
+        uint16_t a;
+        uint16_t b;
+        if (!in.u16(a) || !in.u16(b)) return false;
+        c.argument1 = xy_values ? static_cast<int16_t>(a) : a;
+        c.argument2 = xy_values ? static_cast<int16_t>(b) : b;
+    } else {
+        uint8_t a;
+        uint8_t b;
+        if (!in.u8(a) || !in.u8(b)) return false;
+        c.argument1 = xy_values ? static_cast<int8_t>(a) : a;
+        c.argument2 = xy_values ? static_cast<int8_t>(b) : b;
+    }
+    int16_t value[4];
+    if (c.flags & WE_HAVE_A_SCALE) {
+        if (!in.i16(value[0])) return false;
+        c.xx = c.yy = int64_t{value[0]} * 4;
+        c.transformed = true;
+    } else if (c.flags & WE_HAVE_AN_X_AND_Y_SCALE) {
+        if (!in.i16(value[0]) || !in.i16(value[1])) return false;
+        c.xx = int64_t{value[0]} * 4;
+        c.yy = int64_t{value[1]} * 4;
+        c.transformed = true;
+    } else if (c.flags & WE_HAVE_A_TWO_BY_TWO) {
+        for (int16_t& v : value) {
+            if (!in.i16(v)) return false;
+        }
+        c.xx = int64_t{value[0]} * 4;
+        c.yx = int64_t{value[1]} * 4;
+        c.xy = int64_t{value[2]} * 4;
+        c.yy = int64_t{value[3]} * 4;
+        c.transformed = true;
+    }
+    return true;
+}
+
+class Assembler {
+public:
+    explicit Assembler(const FontEntry* font) : font_(font) {}
+
+    // Appends the outline of `glyph_index` to `out`.
+    bool append(uint16_t glyph_index, int depth, GlyphPoints& out) {
+        if (++visits_ > kMaxComponentVisits) return false;
+        GlyphHeader header;
+        uint32_t start;
+        switch (read_glyph(font_, glyph_index, header, simple_, start)) {
+            case GlyphKind::kMalformed: return false;
+            case GlyphKind::kNone:
+            case GlyphKind::kEmpty: return true;  // no outline: nothing to add
+            case GlyphKind::kSimple: return append_simple(out);
+            case GlyphKind::kComposite: break;
+        }
+        if (depth >= kMaxComponentDepth) return false;
+        for (uint16_t on_path : path_) {
+            if (on_path == glyph_index) return false;  // a cycle
+        }
+        path_.push_back(glyph_index);
+        const bool whole = append_composite(start, depth, out);
+        path_.pop_back();
+        return whole;
+    }
+
+private:
+    bool append_simple(GlyphPoints& out) {
+        const std::size_t base = out.x.size();
+        if (simple_.flags.size() > kMaxGlyphPoints - base) return false;
+        if (simple_.endPtsOfContours.size() > kMaxGlyphContours - out.contour_ends.size()) return false;
+        for (uint16_t end : simple_.endPtsOfContours) out.contour_ends.push_back(static_cast<uint16_t>(base + end));
+        out.x.insert(out.x.end(), simple_.x.begin(), simple_.x.end());
+        out.y.insert(out.y.end(), simple_.y.begin(), simple_.y.end());
+        out.flags.insert(out.flags.end(), simple_.flags.begin(), simple_.flags.end());
+        return true;
+    }
+
+    bool append_composite(uint32_t start, int depth, GlyphPoints& out) {
+        ByteReader in(font_bytes(font_->data, start, kMaxCompositeGlyphBytes));
+        if (!in.skip(10)) return false;  // the header, read already
+        for (;;) {
+            Component c;
+            if (!read_component(in, c)) return false;
+            GlyphPoints part;
+            if (!append(c.glyphIndex, depth + 1, part)) return false;
+            if (!place(c, out, part)) return false;
+            if (part.x.size() > kMaxGlyphPoints - out.x.size()) return false;
+            if (part.contour_ends.size() > kMaxGlyphContours - out.contour_ends.size()) return false;
+            const std::size_t base = out.x.size();
+            for (uint16_t end : part.contour_ends) out.contour_ends.push_back(static_cast<uint16_t>(base + end));
+            out.x.insert(out.x.end(), part.x.begin(), part.x.end());
+            out.y.insert(out.y.end(), part.y.begin(), part.y.end());
+            out.flags.insert(out.flags.end(), part.flags.begin(), part.flags.end());
+            if ((c.flags & MORE_COMPONENTS) == 0) return true;
+        }
+    }
+
+    // Transforms the component's points and moves them into place against
+    // the outline built so far.
+    static bool place(const Component& c, const GlyphPoints& base, GlyphPoints& part) {
+        if (c.transformed) {
+            for (std::size_t i = 0; i < part.x.size(); ++i) {
+                const int64_t x = part.x[i];
+                const int64_t y = part.y[i];
+                part.x[i] = static_cast<int32_t>(mul_fix(x, c.xx) + mul_fix(y, c.xy));
+                part.y[i] = static_cast<int32_t>(mul_fix(x, c.yx) + mul_fix(y, c.yy));
+            }
+        }
+        int64_t dx;
+        int64_t dy;
+        if (c.flags & ARGS_ARE_XY_VALUES) {
+            dx = c.argument1;
+            dy = c.argument2;
+            if (c.transformed && (c.flags & SCALED_COMPONENT_OFFSET)) {
+                const auto column_length = [](int64_t a, int64_t b) {
+                    return static_cast<int64_t>(std::llround(std::hypot(static_cast<double>(a), static_cast<double>(b))));
+                };
+                dx = mul_fix(dx, column_length(c.xx, c.xy));
+                dy = mul_fix(dy, column_length(c.yy, c.yx));
+            }
+        } else {
+            // Point argument1 of the outline so far meets point argument2 of
+            // this component.
+            const auto k = static_cast<std::size_t>(c.argument1);
+            const auto l = static_cast<std::size_t>(c.argument2);
+            if (k >= base.x.size() || l >= part.x.size()) return false;
+            dx = int64_t{base.x[k]} - part.x[l];
+            dy = int64_t{base.y[k]} - part.y[l];
+        }
+        for (std::size_t i = 0; i < part.x.size(); ++i) {
+            part.x[i] = static_cast<int32_t>(part.x[i] + dx);
+            part.y[i] = static_cast<int32_t>(part.y[i] + dy);
+        }
+        return true;
+    }
+
+    const FontEntry* font_;
+    SimpleGlyph simple_;
+    std::vector<uint16_t> path_;
+    uint32_t visits_ = 0;
+};
+
+}  // namespace
+
+bool decode_glyph_points(const FontEntry* font, uint16_t glyph_index, GlyphPoints& out) {
+    out = GlyphPoints{};
+    Assembler assembler(font);
+    return assembler.append(glyph_index, 0, out);
+}

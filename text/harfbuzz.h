@@ -1,0 +1,38 @@
+// The one place text mode meets HarfBuzz. The library is loaded when text
+// mode first needs it (dlopen of libharfbuzz.so.0), so that zelk-text
+// starts without it and says clearly when it is missing.
+#ifndef ZELK_TEXT_HARFBUZZ_H
+#define ZELK_TEXT_HARFBUZZ_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// One glyph of the shaped text, in visual order, in font units.
+struct ShapedGlyph {
+    uint32_t glyph;    // glyph index
+    uint32_t cluster;  // byte offset of its cluster in the UTF-8 text
+    int32_t x_advance;
+    int32_t x_offset;
+    int32_t y_offset;
+};
+
+enum class ShapeResult {
+    kShaped,
+    kNoHarfBuzz,   // the library or one of its functions is missing
+    kBadFeatures,  // a feature setting HarfBuzz does not accept
+    kOutOfMemory,
+};
+
+// Shapes `text` with the font `index` of the font file held in `data`
+// (shared, not copied; it must outlive the call), its scale set to
+// unitsPerEm so that positions come in font units. Script, direction and
+// language are the ones HarfBuzz guesses from the text. `features` is a
+// comma-separated list in HarfBuzz's own syntax. On failure, `error` says
+// what went wrong.
+ShapeResult shape_text(const uint8_t* data, std::size_t size, unsigned index, uint16_t unitsPerEm,
+                       const std::string& text, const std::string& features, std::vector<ShapedGlyph>& glyphs,
+                       std::string& error);
+
+#endif

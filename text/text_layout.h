@@ -1,0 +1,20 @@
+// Text mode's layout: shaped glyphs placed where HarfBuzz puts them.
+#ifndef ZELK_TEXT_TEXT_LAYOUT_H
+#define ZELK_TEXT_TEXT_LAYOUT_H
+
+#include <string>
+#include <vector>
+
+#include "text/harfbuzz.h"
+
+struct FontEntry;
+
+// Writes one block per shaped glyph that has an outline, at its shaped
+// position: pen + x_offset, y moved by y_offset, all in em units (font units
+// divided by unitsPerEm in single precision). The pen moves by each glyph's
+// advance, and by char_offset after every cluster. A block's comment shows
+// the UTF-8 text of its glyph's cluster; "+" stands between two blocks.
+void layout_shaped_text(const FontEntry* font, const std::string& text, const std::vector<ShapedGlyph>& glyphs,
+                        float char_offset);
+
+#endif
