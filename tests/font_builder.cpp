@@ -177,6 +177,23 @@ Bytes raw_glyph(const RawGlyph& glyph) {
     return g.data();
 }
 
+Bytes composite_glyph(const std::vector<ComponentRecord>& components) {
+    ByteWriter g;
+    g.i16(-1).i16(0).i16(0).i16(0).i16(0);  // numberOfContours, then a box nothing reads
+    for (std::size_t i = 0; i < components.size(); ++i) {
+        const ComponentRecord& c = components[i];
+        unsigned flags = 0x0001 | c.extra_flags;  // ARG_1_AND_2_ARE_WORDS
+        if (c.xy_values) flags |= 0x0002;
+        if (i + 1 < components.size()) flags |= 0x0020;  // MORE_COMPONENTS
+        if (c.transform.size() == 1) flags |= 0x0008;
+        if (c.transform.size() == 2) flags |= 0x0040;
+        if (c.transform.size() == 4) flags |= 0x0080;
+        g.u16(flags).u16(c.glyphIndex).i16(c.argument1).i16(c.argument2);
+        for (int v : c.transform) g.i16(v);
+    }
+    return g.data();
+}
+
 GlyfAndLoca glyf_and_loca(const std::vector<Bytes>& glyphs) {
     GlyfAndLoca out;
     for (const Bytes& g : glyphs) {

@@ -96,6 +96,20 @@ struct RawGlyph {
 };
 Bytes raw_glyph(const RawGlyph& glyph);
 
+// One component of a composite glyph. Its arguments are written as words;
+// `transform` holds 0, 1, 2 or 4 F2Dot14 values (a scale, an x and y scale,
+// a 2x2 matrix) and sets the matching flag.
+struct ComponentRecord {
+    unsigned glyphIndex;
+    int argument1 = 0;
+    int argument2 = 0;
+    bool xy_values = true;  // ARGS_ARE_XY_VALUES; clear: point numbers
+    std::vector<int> transform = {};
+    unsigned extra_flags = 0;
+};
+// A composite glyph; MORE_COMPONENTS is set on all but the last.
+Bytes composite_glyph(const std::vector<ComponentRecord>& components);
+
 // glyf data and loca offsets from glyphs in index order; pads each glyph to
 // an even length so the short loca format can describe it.
 struct GlyfAndLoca {

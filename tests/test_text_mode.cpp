@@ -1,0 +1,194 @@
+// Text mode end to end: the built zelk with --text, against a reference
+// computed from hb-shape's glyphs and positions and fontTools' outlines, and
+// the command line's options and errors.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "font_builder.h"
+#include "process.h"
+
+namespace {
+
+const std::string kSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const std::string kSerif = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
+const std::string kCollection = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
+
+std::string hex(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+struct TextCase {
+    const char* name;
+    std::string font;
+    std::string text;
+    const char* char_offset = "0";
+    const char* features = "";
+    int index = 0;
+};
+
+std::vector<std::string> zelk_args(const TextCase& c) {
+    std::vector<std::string> args{"--text"};
+    if (*c.features != '\0') args.insert(args.end(), {"--features", c.features});
+    if (c.index != 0) args.insert(args.end(), {"--index", std::to_string(c.index)});
+    args.insert(args.end(), {c.font, c.text, c.char_offset});
+    return args;
+}
+
+RunResult reference(const TextCase& c) {
+    return run_command({"/usr/bin/python3", ZELK_SOURCE_DIR "/tests/oracle/text_scene.py", c.font,
+                        std::to_string(c.index), hex(c.text), c.char_offset, c.features});
+}
+
+class TextModeReference : public testing::TestWithParam<TextCase> {};
+
+TEST_P(TextModeReference, MatchesHbShapeAndFontTools) {
+    const TextCase& c = GetParam();
+    RunResult expected = reference(c);
+    ASSERT_EQ(expected.status, 0) << expected.err;
+    RunResult r = run_zelk(zelk_args(c));
+    EXPECT_EQ(r.out, expected.out);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Strings, TextModeReference,
+    testing::Values(TextCase{"SpacesBetweenWords", kSerif, "Hello, World", "0.05"},
+                    TextCase{"CompositeAccent", kSerif, "Caf\xc3\xa9"},
+                    TextCase{"Kerning", kSans, "AVAToy"},
+                    TextCase{"KerningOff", kSans, "AVAToy", "0", "-kern"},
+                    TextCase{"ArabicJoinedRightToLeft", kSans, "\xd8\xb3\xd9\x84\xd8\xa7\xd9\x85"},
+                    TextCase{"CombiningMark", kSans, "q\xcc\x83"},
+                    TextCase{"Ligature", kSans, "office", "0.1"},
+                    TextCase{"LigatureOff", kSans, "office", "0.1", "-liga"},
+                    TextCase{"Empty", kSans, ""},
+                    TextCase{"OneCharacterOfTwoBytes", kSerif, "\xc3\xa9"},
+                    TextCase{"Collection0", kCollection, "Hi \xe4\xb8\xad\xe6\x96\x87", "0", "", 0},
+                    TextCase{"Collection1", kCollection, "Hi \xe4\xb8\xad\xe6\x96\x87", "0", "", 1},
+                    TextCase{"Collection2", kCollection, "Hi \xe4\xb8\xad\xe6\x96\x87", "0", "", 2}),
+    [](const testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
+
+// The blocks of a scene text: each one's label and its smallest x.
+struct Block {
+    std::string label;
+    double min_x;
+};
+std::vector<Block> blocks_of(const std::string& scene) {
+    std::vector<Block> blocks;
+    const std::regex opening("object \\{ // Char: '(.*)'");
+    const std::regex point("<(-?[0-9.]+), ");
+    std::istringstream lines(scene);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::smatch m;
+        if (std::regex_match(line, m, opening)) {
+            blocks.push_back({m[1], 1e9});
+            continue;
+        }
+        for (auto it = std::sregex_iterator(line.begin(), line.end(), point); it != std::sregex_iterator(); ++it) {
+            if (!blocks.empty()) blocks.back().min_x = std::min(blocks.back().min_x, std::stod((*it)[1]));
+        }
+    }
+    return blocks;
+}
+
+// What each behaviour looks like in the output, beside the byte-for-byte
+// comparison above.
+TEST(TextMode, ShapesWhatTheDefaultModeCannot) {
+    // A space advances the pen: "World" starts well after the comma.
+    std::vector<Block> hello = blocks_of(run_zelk({"--text", kSerif, "Hello, World"}).out);
+    ASSERT_EQ(hello.size(), 11u);
+    EXPECT_EQ(hello[5].label, ",");
+    EXPECT_EQ(hello[6].label, "W");
+    EXPECT_GT(hello[6].min_x - hello[5].min_x, 0.4);
+
+    // é is a composite glyph in DejaVu Serif: the default mode leaves it
+    // out, text mode draws it.
+    EXPECT_NE(run_zelk({kSerif, "\xe9"}).out.find("Can't handle multiple component glyphs"), std::string::npos);
+    std::vector<Block> cafe = blocks_of(run_zelk({"--text", kSerif, "Caf\xc3\xa9"}).out);
+    ASSERT_EQ(cafe.size(), 4u);
+    EXPECT_EQ(cafe[3].label, "\xc3\xa9");
+
+    // Kerning pulls V towards A; --features -kern turns it off.
+    std::vector<Block> kerned = blocks_of(run_zelk({"--text", kSans, "AV"}).out);
+    std::vector<Block> plain = blocks_of(run_zelk({"--text", "--features", "-kern", kSans, "AV"}).out);
+    ASSERT_EQ(kerned.size(), 2u);
+    ASSERT_EQ(plain.size(), 2u);
+    EXPECT_LT(kerned[1].min_x, plain[1].min_x - 0.05);
+
+    // Arabic comes right to left, joined: meem, the lam-alef ligature, seen.
+    std::vector<Block> salam = blocks_of(run_zelk({"--text", kSans, "\xd8\xb3\xd9\x84\xd8\xa7\xd9\x85"}).out);
+    ASSERT_EQ(salam.size(), 3u);
+    EXPECT_EQ(salam[0].label, "\xd9\x85");
+    EXPECT_EQ(salam[1].label, "\xd9\x84\xd8\xa7");
+    EXPECT_EQ(salam[2].label, "\xd8\xb3");
+
+    // A combining tilde is its own glyph in q's cluster, moved back over q.
+    std::vector<Block> mark = blocks_of(run_zelk({"--text", kSans, "q\xcc\x83"}).out);
+    ASSERT_EQ(mark.size(), 2u);
+    EXPECT_EQ(mark[0].label, "q\xcc\x83");
+    EXPECT_EQ(mark[1].label, "q\xcc\x83");
+    EXPECT_LT(mark[1].min_x, 0.6);
+}
+
+TEST(TextMode, WrongCommandLinesAndStringsEndWithStatusTwoAndNoOutput) {
+    TempFile single(SimpleFont{1000, false, {simple_glyph({{{0, 0}}})}, {}}.build());
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;  // a regular expression for the one line on standard error
+    } cases[] = {
+        {{"--text", kSans, "ab\xff"}, "zelk: the string is not UTF-8: byte 2 \\(0xFF\\) .*\n"},
+        {{"--text", kSans, "\xc3"}, "zelk: the string is not UTF-8: byte 0 \\(0xC3\\) .*\n"},
+        {{"--text", kSans, "\xed\xa0\x80"}, "zelk: the string is not UTF-8: byte 0 .*\n"},  // a surrogate
+        {{"--text", "--features", "kern=abc", kSans, "A"}, "zelk: --features: 'kern=abc' .*\n"},
+        {{"--text", "--features", "-kern,,liga", kSans, "A"}, "zelk: --features: .*\n"},
+        {{"--features", "-kern", kSans, "A"}, "zelk: --features needs --text\n"},
+        {{"--index", "3", kCollection, "A"}, "zelk: --index 3: .* holds 3 fonts, 0 to 2\n"},
+        {{"--text", "--index", "3", kCollection, "A"}, "zelk: --index 3: .* holds 3 fonts, 0 to 2\n"},
+        {{"--index", "1", single.path(), "A"}, "zelk: --index 1: .* is a single font, not a collection.*\n"},
+        {{"--index", "one", kSans}, "zelk: --index needs a font number .*\n"},
+        {{"--index"}, "zelk: option '--index' needs a value\n"},
+        {{"--txt", kSans}, "zelk: unknown option '--txt' \\(see zelk --help\\)\n"},
+        {{"--text=yes", kSans}, "zelk: option '--text' takes no value\n"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = run_zelk(c.args);
+        EXPECT_EQ(r.status, 2) << c.err;
+        EXPECT_EQ(r.out, "") << c.err;
+        EXPECT_TRUE(std::regex_match(r.err, std::regex(c.err))) << r.err;
+    }
+}
+
+TEST(TextMode, OptionsComeBeforeTheFontPath) {
+    // --help names every option; --version the version.
+    RunResult help = run_zelk({"--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char* option : {"--text", "--features", "--index", "--help", "--version"}) {
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    }
+    RunResult version = run_zelk({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(std::regex_match(version.out, std::regex("zelk [0-9]+\\.[0-9]+\\.[0-9]+\n")));
+
+    // After the font path, arguments are the string and the char offset,
+    // whatever they look like; "--" makes the next argument the font path.
+    RunResult dashes = run_zelk({"--text", kSans, "--help"});
+    EXPECT_EQ(dashes.status, 0);
+    EXPECT_EQ(blocks_of(dashes.out).size(), 6u);
+    RunResult after = run_zelk({"--", kSans, "A"});
+    EXPECT_EQ(after.out, run_zelk({kSans, "A"}).out);
+    // Options without a font path: the usage text, as without any argument.
+    EXPECT_EQ(run_zelk({"--text"}).out, run_zelk({}).out);
+    EXPECT_EQ(run_zelk({"--text"}).status, 255);
+    // --index 0 of a single font is the font itself.
+    EXPECT_EQ(run_zelk({"--index", "0", kSans, "Ab"}).out, run_zelk({kSans, "Ab"}).out);
+}
+
+}  // namespace
