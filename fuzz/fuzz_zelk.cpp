@@ -1,52 +1,111 @@
-// Drives the whole path from font bytes to scene text: the directory, the
-// character mapping and decoding through the glyph cache, the writer, the
-// release of every font.
+// Drives the whole path from font bytes to scene text, in both modes: the
+// directory (of a collection's font too), the character mapping and
+// decoding through the glyph cache, or shaping with HarfBuzz and composite
+// glyphs, the writer, the release of every font.
 //
-// Input: byte 0 is the length L of the string (taken modulo 32), bytes 1..L
-// the string, byte L+1 picks the char offset, the rest is the font file.
-// Directories that end early make zelk exit by design; those inputs are
-// passed over here and covered by the tests.
+// Input: byte 0 holds the length L of the string (its low 5 bits) and the
+// mode (its high 3 bits: 0-3 the default mode, 4-7 text mode), bytes 1..L
+// the string, byte L+1 picks the char offset, the features and the font of
+// a collection; the rest is the font file. Directories that end early and
+// collection indices out of range make zelk exit by design; those inputs
+// are passed over here and covered by the tests.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <string>
+#include <vector>
 
 #include "cli/layout.h"
 #include "font/byte_reader.h"
 #include "font/font.h"
+#include "font/font_data.h"
 #include "output/standard_output.h"
+#include "text/composite.h"
+#include "text/utf8.h"
+#ifdef ZELK_FUZZ_TEXT_MODE
+#include "text/harfbuzz.h"
+#include "text/text_layout.h"
+#endif
 
 namespace {
 
-bool directory_is_whole(const uint8_t* font, std::size_t size) {
-    if (size < 12) return false;
-    const std::size_t entries = std::min<std::size_t>(be16(font + 4), 40);
-    return size >= 12 + 16 * entries;
+bool directory_is_whole(const uint8_t* font, std::size_t size, std::size_t directory) {
+    if (directory > size || size - directory < 12) return false;
+    const std::size_t entries = std::min<std::size_t>(be16(font + directory + 4), 40);
+    return size - directory >= 12 + 16 * entries;
+}
+
+// The font of a collection the input picks, when its directory is whole;
+// font 0 of a single font.
+bool pick_font(const uint8_t* font, std::size_t size, unsigned pick, unsigned long& index) {
+    index = 0;
+    if (size >= 12 && be32(font) == 0x74746366) {  // 'ttcf'
+        const uint32_t numFonts = be32(font + 8);
+        if (numFonts == 0) return false;
+        index = pick % numFonts;
+        if (12 + 4 * uint64_t{index} + 4 > size) return false;
+        return directory_is_whole(font, size, be32(font + 12 + 4 * index));
+    }
+    return directory_is_whole(font, size, 0);
 }
 
 const float kOffsets[] = {0.0f, 0.05f, -0.1f, 1.0f, 1e30f};
+const char* const kFeatures[] = {"", "-kern", "-kern,-liga", "+smcp,dlig"};
+
+void write_header(const FontEntry* font) {
+    standard_output::write("// Font: '");
+    standard_output::write(font->path);
+    standard_output::write("'\n");
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
     const std::size_t length = data[0] % 32;
+    const bool text_mode = data[0] >= 128;
+    const bool collection = (data[0] & 0x60) == 0x60;
     if (size < length + 2) return 0;
-    const char* text = reinterpret_cast<const char*>(data + 1);
-    const float char_offset = kOffsets[data[length + 1] % (sizeof kOffsets / sizeof kOffsets[0])];
-    const uint8_t* font_bytes = data + length + 2;
+    const std::string text(reinterpret_cast<const char*>(data + 1), length);
+    const uint8_t choice = data[length + 1];
+    const float char_offset = kOffsets[choice % (sizeof kOffsets / sizeof kOffsets[0])];
+    const uint8_t* font_bytes_in = data + length + 2;
     const std::size_t font_size = size - length - 2;
-    if (!directory_is_whole(font_bytes, font_size)) return 0;
 
-    FontEntry* font = load_font_bytes("fuzz.ttf", font_bytes, font_size);
-    standard_output::write("// Font: '");
-    standard_output::write(font->path);
-    standard_output::write("'\n");
-    layout_text(font, text, length, char_offset);
+    unsigned long index = 0;
+    if (collection || text_mode) {
+        if (!pick_font(font_bytes_in, font_size, choice >> 4, index)) return 0;
+    } else if (!directory_is_whole(font_bytes_in, font_size, 0)) {
+        return 0;
+    }
+    FontEntry* font = load_collection_font(find_or_add_font_bytes("fuzz.ttf", font_bytes_in, font_size), index);
+
+    if (!text_mode) {
+        write_header(font);
+        layout_text(font, text.data(), text.size(), char_offset);
+    } else {
+        // Every composite of the first glyphs, whatever shaping picks.
+        GlyphPoints points;
+        for (unsigned g = 0; g < std::min<unsigned>(font->numGlyphs, 32); ++g) {
+            decode_glyph_points(font, static_cast<uint16_t>(g), points);
+        }
+#ifdef ZELK_FUZZ_TEXT_MODE
+        if (first_invalid_utf8(text) == std::string::npos) {
+            const ByteRange whole = font_bytes(font->data, 0, font_size);
+            std::vector<ShapedGlyph> glyphs;
+            std::string error;
+            const char* features = kFeatures[(choice >> 2) % (sizeof kFeatures / sizeof kFeatures[0])];
+            if (shape_text(whole.data, whole.size, static_cast<unsigned>(index), font->unitsPerEm, text, features,
+                           glyphs, error) == ShapeResult::kShaped) {
+                write_header(font);
+                layout_shaped_text(font, text, glyphs, char_offset);
+            }
+        }
+#endif
+    }
     release_fonts();
     standard_output::flush();
     return 0;

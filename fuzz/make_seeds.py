@@ -18,8 +18,12 @@ OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
-def seed(name, text, font_bytes, offset_choice=1):
-    data = bytes([len(text)]) + text + bytes([offset_choice]) + font_bytes
+TEXT_MODE = 0x80   # byte 0's high bits: text mode
+COLLECTION = 0x60  # and, in either mode, a collection's font
+
+
+def seed(name, text, font_bytes, offset_choice=1, mode=0):
+    data = bytes([len(text) | mode]) + text + bytes([offset_choice]) + font_bytes
     with open(os.path.join(OUT, name), "wb") as f:
         f.write(data)
 
@@ -55,6 +59,25 @@ def table_font(tables):
     return head + directory + body
 
 
+def collection(fonts):
+    """A TrueType collection of whole fonts: each font's table offsets are
+    moved to where the font lands."""
+    header = struct.pack(">4sHHI", b"ttcf", 1, 0, len(fonts))
+    offsets = []
+    body = b""
+    start = len(header) + 4 * len(fonts)
+    for font in fonts:
+        base = start + len(body)
+        offsets.append(base)
+        num_tables = struct.unpack(">H", font[4:6])[0]
+        moved = bytearray(font)
+        for i in range(num_tables):
+            at = 12 + 16 * i + 8
+            struct.pack_into(">I", moved, at, struct.unpack(">I", font[at:at + 4])[0] + base)
+        body += bytes(moved) + b"\0" * ((4 - len(moved) % 4) % 4)
+    return header + b"".join(struct.pack(">I", o) for o in offsets) + body
+
+
 def head_table(units, loca_format):
     return struct.pack(">IIIIHH16s8sHHhhh", 0x10000, 0, 0, 0x5F0F3CF5, 0, units, b"", b"", 0, 0, 2,
                        loca_format, 0)
@@ -83,6 +106,45 @@ def main():
         font = table_font([(b"head", head_table(100, 0)), (b"maxp", struct.pack(">IH", 0x5000, 2)),
                            (b"cmap", cmap), (b"loca", loca), (b"glyf", glyf)])
         seed(name, b"ABA", font, 3)
+    text_mode_seeds(dejavu)
+
+
+def text_mode_seeds(dejavu):
+    """Seeds for text mode: fonts that keep their layout tables, composites
+    built by hand, a collection."""
+    shaping = dict(layout_features=["*"], drop_tables=["fpgm", "prep", "cvt ", "hdmx", "gasp", "name", "post",
+                                                         "FFTM", "MATH", "OS/2"])
+    seed("text-kern-ligature", "AVfi\u00e9".encode(), subset_font(dejavu, "AVfi\u00e9", **shaping), 1, TEXT_MODE)
+    seed("text-arabic", "\u0633\u0644\u0627\u0645".encode(),
+         subset_font(dejavu, "\u0633\u0644\u0627\u0645", **shaping), 0, TEXT_MODE)
+    seed("text-mark", "q\u0303".encode(), subset_font(dejavu, "q\u0303", **shaping), 5, TEXT_MODE)
+
+    # Glyph 1 a triangle; glyph 2 a composite of it moved, scaled and placed
+    # by anchor points; glyph 3 a composite of glyph 2 with a 2x2 matrix.
+    triangle = struct.pack(">hhhhhHH", 1, 0, 0, 100, 50, 2, 0) + bytes([1, 1, 0]) + \
+        struct.pack(">hhhhhh", 0, 100, -100, 0, 0, 50)
+    composite = struct.pack(">hhhhh", -1, 0, 0, 0, 0) + \
+        struct.pack(">HHhhh", 0x0001 | 0x0002 | 0x0008 | 0x0020, 1, 10, 20, 0x2000) + \
+        struct.pack(">HHHH", 0x0001 | 0x0040 | 0x0020, 1, 2, 0) + struct.pack(">hh", 0x4000, -0x4000) + \
+        struct.pack(">HHhh", 0x0001 | 0x0002, 1, -5, 5)
+    nested = struct.pack(">hhhhh", -1, 0, 0, 0, 0) + \
+        struct.pack(">HHhhhhhh", 0x0001 | 0x0002 | 0x0080, 2, 0, 0, 0, 0x4000, -0x4000, 0)
+    glyphs = [b"", triangle, composite, nested]
+    glyf = b""
+    offsets = []
+    for g in glyphs:
+        offsets.append(len(glyf))
+        glyf += g + b"\0" * (len(g) % 2)
+    offsets.append(len(glyf))
+    loca = b"".join(struct.pack(">H", o // 2) for o in offsets)
+    # A Windows Unicode subtable, as shaping looks for: A-C to glyphs 1-3.
+    fmt4 = struct.pack(">HHHHHHH", 4, 32, 0, 4, 0, 0, 0) + struct.pack(">HH", 67, 0xFFFF) + b"\0\0" + \
+        struct.pack(">HH", 65, 0xFFFF) + struct.pack(">hh", -64, 1) + struct.pack(">HH", 0, 0)
+    font = table_font([(b"head", head_table(100, 0)), (b"maxp", struct.pack(">IH", 0x5000, 4)),
+                       (b"cmap", struct.pack(">HHHHI", 0, 1, 3, 1, 12) + fmt4), (b"loca", loca), (b"glyf", glyf)])
+    seed("text-composites", b"ABC", font, 2, TEXT_MODE)
+    seed("collection-default", b"AB", collection([font, font]), 0x11, COLLECTION)
+    seed("collection-text", b"CB", collection([font, font]), 0x13, TEXT_MODE | COLLECTION)
 
 
 if __name__ == "__main__":

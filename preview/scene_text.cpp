@@ -32,11 +32,13 @@ public:
         if (end != std::string::npos) advance();
         return line;
     }
-    unsigned char take_byte() {
-        if (at_end()) fail("unexpected end of input");
-        const unsigned char c = static_cast<unsigned char>(text_[pos_]);
-        advance();
-        return c;
+    // Everything up to `delimiter`, which stays.
+    std::string take_until(const char* delimiter, const char* what) {
+        const std::size_t end = text_.find(delimiter, pos_);
+        if (end == std::string::npos) fail(std::string("expected ") + what);
+        std::string taken = text_.substr(pos_, end - pos_);
+        while (pos_ < end) advance();
+        return taken;
     }
     void skip_spaces() {
         while (!at_end() && text_[pos_] == ' ') advance();
@@ -87,11 +89,12 @@ ScenePoint parse_point(Cursor& in) {
     return p;
 }
 
-// The block behind "object { // Char: '": the character, its contours, the
-// closing brace.
+// The block behind "object { // Char: '": the character (or the text of a
+// cluster, any bytes, a quote or a line break among them), its contours,
+// the closing brace.
 SceneGlyph parse_glyph_block(Cursor& in) {
     SceneGlyph glyph;
-    glyph.character = in.take_byte();
+    glyph.label = in.take_until("'\n   glyph ", "the closing quote of the character");
     in.expect("'\n", "the closing quote of the character");
     in.expect("   glyph ", "'   glyph <count>'");
     const unsigned long contours = in.take_count("the contour count");

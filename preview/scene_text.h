@@ -16,7 +16,7 @@ struct ScenePoint {
 using SceneContour = std::vector<ScenePoint>;
 
 struct SceneGlyph {
-    unsigned char character;
+    std::string label;  // between the quotes: a byte, or in text mode a cluster's UTF-8 text
     std::vector<SceneContour> contours;
 };
 

@@ -19,6 +19,11 @@ printf '%s\n' "$out" | "$prefix/bin/zelk-svg" | grep -q '<path fill="black"' || 
     echo "the installed zelk-svg drew nothing" >&2
     exit 1
 }
+# The installed zelk finds its text mode, where it was built.
+[ ! -e "$build/zelk-text" ] || "$prefix/bin/zelk" --text "$source/demo/Go-Regular.ttf" "Hi" | grep -q "object { // Char: 'H'" || {
+    echo "the installed zelk has no text mode" >&2
+    exit 1
+}
 if command -v man > /dev/null; then
     MANPATH="$prefix/share/man" man -w zelk > /dev/null
 fi

@@ -43,13 +43,13 @@ TEST(PreviewParse, ReadsBlocksWithEveryLineLayoutAndSkipsMessages) {
         "   }\n";
     Scene scene = parse_scene_text(text);
     ASSERT_EQ(scene.glyphs.size(), 2u);
-    EXPECT_EQ(scene.glyphs[0].character, '\n');
+    EXPECT_EQ(scene.glyphs[0].label, "\n");
     ASSERT_EQ(scene.glyphs[0].contours.size(), 3u);
     EXPECT_EQ(scene.glyphs[0].contours[0].size(), 0u);
     ASSERT_EQ(scene.glyphs[0].contours[1].size(), 7u);
     EXPECT_EQ(scene.glyphs[0].contours[1][5].y, -0.5);
     EXPECT_FALSE(scene.glyphs[0].contours[1][1].on_curve);
-    EXPECT_EQ(scene.glyphs[1].character, '\'');
+    EXPECT_EQ(scene.glyphs[1].label, "'");
     EXPECT_EQ(scene.glyphs[1].contours[0][0].x, 0.25);
     ASSERT_EQ(scene.skipped_lines.size(), 1u);
     EXPECT_EQ(scene.skipped_lines[0].first, 3u);

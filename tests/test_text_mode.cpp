@@ -138,6 +138,19 @@ TEST(TextMode, ShapesWhatTheDefaultModeCannot) {
     EXPECT_LT(mark[1].min_x, 0.6);
 }
 
+// zelk-svg reads text mode's blocks, whatever their clusters hold: UTF-8,
+// a quote, a line break.
+TEST(TextMode, ZelkSvgDrawsTextModeOutput) {
+    for (const char* text : {"Caf\xc3\xa9 \xd8\xb3\xd9\x84\xd8\xa7\xd9\x85", "it's\nfine"}) {
+        RunResult scene = run_zelk({"--text", kSans, text, "0.02"});
+        ASSERT_EQ(scene.status, 0);
+        RunResult svg = run_command({ZELK_SVG_BINARY}, scene.out);
+        EXPECT_EQ(svg.status, 0) << svg.err;
+        EXPECT_EQ(svg.err, "") << text;
+        EXPECT_NE(svg.out.find("<path fill=\"black\""), std::string::npos) << text;
+    }
+}
+
 TEST(TextMode, WrongCommandLinesAndStringsEndWithStatusTwoAndNoOutput) {
     TempFile single(SimpleFont{1000, false, {simple_glyph({{{0, 0}}})}, {}}.build());
     struct Case {
