@@ -9,7 +9,8 @@ time          Builds the peers (bench/ft_extract.c against libfreetype-dev,
               extractor print the same bytes on every workload, then runs
               the workloads with hyperfine: in each round every workload
               once, with zelk, the extractor, the floor and `true` side by
-              side (2 runs each, 3 warm-ups in the first round). The machine
+              side (2 runs each, 3 warm-ups in the first round), and W2
+              through text mode (--text) beside the default mode. The machine
               is shared and noisy, so what counts is the ratio of zelk to
               the extractor within a round; the table gives the median of
               those ratios beside the goals.
@@ -53,6 +54,8 @@ WORKLOADS = [
 RATIO_GOALS = {"W1": 0.60, "W2": 0.05, "W3": 0.70, "W4": 0.60, "W5": 0.60}
 W2_FLOOR_GOAL = 3.0  # zelk's W2 at most three times the floor's
 W5_W4_GOAL = 1.15    # zelk's own W5 / W4
+TEXT_MODE_WORKLOAD = "W2"  # also run through text mode (--text) ...
+TEXT_MODE_GOAL = 2.0       # ... at most twice the default mode's time
 
 # The instruction counts zelk had before its reader was rebuilt: none may rise.
 INSTRUCTION_GOALS = {"W1": 1868094, "W2": 946755974, "W3": 3540442, "W4": 168119, "W5": 168119}
@@ -112,7 +115,7 @@ def time_mode(zelk, rounds):
     try:
         tools = build_peers(work)
         expected = check_outputs(zelk, tools, work)
-        contenders = ["zelk", "FreeType", "floor", "true"]
+        contenders = ["zelk", "FreeType", "floor", "true", "zelk --text"]
         times = {name: {c: [] for c in contenders} for name, *_ in WORKLOADS}
         for name, font, text, offset in WORKLOADS:
             with open(os.path.join(work, name + ".text"), "wb") as f:
@@ -125,6 +128,8 @@ def time_mode(zelk, rounds):
                             command(tools["ft_extract"], font, text_file, offset),
                             " ".join([tools["floor"], font, expected[name]]),
                             true_path]
+                if name == TEXT_MODE_WORKLOAD:
+                    commands.append(command(zelk + " --text", font, text_file, offset))
                 out = os.path.join(work, "round.json")
                 subprocess.run(["hyperfine", "--shell=" + tools["argv_shell"], "--runs", "2",
                                 "--warmup", "3" if r == 0 else "0", "--style", "none",
@@ -168,6 +173,12 @@ def report(times, rounds):
         print("| %s | %s | %s | %s | %s | %.3f | %s | %s |" % (
             name, ms(t["zelk"]), ms(t["FreeType"]), ms(t["floor"]), ms(t["true"]), r, goal,
             "yes" if met else "NO"))
+    t = times[TEXT_MODE_WORKLOAD]
+    r = ratio(t["zelk --text"], t["zelk"])
+    met = r <= TEXT_MODE_GOAL
+    all_met = all_met and met
+    print("| %s --text | %s | | | | zelk --text / zelk %.3f | <= %.1f | %s |" % (
+        TEXT_MODE_WORKLOAD, ms(t["zelk --text"]), r, TEXT_MODE_GOAL, "yes" if met else "NO"))
     print()
     print("medians of %d rounds; ratios are medians of the per-round ratios" % rounds)
     sys.exit(0 if all_met else 1)

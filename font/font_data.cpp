@@ -59,6 +59,10 @@ FontData* font_data_from_bytes(const uint8_t* bytes, std::size_t size) {
     return data;
 }
 
+uint64_t font_data_size(const FontData* data) {
+    return data->file_size;
+}
+
 void close_font_data(FontData* data) {
     if (data == nullptr) return;
     for (Extent& e : data->extents) delete[] e.bytes;

@@ -25,6 +25,9 @@ FontData* open_font_data(const char* path);
 // copied and serve every read.
 FontData* font_data_from_bytes(const uint8_t* bytes, std::size_t size);
 
+// The size of the file when it was opened.
+uint64_t font_data_size(const FontData* data);
+
 // Closes the file and frees every byte read from it.
 void close_font_data(FontData* data);
 

@@ -61,42 +61,58 @@ void layout_shaped_text(const FontEntry* font, const std::string& text, const st
 
     // A cluster runs from its start to the next cluster's start in the
     // text, whatever the order of the glyphs (right to left runs come in
-    // visual order).
-    std::vector<uint32_t> starts;
-    starts.reserve(glyphs.size());
-    for (const ShapedGlyph& g : glyphs) starts.push_back(g.cluster);
-    std::sort(starts.begin(), starts.end());
-    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
-    const auto cluster_text = [&](uint32_t cluster) {
-        const auto next = std::upper_bound(starts.begin(), starts.end(), cluster);
-        const std::size_t end = next == starts.end() ? text.size() : *next;
-        const std::size_t begin = std::min<std::size_t>(cluster, text.size());
-        return text.substr(begin, end > begin ? end - begin : 0);
-    };
+    // visual order): next_start[i] is the first start after byte i.
+    std::vector<uint32_t> next_start(text.size() + 1, static_cast<uint32_t>(text.size()));
+    {
+        std::vector<bool> is_start(text.size() + 1, false);
+        for (const ShapedGlyph& g : glyphs) is_start[std::min<std::size_t>(g.cluster, text.size())] = true;
+        for (std::size_t i = text.size(); i-- > 0;) {
+            next_start[i] = is_start[i + 1] ? static_cast<uint32_t>(i + 1) : next_start[i + 1];
+        }
+    }
 
-    std::unordered_map<uint32_t, std::unique_ptr<EmOutline>> outlines;
-    std::unordered_map<std::string, std::unique_ptr<GlyphText>> blocks;
+    // Outlines by glyph index, blocks by glyph, y offset and cluster text.
+    std::vector<std::unique_ptr<EmOutline>> outlines(font->numGlyphs);
+    struct Block {
+        std::string label;
+        GlyphText text;
+    };
+    std::unordered_map<uint64_t, std::vector<Block>> blocks;
     GlyphPoints points;
     bool block_written = false;
     float pen_x = 0.0f;
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
         const ShapedGlyph& g = glyphs[i];
-        std::unique_ptr<EmOutline>& outline = outlines[g.glyph];
-        if (outline == nullptr) {
-            outline = std::make_unique<EmOutline>();
-            if (g.glyph <= 0xFFFF && decode_glyph_points(font, static_cast<uint16_t>(g.glyph), points)) {
-                *outline = to_em(points, units);
+        const EmOutline* outline = nullptr;
+        if (g.glyph < outlines.size()) {
+            std::unique_ptr<EmOutline>& decoded = outlines[g.glyph];
+            if (decoded == nullptr) {
+                decoded = std::make_unique<EmOutline>();
+                if (decode_glyph_points(font, static_cast<uint16_t>(g.glyph), points)) *decoded = to_em(points, units);
             }
+            outline = decoded.get();
         }
-        if (outline->has_outline) {
+        if (outline != nullptr && outline->has_outline) {
             const float y_offset = static_cast<float>(g.y_offset) / units;
-            const std::string label = cluster_text(g.cluster);
-            std::string key(sizeof g.glyph + sizeof y_offset, '\0');
-            std::memcpy(&key[0], &g.glyph, sizeof g.glyph);
-            std::memcpy(&key[sizeof g.glyph], &y_offset, sizeof y_offset);
-            key += label;
-            std::unique_ptr<GlyphText>& block = blocks[key];
-            if (block == nullptr) block = std::make_unique<GlyphText>(block_text(*outline, y_offset, label));
+            const std::size_t begin = std::min<std::size_t>(g.cluster, text.size());
+            const char* label = text.data() + begin;
+            const std::size_t label_size = next_start[begin] - begin;
+            uint32_t y_bits;
+            std::memcpy(&y_bits, &y_offset, sizeof y_bits);
+            std::vector<Block>& same_glyph = blocks[uint64_t{g.glyph} << 32 | y_bits];
+            const GlyphText* block = nullptr;
+            for (const Block& b : same_glyph) {
+                if (b.label.size() == label_size && std::memcmp(b.label.data(), label, label_size) == 0) {
+                    block = &b.text;
+                    break;
+                }
+            }
+            if (block == nullptr) {
+                std::string text_of_cluster(label, label_size);
+                GlyphText formatted = block_text(*outline, y_offset, text_of_cluster);
+                same_glyph.push_back({std::move(text_of_cluster), std::move(formatted)});
+                block = &same_glyph.back().text;
+            }
             if (block_written) standard_output::write("+\n", 2);
             const float x_offset = pen_x + static_cast<float>(g.x_offset) / units;
             write_glyph_text(*block, x_offset);

@@ -1,10 +1,6 @@
 // zelk-text: zelk's text mode, run by zelk for --text. The string is UTF-8,
 // shaped by HarfBuzz; each shaped glyph, composite glyphs included, is
 // written at its shaped position.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -21,23 +17,6 @@
 #include "text/utf8.h"
 
 namespace {
-
-// Text mode holds the whole font file: HarfBuzz reads its tables from
-// anywhere in it.
-std::vector<uint8_t> read_whole_file(const char* path) {
-    std::vector<uint8_t> bytes;
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) fail_cannot_open(path);
-    uint8_t buffer[1 << 16];
-    for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        bytes.insert(bytes.end(), buffer, buffer + n);
-    }
-    close(fd);
-    return bytes;
-}
 
 [[noreturn]] void fail_text_mode(const std::string& what) {
     fail_command_line(what.c_str());
@@ -64,14 +43,11 @@ int main(int argc, char** argv) {
         fail_text_mode(what);
     }
 
-    const char* path = argv[positional];
-    FontEntry* font;
-    ByteRange whole;
-    {
-        const std::vector<uint8_t> bytes = read_whole_file(path);
-        font = load_collection_font(find_or_add_font_bytes(path, bytes.data(), bytes.size()), options.index);
-        whole = font_bytes(font->data, 0, bytes.size());
-    }
+    // Text mode holds the whole font file, read at once: HarfBuzz reads its
+    // tables from anywhere in it, and shares the bytes the reader holds.
+    FontEntry* font = find_or_open_font(argv[positional]);
+    const ByteRange whole = font_bytes(font->data, 0, font_data_size(font->data));
+    font = load_collection_font(font, options.index);
 
     std::vector<ShapedGlyph> glyphs;
     std::string error;
