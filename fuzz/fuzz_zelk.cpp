@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 #ifdef ZELK_FUZZ_TEXT_MODE
         if (first_invalid_utf8(text) == std::string::npos) {
             const ByteRange whole = font_bytes(font->data, 0, font_size);
-            std::vector<ShapedGlyph> glyphs;
+            ShapedText glyphs;
             std::string error;
             const char* features = kFeatures[(choice >> 2) % (sizeof kFeatures / sizeof kFeatures[0])];
             if (shape_text(whole.data, whole.size, static_cast<unsigned>(index), font->unitsPerEm, text, features,

@@ -95,8 +95,38 @@ bool parse_features(const HarfBuzz& hb, const std::string& list, std::vector<hb_
 
 }  // namespace
 
+struct ShapedTextAccess {
+    static void take(ShapedText& shaped, hb_blob_t* blob, hb_face_t* face, hb_font_t* font, hb_buffer_t* buffer,
+                     const HarfBuzz& hb) {
+        shaped.blob_ = blob;
+        shaped.face_ = face;
+        shaped.font_ = font;
+        shaped.buffer_ = buffer;
+        unsigned length = 0;
+        shaped.infos_ = hb.buffer_get_glyph_infos(buffer, &length);
+        shaped.positions_ = hb.buffer_get_glyph_positions(buffer, &length);
+        shaped.length_ = length;
+    }
+};
+
+ShapedText::~ShapedText() {
+    std::string error;
+    const HarfBuzz* hb = buffer_ != nullptr ? load(error) : nullptr;
+    if (hb == nullptr) return;
+    hb->buffer_destroy(buffer_);
+    hb->font_destroy(font_);
+    hb->face_destroy(face_);
+    hb->blob_destroy(blob_);
+}
+
+ShapedGlyph ShapedText::operator[](std::size_t i) const {
+    const hb_glyph_info_t& info = static_cast<const hb_glyph_info_t*>(infos_)[i];
+    const hb_glyph_position_t& position = static_cast<const hb_glyph_position_t*>(positions_)[i];
+    return {info.codepoint, info.cluster, position.x_advance, position.x_offset, position.y_offset};
+}
+
 ShapeResult shape_text(const uint8_t* data, std::size_t size, unsigned index, uint16_t unitsPerEm,
-                       const std::string& text, const std::string& features, std::vector<ShapedGlyph>& glyphs,
+                       const std::string& text, const std::string& features, ShapedText& glyphs,
                        std::string& error) {
     const HarfBuzz* hb = load(error);
     if (hb == nullptr) return ShapeResult::kNoHarfBuzz;
@@ -113,23 +143,6 @@ ShapeResult shape_text(const uint8_t* data, std::size_t size, unsigned index, ui
     hb->buffer_guess_segment_properties(buffer);
     hb->shape(font, buffer, settings.data(), static_cast<unsigned>(settings.size()));
 
-    ShapeResult result = ShapeResult::kShaped;
-    if (!hb->buffer_allocation_successful(buffer)) {
-        result = ShapeResult::kOutOfMemory;
-    } else {
-        unsigned length = 0;
-        const hb_glyph_info_t* infos = hb->buffer_get_glyph_infos(buffer, &length);
-        const hb_glyph_position_t* positions = hb->buffer_get_glyph_positions(buffer, &length);
-        glyphs.clear();
-        glyphs.reserve(length);
-        for (unsigned i = 0; i < length; ++i) {
-            glyphs.push_back({infos[i].codepoint, infos[i].cluster, positions[i].x_advance, positions[i].x_offset,
-                              positions[i].y_offset});
-        }
-    }
-    hb->buffer_destroy(buffer);
-    hb->font_destroy(font);
-    hb->face_destroy(face);
-    hb->blob_destroy(blob);
-    return result;
+    ShapedTextAccess::take(glyphs, blob, face, font, buffer, *hb);
+    return hb->buffer_allocation_successful(buffer) ? ShapeResult::kShaped : ShapeResult::kOutOfMemory;
 }

@@ -18,6 +18,33 @@ struct ShapedGlyph {
     int32_t y_offset;
 };
 
+struct hb_blob_t;
+struct hb_face_t;
+struct hb_font_t;
+struct hb_buffer_t;
+
+// The shaped glyphs, read straight from HarfBuzz's buffer, which they own.
+class ShapedText {
+public:
+    ShapedText() = default;
+    ~ShapedText();
+    ShapedText(const ShapedText&) = delete;
+    ShapedText& operator=(const ShapedText&) = delete;
+
+    std::size_t size() const { return length_; }
+    ShapedGlyph operator[](std::size_t i) const;
+
+private:
+    friend struct ShapedTextAccess;
+    hb_blob_t* blob_ = nullptr;
+    hb_face_t* face_ = nullptr;
+    hb_font_t* font_ = nullptr;
+    hb_buffer_t* buffer_ = nullptr;
+    const void* infos_ = nullptr;
+    const void* positions_ = nullptr;
+    unsigned length_ = 0;
+};
+
 enum class ShapeResult {
     kShaped,
     kNoHarfBuzz,   // the library or one of its functions is missing
@@ -32,7 +59,6 @@ enum class ShapeResult {
 // comma-separated list in HarfBuzz's own syntax. On failure, `error` says
 // what went wrong.
 ShapeResult shape_text(const uint8_t* data, std::size_t size, unsigned index, uint16_t unitsPerEm,
-                       const std::string& text, const std::string& features, std::vector<ShapedGlyph>& glyphs,
-                       std::string& error);
+                       const std::string& text, const std::string& features, ShapedText& glyphs, std::string& error);
 
 #endif

@@ -55,7 +55,7 @@ GlyphText block_text(const EmOutline& outline, float y_offset, const std::string
 
 }  // namespace
 
-void layout_shaped_text(const FontEntry* font, const std::string& text, const std::vector<ShapedGlyph>& glyphs,
+void layout_shaped_text(const FontEntry* font, const std::string& text, const ShapedText& glyphs,
                         float char_offset) {
     const float units = static_cast<float>(font->unitsPerEm);
 
@@ -65,7 +65,9 @@ void layout_shaped_text(const FontEntry* font, const std::string& text, const st
     std::vector<uint32_t> next_start(text.size() + 1, static_cast<uint32_t>(text.size()));
     {
         std::vector<bool> is_start(text.size() + 1, false);
-        for (const ShapedGlyph& g : glyphs) is_start[std::min<std::size_t>(g.cluster, text.size())] = true;
+        for (std::size_t i = 0; i < glyphs.size(); ++i) {
+            is_start[std::min<std::size_t>(glyphs[i].cluster, text.size())] = true;
+        }
         for (std::size_t i = text.size(); i-- > 0;) {
             next_start[i] = is_start[i + 1] ? static_cast<uint32_t>(i + 1) : next_start[i + 1];
         }
@@ -82,7 +84,7 @@ void layout_shaped_text(const FontEntry* font, const std::string& text, const st
     bool block_written = false;
     float pen_x = 0.0f;
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
-        const ShapedGlyph& g = glyphs[i];
+        const ShapedGlyph g = glyphs[i];
         const EmOutline* outline = nullptr;
         if (g.glyph < outlines.size()) {
             std::unique_ptr<EmOutline>& decoded = outlines[g.glyph];

@@ -14,7 +14,7 @@ struct FontEntry;
 // divided by unitsPerEm in single precision). The pen moves by each glyph's
 // advance, and by char_offset after every cluster. A block's comment shows
 // the UTF-8 text of its glyph's cluster; "+" stands between two blocks.
-void layout_shaped_text(const FontEntry* font, const std::string& text, const std::vector<ShapedGlyph>& glyphs,
+void layout_shaped_text(const FontEntry* font, const std::string& text, const ShapedText& glyphs,
                         float char_offset);
 
 #endif

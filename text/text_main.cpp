@@ -49,24 +49,28 @@ int main(int argc, char** argv) {
     const ByteRange whole = font_bytes(font->data, 0, font_data_size(font->data));
     font = load_collection_font(font, options.index);
 
-    std::vector<ShapedGlyph> glyphs;
-    std::string error;
-    switch (shape_text(whole.data, whole.size, static_cast<unsigned>(options.index), font->unitsPerEm, text,
-                       options.features, glyphs, error)) {
-        case ShapeResult::kShaped: break;
-        case ShapeResult::kNoHarfBuzz: fail_text_mode("text mode needs HarfBuzz: " + error);
-        case ShapeResult::kBadFeatures: fail_text_mode("--features: " + error);
-        case ShapeResult::kOutOfMemory: fail_out_of_memory();
-    }
+    {
+        // The shaped glyphs hold HarfBuzz's view of the font's bytes: they go
+        // before the font does.
+        ShapedText glyphs;
+        std::string error;
+        switch (shape_text(whole.data, whole.size, static_cast<unsigned>(options.index), font->unitsPerEm, text,
+                           options.features, glyphs, error)) {
+            case ShapeResult::kShaped: break;
+            case ShapeResult::kNoHarfBuzz: fail_text_mode("text mode needs HarfBuzz: " + error);
+            case ShapeResult::kBadFeatures: fail_text_mode("--features: " + error);
+            case ShapeResult::kOutOfMemory: fail_out_of_memory();
+        }
 
-    standard_output::write("// Font: '");
-    standard_output::write(font->path);
-    standard_output::write("'\n");
-    const bool outer = count_code_points(text) > 1;
-    if (outer) standard_output::write("object {\n");
-    layout_shaped_text(font, text, glyphs, char_offset);
-    if (outer) standard_output::write("   }\n");
-    standard_output::flush();
+        standard_output::write("// Font: '");
+        standard_output::write(font->path);
+        standard_output::write("'\n");
+        const bool outer = count_code_points(text) > 1;
+        if (outer) standard_output::write("object {\n");
+        layout_shaped_text(font, text, glyphs, char_offset);
+        if (outer) standard_output::write("   }\n");
+        standard_output::flush();
+    }
     release_fonts();
     return 0;
 }
