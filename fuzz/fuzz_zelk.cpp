@@ -81,7 +81,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     } else if (!directory_is_whole(font_bytes_in, font_size, 0)) {
         return 0;
     }
-    FontEntry* font = load_collection_font(find_or_add_font_bytes("fuzz.ttf", font_bytes_in, font_size), index);
+    // As zelk reads it: the default mode without --index takes the file as
+    // one font whatever it begins with; --index and text mode know
+    // collections.
+    FontEntry* font = collection || text_mode
+                          ? load_collection_font(find_or_add_font_bytes("fuzz.ttf", font_bytes_in, font_size), index)
+                          : load_font_bytes("fuzz.ttf", font_bytes_in, font_size);
 
     if (!text_mode) {
         write_header(font);
