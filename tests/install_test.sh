@@ -8,7 +8,9 @@ prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 
 cmake --install "$build" --prefix "$prefix" > /dev/null
-for f in bin/zelk bin/zelk-svg share/man/man1/zelk.1 share/man/man1/zelk-svg.1; do
+for f in bin/zelk bin/zelk-svg share/man/man1/zelk.1.gz share/man/man1/zelk-svg.1.gz \
+         share/bash-completion/completions/zelk share/bash-completion/completions/zelk-svg \
+         share/doc/zelk/copyright share/doc/zelk/README.md; do
     [ -e "$prefix/$f" ] || { echo "not installed: $f" >&2; exit 1; }
 done
 

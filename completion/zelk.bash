@@ -1,0 +1,65 @@
+# Bash completion for zelk and zelk-svg.
+#
+# zelk [OPTIONS] FONT [STRING] [CHAR_OFFSET]: options before the font path,
+# then a TrueType font (.ttf, .ttc, any case); nothing is offered for the
+# string and the char offset.
+
+_zelk_fonts() {
+    local IFS=$'\n'
+    # Directories to walk into, and fonts whatever the case of their names.
+    COMPREPLY=($(compgen -d -- "$1"))
+    local f
+    while IFS= read -r f; do
+        case "${f,,}" in
+        *.ttf | *.ttc) COMPREPLY+=("$f") ;;
+        esac
+    done < <(compgen -f -- "$1")
+    compopt -o filenames 2> /dev/null
+}
+
+_zelk() {
+    local cur=${COMP_WORDS[COMP_CWORD]}
+    local prev=${COMP_WORDS[COMP_CWORD - 1]}
+    COMPREPLY=()
+    case $prev in
+    --index)
+        COMPREPLY=($(compgen -W "0 1 2 3 4 5 6 7 8 9" -- "$cur"))
+        return
+        ;;
+    --features)
+        COMPREPLY=($(compgen -W "-kern -liga -kern,-liga +smcp +dlig +onum +tnum +frac" -- "$cur"))
+        return
+        ;;
+    esac
+    # Options come first; once the font path is there, only the string and
+    # the char offset follow, and nothing is offered for them.
+    local i=1 word
+    while ((i < COMP_CWORD)); do
+        word=${COMP_WORDS[i]}
+        case $word in
+        --)
+            ((i + 1 == COMP_CWORD)) && _zelk_fonts "$cur"
+            return
+            ;;
+        --index | --features) ((i += 2)) ;;
+        --*) ((i += 1)) ;;
+        *) return ;;
+        esac
+    done
+    if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "--text --features --index --help --version --" -- "$cur"))
+        return
+    fi
+    _zelk_fonts "$cur"
+}
+
+_zelk_svg() {
+    local cur=${COMP_WORDS[COMP_CWORD]}
+    local prev=${COMP_WORDS[COMP_CWORD - 1]}
+    COMPREPLY=()
+    [[ $prev == --margin ]] && return
+    COMPREPLY=($(compgen -W "--points --margin --help" -- "$cur"))
+}
+
+complete -F _zelk zelk
+complete -F _zelk_svg zelk-svg

@@ -1,0 +1,48 @@
+#!/bin/bash
+# The bash completion as bash-completion loads it from an installed prefix:
+# options after "zelk --", fonts of any case for the font argument, nothing
+# after the font, zelk-svg's options.
+# usage: completion_test.sh BUILD_DIR
+set -eu
+build=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cmake --install "$build" --prefix "$work/prefix" > /dev/null
+mkdir "$work/fonts" "$work/fonts/sub"
+touch "$work/fonts/a.ttf" "$work/fonts/B.TTC" "$work/fonts/c.Ttf" "$work/fonts/notes.txt"
+cd "$work/fonts"
+
+# A fresh bash, as a new shell starts; bash-completion finds completions
+# in share/bash-completion/completions of every XDG data directory.
+XDG_DATA_DIRS="$work/prefix/share" bash --norc --noprofile -i > "$work/out" 2> "$work/err" <<'SCRIPT'
+source /usr/share/bash-completion/bash_completion
+t() {
+    COMP_WORDS=("$@"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); COMPREPLY=()
+    _completion_loader "$1"
+    local spec; spec=$(builtin complete -p "$1")
+    local function=${spec#*-F }; function=${function%% *}
+    "$function" "$1" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}"
+    printf '%s|' "$*"; printf '%s ' $(printf '%s\n' "${COMPREPLY[@]}" | sort); echo
+}
+t zelk --
+t zelk ''
+t zelk --text ''
+t zelk a.ttf ''
+t zelk --index ''
+t zelk-svg --
+SCRIPT
+expect() {  # words|completions
+    grep -qxF -- "$1" "$work/out" || {
+        echo "expected the line: $1" >&2
+        echo "bash printed:" >&2
+        cat "$work/out" "$work/err" >&2
+        exit 1
+    }
+}
+expect "zelk --|-- --features --help --index --text --version "
+expect "zelk |B.TTC a.ttf c.Ttf sub "
+expect "zelk --text |B.TTC a.ttf c.Ttf sub "
+expect "zelk a.ttf | "  # nothing: the string follows the font
+expect "zelk --index |0 1 2 3 4 5 6 7 8 9 "
+expect "zelk-svg --|--help --margin --points "
+echo "bash completes zelk and zelk-svg as installed"
