@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "cli/options.h"
 #include "output/standard_output.h"
 
 #ifndef ZELK_VERSION
@@ -58,4 +59,13 @@ void print_version() {
 void fail_command_line(const char* what) {
     std::fprintf(stderr, "zelk: %s\n", what);
     std::exit(2);
+}
+
+Options read_command_line(int argc, char** argv) {
+    Options options = parse_options(argc, argv);
+    if (!options.error.empty()) fail_command_line(options.error.c_str());
+    if (options.help) print_help();
+    if (options.version) print_version();
+    if (options.font_argument == 0) print_usage();
+    return options;
 }

@@ -18,11 +18,7 @@
 #include "output/standard_output.h"
 
 int main(int argc, char** argv) {
-    const Options options = parse_options(argc, argv);
-    if (!options.error.empty()) fail_command_line(options.error.c_str());
-    if (options.help) print_help();
-    if (options.version) print_version();
-    if (options.font_argument == 0) print_usage();
+    const Options options = read_command_line(argc, argv);
     if (options.text) run_text_mode_program(argv);
 
     // What follows the font path is read as it always was: the string,

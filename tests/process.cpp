@@ -59,6 +59,16 @@ RunResult run_command(const std::vector<std::string>& argv, const std::string& i
     return result;
 }
 
+std::string hex(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
 RunResult run_zelk(const std::vector<std::string>& args) {
     std::vector<std::string> argv{ZELK_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());

@@ -27,6 +27,9 @@ enum class Stdout {
 // Runs zelk with standard output set up as `how`; `out` stays empty.
 RunResult run_zelk_writing_to(Stdout how, const std::vector<std::string>& args);
 
+// Bytes as lowercase hexadecimal, for the reference scripts' arguments.
+std::string hex(const std::string& bytes);
+
 // Runs any command (argv[0] is searched in PATH), optionally feeding stdin.
 RunResult run_command(const std::vector<std::string>& argv, const std::string& input = "");
 

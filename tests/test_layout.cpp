@@ -8,16 +8,6 @@
 
 namespace {
 
-std::string hex(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
 TEST(Layout, TwoCharactersWithATenthOfAnEmBetween) {
     SimpleFont recipe;
     recipe.unitsPerEm = 2048;

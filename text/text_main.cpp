@@ -25,11 +25,7 @@ namespace {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const Options options = parse_options(argc, argv);
-    if (!options.error.empty()) fail_command_line(options.error.c_str());
-    if (options.help) print_help();
-    if (options.version) print_version();
-    if (options.font_argument == 0) print_usage();
+    const Options options = read_command_line(argc, argv);
 
     const int positional = options.font_argument;
     const int rest = argc - positional;
