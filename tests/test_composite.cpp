@@ -35,14 +35,16 @@ Outline outline_of(const GlyphPoints& points) {
 
 class CompositeTest : public ReaderTest {
 protected:
-    // Decodes glyph `index` of a font holding `glyphs` (long loca, so that
-    // big fonts fit).
-    bool decode(const std::vector<Bytes>& glyphs, uint16_t index, GlyphPoints& points) {
+    // A font holding `glyphs` (long loca, so that big fonts fit).
+    FontEntry* load(const std::vector<Bytes>& glyphs) {
         SimpleFont recipe;
         recipe.long_loca = true;
         recipe.glyphs = glyphs;
         files.emplace_back(std::make_unique<TempFile>(recipe.build()));
-        return decode_glyph_points(load_font(files.back()->c_str()), index, points);
+        return load_font(files.back()->c_str());
+    }
+    bool decode(const std::vector<Bytes>& glyphs, uint16_t index, GlyphPoints& points) {
+        return decode_glyph_points(load(glyphs), index, points);
     }
     std::vector<std::unique_ptr<TempFile>> files;
 };
@@ -132,8 +134,9 @@ TEST_F(CompositeTest, HostileCompositesAreCheap) {
     };
     for (const Case& c : cases) {
         GlyphPoints points;
+        FontEntry* font = load(c.glyphs);
         const auto start = Clock::now();
-        EXPECT_EQ(decode(c.glyphs, c.index, points), c.decodes) << c.what;
+        EXPECT_EQ(decode_glyph_points(font, c.index, points), c.decodes) << c.what;
         EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 0.5) << c.what;
         if (c.decodes) {
             EXPECT_EQ(points.x.size(), c.points) << c.what;
