@@ -1,7 +1,10 @@
 #include "output/glyph_writer.h"
 
 #include <cstring>
+#include <memory>
+#include <new>
 
+#include "font/failure.h"
 #include "font/font.h"
 #include "output/number_format.h"
 #include "output/standard_output.h"
@@ -37,12 +40,19 @@ GlyphText format_block_text(const std::string& label, int16_t numberOfContours, 
 
     // Formatted in a scratch buffer kept from glyph to glyph, then copied at
     // its exact size: fresh memory costs a page fault per page.
-    static std::vector<char> scratch;
-    if (scratch.size() < most) scratch.resize(most);
+    // It is not cleared: only what is written is read, and untouched pages
+    // cost nothing.
+    static std::unique_ptr<char[]> scratch;
+    static std::size_t scratch_size = 0;
+    if (scratch_size < most) {
+        scratch.reset(new (std::nothrow) char[most]);
+        if (scratch == nullptr) fail_out_of_memory();
+        scratch_size = most;
+    }
     GlyphText text;
     text.piece_end.reserve(points + 1);
     text.x.reserve(points);
-    char* const start = scratch.data();
+    char* const start = scratch.get();
     char* p = start;
     p = put(p, "object { // Char: '");
     std::memcpy(p, label.data(), label.size());
