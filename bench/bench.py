@@ -115,6 +115,8 @@ def time_mode(zelk, rounds):
     try:
         tools = build_peers(work)
         expected = check_outputs(zelk, tools, work)
+        # A zelk from before text mode is measured without it.
+        text_mode = subprocess.run([zelk, "--text", DEJAVU, "X"], capture_output=True).returncode == 0
         contenders = ["zelk", "FreeType", "floor", "true", "zelk --text"]
         times = {name: {c: [] for c in contenders} for name, *_ in WORKLOADS}
         for name, font, text, offset in WORKLOADS:
@@ -128,7 +130,7 @@ def time_mode(zelk, rounds):
                             command(tools["ft_extract"], font, text_file, offset),
                             " ".join([tools["floor"], font, expected[name]]),
                             true_path]
-                if name == TEXT_MODE_WORKLOAD:
+                if name == TEXT_MODE_WORKLOAD and text_mode:
                     commands.append(command(zelk + " --text", font, text_file, offset))
                 out = os.path.join(work, "round.json")
                 subprocess.run(["hyperfine", "--shell=" + tools["argv_shell"], "--runs", "2",
@@ -140,12 +142,12 @@ def time_mode(zelk, rounds):
                 for contender, result in zip(contenders, results):
                     times[name][contender].append(statistics.mean(result["times"]))
             print("round %d of %d done" % (r + 1, rounds), file=sys.stderr)
-        report(times, rounds)
+        report(times, rounds, text_mode)
     finally:
         shutil.rmtree(work)
 
 
-def report(times, rounds):
+def report(times, rounds, text_mode):
     def ms(values):
         return "%.2f" % (statistics.median(values) * 1000)
 
@@ -173,12 +175,13 @@ def report(times, rounds):
         print("| %s | %s | %s | %s | %s | %.3f | %s | %s |" % (
             name, ms(t["zelk"]), ms(t["FreeType"]), ms(t["floor"]), ms(t["true"]), r, goal,
             "yes" if met else "NO"))
-    t = times[TEXT_MODE_WORKLOAD]
-    r = ratio(t["zelk --text"], t["zelk"])
-    met = r <= TEXT_MODE_GOAL
-    all_met = all_met and met
-    print("| %s --text | %s | | | | zelk --text / zelk %.3f | <= %.1f | %s |" % (
-        TEXT_MODE_WORKLOAD, ms(t["zelk --text"]), r, TEXT_MODE_GOAL, "yes" if met else "NO"))
+    if text_mode:
+        t = times[TEXT_MODE_WORKLOAD]
+        r = ratio(t["zelk --text"], t["zelk"])
+        met = r <= TEXT_MODE_GOAL
+        all_met = all_met and met
+        print("| %s --text | %s | | | | zelk --text / zelk %.3f | <= %.1f | %s |" % (
+            TEXT_MODE_WORKLOAD, ms(t["zelk --text"]), r, TEXT_MODE_GOAL, "yes" if met else "NO"))
     print()
     print("medians of %d rounds; ratios are medians of the per-round ratios" % rounds)
     sys.exit(0 if all_met else 1)

@@ -1,6 +1,7 @@
 #include "font/font_data.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,9 +24,29 @@ constexpr uint64_t kBlockSize = 16384;
 struct Extent {
     uint64_t offset;
     uint64_t size;
-    uint8_t* bytes;
+    uint8_t* bytes;  // from allocate_bytes
+    uint64_t capacity;
     bool to_end;
 };
+
+// Large pieces (text mode reads the whole file) get pages of their own,
+// made present in one call: page by page, the faults of a fresh buffer cost
+// more than reading into it.
+constexpr uint64_t kLargePiece = 256 * 1024;
+
+uint8_t* allocate_bytes(uint64_t size) {
+    if (size < kLargePiece) return new (std::nothrow) uint8_t[size == 0 ? 1 : size];
+    void* pages = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    return pages == MAP_FAILED ? nullptr : static_cast<uint8_t*>(pages);
+}
+
+void free_bytes(uint8_t* bytes, uint64_t size) {
+    if (size < kLargePiece) {
+        delete[] bytes;
+    } else {
+        munmap(bytes, size);
+    }
+}
 
 }  // namespace
 
@@ -51,11 +72,11 @@ FontData* open_font_data(const char* path) {
 }
 
 FontData* font_data_from_bytes(const uint8_t* bytes, std::size_t size) {
-    uint8_t* copy = new (std::nothrow) uint8_t[size == 0 ? 1 : size];
+    uint8_t* copy = allocate_bytes(size);
     FontData* data = new (std::nothrow) FontData{-1, size, {}, 0};
     if (copy == nullptr || data == nullptr) fail_out_of_memory();
     if (size != 0) std::memcpy(copy, bytes, size);
-    data->extents.push_back({0, size, copy, true});
+    data->extents.push_back({0, size, copy, size, true});
     return data;
 }
 
@@ -65,7 +86,7 @@ uint64_t font_data_size(const FontData* data) {
 
 void close_font_data(FontData* data) {
     if (data == nullptr) return;
-    for (Extent& e : data->extents) delete[] e.bytes;
+    for (Extent& e : data->extents) free_bytes(e.bytes, e.capacity);
     if (data->fd >= 0) close(data->fd);
     delete data;
 }
@@ -121,10 +142,10 @@ ByteRange font_bytes(FontData* data, uint64_t offset, uint64_t length) {
     const uint64_t wanted_end = offset + length;
     uint64_t end = (wanted_end + kBlockSize - 1) / kBlockSize * kBlockSize;
     if (end > data->file_size) end = data->file_size;
-    uint8_t* bytes = new (std::nothrow) uint8_t[end - start];
+    uint8_t* bytes = allocate_bytes(end - start);
     if (bytes == nullptr) fail_out_of_memory();
     const uint64_t read = read_fully(data->fd, bytes, start, end - start);
-    data->extents.push_back({start, read, bytes, read < end - start || end == data->file_size});
+    data->extents.push_back({start, read, bytes, end - start, read < end - start || end == data->file_size});
     data->last_hit = data->extents.size() - 1;
     return range_in(data->extents.back(), offset, length);
 }

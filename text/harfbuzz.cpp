@@ -36,7 +36,7 @@ const HarfBuzz* load(std::string& error) {
     static HarfBuzz hb;
     static bool loaded = false;
     if (loaded) return &hb;
-    void* library = dlopen("libharfbuzz.so.0", RTLD_NOW | RTLD_LOCAL);
+    void* library = dlopen("libharfbuzz.so.0", RTLD_LAZY | RTLD_LOCAL);
     if (library == nullptr) {
         const char* why = dlerror();
         error = why != nullptr ? why : "libharfbuzz.so.0 cannot be loaded";

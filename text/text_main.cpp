@@ -1,6 +1,11 @@
 // zelk-text: zelk's text mode, run by zelk for --text. The string is UTF-8,
 // shaped by HarfBuzz; each shaped glyph, composite glyphs included, is
 // written at its shaped position.
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -17,6 +22,28 @@
 #include "text/utf8.h"
 
 namespace {
+
+// Shaping a long text takes several times its size in fresh memory
+// (HarfBuzz's buffers, the clusters), and every fresh page costs a fault
+// when it is first touched. For a long text the heap is grown once, by
+// about what the run will use, and its pages are made present in one call;
+// malloc then serves the run from them and keeps them.
+void prepare_heap(std::size_t text_size) {
+    constexpr std::size_t kLongText = 16384;
+    constexpr std::size_t kBytesPerTextByte = 64;
+    if (text_size < kLongText) return;
+    const std::size_t bytes = text_size * kBytesPerTextByte;
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);  // large blocks from the heap, not from mmap
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);  // and kept there when freed
+    const uintptr_t start = reinterpret_cast<uintptr_t>(sbrk(0));
+    void* block = std::malloc(bytes);
+    if (block == nullptr) return;
+    std::free(block);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(sbrk(0));
+    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t first = (start + page - 1) / page * page;
+    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+}
 
 [[noreturn]] void fail_text_mode(const std::string& what) {
     fail_command_line(what.c_str());
@@ -38,6 +65,8 @@ int main(int argc, char** argv) {
                       invalid, static_cast<unsigned>(static_cast<unsigned char>(text[invalid])));
         fail_text_mode(what);
     }
+
+    prepare_heap(text.size());
 
     // Text mode holds the whole font file, read at once: HarfBuzz reads its
     // tables from anywhere in it, and shares the bytes the reader holds.
