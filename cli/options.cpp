@@ -37,7 +37,9 @@ Options parse_options(int argc, char** argv) {
             value = arg + equals + 1;
             name.resize(equals);
         }
-        const bool takes_value = name == "--features" || name == "--index";
+        const bool is_features = name == "--features";
+        const bool is_index = name == "--index";
+        const bool takes_value = is_features || is_index;
         if (!takes_value && value != nullptr) {
             options.error = "option '" + name + "' takes no value";
             return options;
@@ -55,10 +57,10 @@ Options parse_options(int argc, char** argv) {
             options.version = true;
         } else if (name == "--text") {
             options.text = true;
-        } else if (name == "--features") {
+        } else if (is_features && value != nullptr) {
             options.has_features = true;
             options.features = value;
-        } else if (name == "--index") {
+        } else if (is_index && value != nullptr) {
             options.has_index = true;
             if (!parse_index(value, options.index)) {
                 options.error = "--index needs a font number (0, 1, 2, ...), not '" + std::string(value) + "'";
