@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 #include <hb.h>
 
+#include <cstddef>
+
 namespace {
 
 // The functions zelk calls, looked up by name in the library.
@@ -103,8 +105,13 @@ struct ShapedTextAccess {
         shaped.font_ = font;
         shaped.buffer_ = buffer;
         unsigned length = 0;
-        shaped.infos_ = hb.buffer_get_glyph_infos(buffer, &length);
-        shaped.positions_ = hb.buffer_get_glyph_positions(buffer, &length);
+        static_assert(sizeof(ShapedText::Info) == sizeof(hb_glyph_info_t), "hb_glyph_info_t's layout");
+        static_assert(offsetof(hb_glyph_info_t, cluster) == offsetof(ShapedText::Info, cluster), "cluster");
+        static_assert(sizeof(ShapedText::Position) == sizeof(hb_glyph_position_t), "hb_glyph_position_t's layout");
+        static_assert(offsetof(hb_glyph_position_t, x_offset) == offsetof(ShapedText::Position, x_offset), "x_offset");
+        static_assert(offsetof(hb_glyph_position_t, y_offset) == offsetof(ShapedText::Position, y_offset), "y_offset");
+        shaped.infos_ = reinterpret_cast<const ShapedText::Info*>(hb.buffer_get_glyph_infos(buffer, &length));
+        shaped.positions_ = reinterpret_cast<const ShapedText::Position*>(hb.buffer_get_glyph_positions(buffer, &length));
         shaped.length_ = length;
     }
 };
@@ -117,12 +124,6 @@ ShapedText::~ShapedText() {
     hb->font_destroy(font_);
     hb->face_destroy(face_);
     hb->blob_destroy(blob_);
-}
-
-ShapedGlyph ShapedText::operator[](std::size_t i) const {
-    const hb_glyph_info_t& info = static_cast<const hb_glyph_info_t*>(infos_)[i];
-    const hb_glyph_position_t& position = static_cast<const hb_glyph_position_t*>(positions_)[i];
-    return {info.codepoint, info.cluster, position.x_advance, position.x_offset, position.y_offset};
 }
 
 ShapeResult shape_text(const uint8_t* data, std::size_t size, unsigned index, uint16_t unitsPerEm,

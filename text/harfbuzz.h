@@ -32,7 +32,27 @@ public:
     ShapedText& operator=(const ShapedText&) = delete;
 
     std::size_t size() const { return length_; }
-    ShapedGlyph operator[](std::size_t i) const;
+    ShapedGlyph operator[](std::size_t i) const {
+        return {infos_[i].codepoint, infos_[i].cluster, positions_[i].x_advance, positions_[i].x_offset,
+                positions_[i].y_offset};
+    }
+
+    // HarfBuzz's glyph records as hb.h lays them out (checked where hb.h is
+    // seen), so that reading one costs no call.
+    struct Info {
+        uint32_t codepoint;
+        uint32_t mask;
+        uint32_t cluster;
+        uint32_t var1;
+        uint32_t var2;
+    };
+    struct Position {
+        int32_t x_advance;
+        int32_t y_advance;
+        int32_t x_offset;
+        int32_t y_offset;
+        uint32_t var;
+    };
 
 private:
     friend struct ShapedTextAccess;
@@ -40,8 +60,8 @@ private:
     hb_face_t* face_ = nullptr;
     hb_font_t* font_ = nullptr;
     hb_buffer_t* buffer_ = nullptr;
-    const void* infos_ = nullptr;
-    const void* positions_ = nullptr;
+    const Info* infos_ = nullptr;
+    const Position* positions_ = nullptr;
     unsigned length_ = 0;
 };
 

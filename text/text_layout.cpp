@@ -77,9 +77,13 @@ void layout_shaped_text(const FontEntry* font, const std::string& text, const Sh
     std::vector<std::unique_ptr<EmOutline>> outlines(font->numGlyphs);
     struct Block {
         std::string label;
+        int32_t y_offset;
         GlyphText text;
     };
-    std::unordered_map<uint64_t, std::vector<Block>> blocks;
+    std::unordered_map<uint64_t, std::vector<std::unique_ptr<Block>>> blocks;
+    // The block each glyph had last, tried before the map: a glyph mostly
+    // comes back with the same offset and cluster text.
+    std::vector<const Block*> last_block(outlines.size(), nullptr);
     GlyphPoints points;
     bool block_written = false;
     float pen_x = 0.0f;
@@ -99,25 +103,30 @@ void layout_shaped_text(const FontEntry* font, const std::string& text, const Sh
             const std::size_t begin = std::min<std::size_t>(g.cluster, text.size());
             const char* label = text.data() + begin;
             const std::size_t label_size = next_start[begin] - begin;
-            uint32_t y_bits;
-            std::memcpy(&y_bits, &y_offset, sizeof y_bits);
-            std::vector<Block>& same_glyph = blocks[uint64_t{g.glyph} << 32 | y_bits];
-            const GlyphText* block = nullptr;
-            for (const Block& b : same_glyph) {
-                if (b.label.size() == label_size && std::memcmp(b.label.data(), label, label_size) == 0) {
-                    block = &b.text;
-                    break;
+            const auto same = [&](const Block& b) {
+                return b.y_offset == g.y_offset && b.label.size() == label_size &&
+                       std::memcmp(b.label.data(), label, label_size) == 0;
+            };
+            const Block* block = last_block[g.glyph];
+            if (block == nullptr || !same(*block)) {
+                block = nullptr;
+                const uint64_t key = uint64_t{g.glyph} << 32 | static_cast<uint32_t>(g.y_offset);
+                std::vector<std::unique_ptr<Block>>& same_glyph = blocks[key];
+                for (const std::unique_ptr<Block>& b : same_glyph) {
+                    if (same(*b)) block = b.get();
                 }
-            }
-            if (block == nullptr) {
-                std::string text_of_cluster(label, label_size);
-                GlyphText formatted = block_text(*outline, y_offset, text_of_cluster);
-                same_glyph.push_back({std::move(text_of_cluster), std::move(formatted)});
-                block = &same_glyph.back().text;
+                if (block == nullptr) {
+                    std::string text_of_cluster(label, label_size);
+                    GlyphText formatted = block_text(*outline, y_offset, text_of_cluster);
+                    same_glyph.push_back(std::make_unique<Block>(Block{std::move(text_of_cluster), g.y_offset,
+                                                                       std::move(formatted)}));
+                    block = same_glyph.back().get();
+                }
+                last_block[g.glyph] = block;
             }
             if (block_written) standard_output::write("+\n", 2);
             const float x_offset = pen_x + static_cast<float>(g.x_offset) / units;
-            write_glyph_text(*block, x_offset);
+            write_glyph_text(block->text, x_offset);
             block_written = true;
         }
         pen_x = pen_x + static_cast<float>(g.x_advance) / units;
