@@ -18,6 +18,7 @@ struct Fetched {
     const GlyphEntry* glyph = nullptr;
     GlyphText text;  // the glyph's block, formatted once
     std::string messages;
+    std::size_t first = 0;  // where the code first stands in the string
     bool done = false;
 };
 
@@ -45,21 +46,18 @@ void layout_text(FontEntry* font, const char* text, std::size_t text_length, flo
             f.glyph = get_char_glyph(font, static_cast<uint8_t>(text[i]));
             f.messages = take_reader_messages();
             if (f.glyph != nullptr) f.text = format_glyph_text(f.glyph);
+            f.first = i;
             f.done = true;
         }
         if (f.glyph != nullptr) blocks_end = i + 1;
     }
 
-    bool printed_once[256] = {};
     float pen_x = 0.0f;
     for (std::size_t i = 0; i < text_length; ++i) {
         const uint8_t code = static_cast<uint8_t>(text[i]);
         const Fetched& f = fetched[code];
         // A cached glyph is served without a lookup, so without messages.
-        if (f.glyph == nullptr || !printed_once[code]) {
-            standard_output::write(f.messages.data(), f.messages.size());
-            printed_once[code] = true;
-        }
+        if (f.glyph == nullptr || f.first == i) standard_output::write(f.messages.data(), f.messages.size());
         const GlyphEntry* glyph = f.glyph;
         if (glyph == nullptr) {
             pen_x = pen_x + char_offset;

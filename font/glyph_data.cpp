@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr std::size_t kGlyphHeaderSize = 10;
-
 // The most bytes a simple glyph can take from its start, whatever loca
 // says: the header, 32767 end points, the instruction length and 65535
 // instruction bytes, then for each of at most 65535 points a flag with a

@@ -5,12 +5,15 @@
 #ifndef ZELK_FONT_GLYPH_DATA_H
 #define ZELK_FONT_GLYPH_DATA_H
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "font/byte_reader.h"
 
 struct FontEntry;
+
+constexpr std::size_t kGlyphHeaderSize = 10;  // numberOfContours and the box
 
 struct GlyphHeader {
     int16_t numberOfContours;  // negative for a composite glyph

@@ -73,6 +73,21 @@ bool read_component(ByteReader& in, Component& c) {
     return true;
 }
 
+// Appends contours (their end points counted from their own first point)
+// behind those of `out`, unless the outline would pass the limits.
+template <typename Coordinates>
+bool append_contours(GlyphPoints& out, const std::vector<uint16_t>& ends, const Coordinates& x,
+                     const Coordinates& y, const std::vector<uint8_t>& flags) {
+    const std::size_t base = out.x.size();
+    if (x.size() > kMaxGlyphPoints - base) return false;
+    if (ends.size() > kMaxGlyphContours - out.contour_ends.size()) return false;
+    for (uint16_t end : ends) out.contour_ends.push_back(static_cast<uint16_t>(base + end));
+    out.x.insert(out.x.end(), x.begin(), x.end());
+    out.y.insert(out.y.end(), y.begin(), y.end());
+    out.flags.insert(out.flags.end(), flags.begin(), flags.end());
+    return true;
+}
+
 class Assembler {
 public:
     explicit Assembler(const FontEntry* font) : font_(font) {}
@@ -101,32 +116,19 @@ public:
 
 private:
     bool append_simple(GlyphPoints& out) {
-        const std::size_t base = out.x.size();
-        if (simple_.flags.size() > kMaxGlyphPoints - base) return false;
-        if (simple_.endPtsOfContours.size() > kMaxGlyphContours - out.contour_ends.size()) return false;
-        for (uint16_t end : simple_.endPtsOfContours) out.contour_ends.push_back(static_cast<uint16_t>(base + end));
-        out.x.insert(out.x.end(), simple_.x.begin(), simple_.x.end());
-        out.y.insert(out.y.end(), simple_.y.begin(), simple_.y.end());
-        out.flags.insert(out.flags.end(), simple_.flags.begin(), simple_.flags.end());
-        return true;
+        return append_contours(out, simple_.endPtsOfContours, simple_.x, simple_.y, simple_.flags);
     }
 
     bool append_composite(uint32_t start, int depth, GlyphPoints& out) {
         ByteReader in(font_bytes(font_->data, start, kMaxCompositeGlyphBytes));
-        if (!in.skip(10)) return false;  // the header, read already
+        if (!in.skip(kGlyphHeaderSize)) return false;  // read already
         for (;;) {
             Component c;
             if (!read_component(in, c)) return false;
             GlyphPoints part;
             if (!append(c.glyphIndex, depth + 1, part)) return false;
             if (!place(c, out, part)) return false;
-            if (part.x.size() > kMaxGlyphPoints - out.x.size()) return false;
-            if (part.contour_ends.size() > kMaxGlyphContours - out.contour_ends.size()) return false;
-            const std::size_t base = out.x.size();
-            for (uint16_t end : part.contour_ends) out.contour_ends.push_back(static_cast<uint16_t>(base + end));
-            out.x.insert(out.x.end(), part.x.begin(), part.x.end());
-            out.y.insert(out.y.end(), part.y.begin(), part.y.end());
-            out.flags.insert(out.flags.end(), part.flags.begin(), part.flags.end());
+            if (!append_contours(out, part.contour_ends, part.x, part.y, part.flags)) return false;
             if ((c.flags & MORE_COMPONENTS) == 0) return true;
         }
     }

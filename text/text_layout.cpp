@@ -14,7 +14,6 @@ namespace {
 
 // A glyph's outline in em units, decoded once per glyph index.
 struct EmOutline {
-    bool has_outline = false;
     std::vector<float> x;
     std::vector<float> y;
     std::vector<uint8_t> flags;
@@ -23,7 +22,6 @@ struct EmOutline {
 
 EmOutline to_em(const GlyphPoints& points, float units) {
     EmOutline em;
-    em.has_outline = !points.contour_ends.empty();
     em.x.resize(points.x.size());
     em.y.resize(points.y.size());
     for (std::size_t i = 0; i < points.x.size(); ++i) {
@@ -98,7 +96,7 @@ void layout_shaped_text(const FontEntry* font, const std::string& text, const Sh
             }
             outline = decoded.get();
         }
-        if (outline != nullptr && outline->has_outline) {
+        if (outline != nullptr && !outline->contour_ends.empty()) {
             const float y_offset = static_cast<float>(g.y_offset) / units;
             const std::size_t begin = std::min<std::size_t>(g.cluster, text.size());
             const char* label = text.data() + begin;
