@@ -89,16 +89,19 @@ GlyphText format_block_text(const std::string& label, int16_t numberOfContours, 
     std::memset(p, 0, kShortPiece);
     const std::size_t literal_size = static_cast<std::size_t>(p - start);
     text.literal.assign(start, literal_size + kShortPiece);
-    text.most = literal_size + kShortPiece + points * kMaxFixed6Length;
+    text.most = literal_size + kShortPiece + points * kMaxFixed6Length + kFixed6Slack;
     return text;
 }
 
 char* write_glyph_text_at(char* out, const GlyphText& text, float x_offset) {
     const char* literal = text.literal.data();
+    const uint32_t* piece_ends = text.piece_end.data();
+    const float* x = text.x.data();
     const std::size_t points = text.x.size();
+    Fixed6Writer number;
     uint32_t piece_start = 0;
     for (std::size_t j = 0; j < points; ++j) {
-        const uint32_t piece_end = text.piece_end[j];
+        const uint32_t piece_end = piece_ends[j];
         const std::size_t n = piece_end - piece_start;
         // The usual piece (the y, the flag and the separators of the point
         // before) is copied in one fixed-size move.
@@ -107,10 +110,10 @@ char* write_glyph_text_at(char* out, const GlyphText& text, float x_offset) {
         } else {
             std::memcpy(out, literal + piece_start, n);
         }
-        out = format_fixed6(out + n, text.x[j] + x_offset);
+        out = number.write(out + n, x[j] + x_offset);
         piece_start = piece_end;
     }
-    const std::size_t n = text.piece_end.back() - piece_start;
+    const std::size_t n = piece_ends[points] - piece_start;
     std::memcpy(out, literal + piece_start, n);
     return out + n;
 }
@@ -122,12 +125,13 @@ void write_glyph_text(const GlyphText& text, float x_offset) {
     }
     // A block larger than the buffer: piece by piece.
     const char* literal = text.literal.data();
+    Fixed6Writer number;
     uint32_t piece_start = 0;
     for (std::size_t j = 0; j < text.x.size(); ++j) {
         const uint32_t piece_end = text.piece_end[j];
         standard_output::write(literal + piece_start, piece_end - piece_start);
-        char* p = standard_output::reserve(kMaxFixed6Length);
-        standard_output::commit(format_fixed6(p, text.x[j] + x_offset));
+        char* p = standard_output::reserve(kMaxFixed6Length + kFixed6Slack);
+        standard_output::commit(number.write(p, text.x[j] + x_offset));
         piece_start = piece_end;
     }
     standard_output::write(literal + piece_start, text.piece_end.back() - piece_start);

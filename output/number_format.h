@@ -1,12 +1,16 @@
 // Number formatting for the scene text, equal byte for byte to C's printf.
-// format_fixed6 runs once for every x of every point written, so its usual
-// path is inline here.
+// A number is written for every x of every point of every character, so the
+// usual paths are inline here.
 #ifndef ZELK_OUTPUT_NUMBER_FORMAT_H
 #define ZELK_OUTPUT_NUMBER_FORMAT_H
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // Longest text format_fixed6 writes: sign, 39 integer digits of FLT_MAX, the
 // point and six decimals.
@@ -15,6 +19,21 @@ constexpr int kMaxFixed6Length = 1 + 39 + 1 + 6;
 namespace number_format_detail {
 
 extern const char kPairs[];  // "00" to "99"
+
+// "000" to "999", each in four bytes (the fourth unused), so that three
+// digits are one four-byte move.
+struct Triples {
+    char text[1000][4];
+    constexpr Triples() : text() {
+        for (int i = 0; i < 1000; ++i) {
+            text[i][0] = static_cast<char>('0' + i / 100);
+            text[i][1] = static_cast<char>('0' + i / 10 % 10);
+            text[i][2] = static_cast<char>('0' + i % 10);
+            text[i][3] = '\0';
+        }
+    }
+};
+constexpr Triples kTriples{};
 constexpr uint64_t kMillion = 1000000;
 constexpr double kTwoTo52 = 4503599627370496.0;
 constexpr double kWholeBelow2To32 = 4294967296e6;  // 2^32 in millionths, below 2^52
@@ -64,6 +83,18 @@ inline char* six_digits(char* out, uint32_t fraction) {
     return out + 6;
 }
 
+// |value| * 10^6 rounded to a whole number, ties to even. The product is
+// exact in double precision (24 + 20 significant bits), so the only rounding
+// is this one, in the default rounding mode, as printf rounds its decimals.
+// `magnitude` is below 2^52.
+inline uint64_t round_to_whole(double magnitude) {
+#if defined(__SSE2__) && defined(__x86_64__)
+    return static_cast<uint64_t>(_mm_cvtsd_si64(_mm_set_sd(magnitude)));
+#else
+    return static_cast<uint64_t>(static_cast<int64_t>((magnitude + kTwoTo52) - kTwoTo52));
+#endif
+}
+
 }  // namespace number_format_detail
 
 // Writes printf("%f", double(value)) at out (no terminator) and returns the
@@ -71,13 +102,9 @@ inline char* six_digits(char* out, uint32_t fraction) {
 // even, as glibc does.
 inline char* format_fixed6(char* out, float value) {
     using namespace number_format_detail;
-    // |value| * 10^6 is exact in double precision (24 + 20 significant
-    // bits), and adding and taking away 2^52 rounds it to a whole number in
-    // the default rounding mode, ties to even, as printf rounds its
-    // decimals.
     const double magnitude = std::fabs(static_cast<double>(value)) * 1e6;
     if (__builtin_expect(!(magnitude < kWholeBelow2To32), 0)) return through_printf(out, value);
-    const uint64_t rounded = static_cast<uint64_t>(static_cast<int64_t>((magnitude + kTwoTo52) - kTwoTo52));
+    const uint64_t rounded = round_to_whole(magnitude);
     const uint64_t whole = rounded / kMillion;
     const uint32_t millionths = static_cast<uint32_t>(rounded - whole * kMillion);
 
@@ -86,6 +113,51 @@ inline char* format_fixed6(char* out, float value) {
     *out++ = '.';
     return six_digits(out, millionths);
 }
+
+// Bytes a Fixed6Writer may store past the end it returns.
+constexpr int kFixed6Slack = 16;
+
+// printf("%f", double(value)) for many values in a row, as format_fixed6,
+// for the x coordinates of a character: they share their whole part with
+// their neighbours, so the text of the last two whole parts is kept (one
+// for even, one for odd: a glyph that crosses a whole em uses both), and
+// the decimals are written three at a time.
+class Fixed6Writer {
+public:
+    // Writes at out and returns the end; may store up to kFixed6Slack bytes
+    // beyond it, which the caller's room must hold.
+    char* write(char* out, float value) {
+        using namespace number_format_detail;
+        const double magnitude = std::fabs(static_cast<double>(value)) * 1e6;
+        if (__builtin_expect(!(magnitude < kWholeBelow2To32), 0)) return through_printf(out, value);
+        const uint64_t rounded = round_to_whole(magnitude);
+        const uint64_t whole = rounded / kMillion;
+        const uint32_t millionths = static_cast<uint32_t>(rounded - whole * kMillion);
+
+        if (std::signbit(value)) *out++ = '-';
+        Whole& slot = slots_[whole & 1];
+        if (__builtin_expect(slot.value != whole, 0)) {
+            slot.value = whole;
+            char* end = whole_digits(slot.text, static_cast<uint32_t>(whole));
+            *end++ = '.';
+            slot.length = static_cast<uint32_t>(end - slot.text);
+        }
+        std::memcpy(out, slot.text, sizeof slot.text);
+        out += slot.length;
+        const uint32_t high = millionths / 1000;
+        std::memcpy(out, kTriples.text[high], 4);
+        std::memcpy(out + 3, kTriples.text[millionths - high * 1000], 4);
+        return out + 6;
+    }
+
+private:
+    struct Whole {
+        uint64_t value = ~uint64_t{0};  // none yet
+        uint32_t length = 0;            // with the point
+        char text[kFixed6Slack] = {};   // at most ten digits and the point
+    };
+    Whole slots_[2];
+};
 
 // Writes printf("%u", value) at out and returns the end.
 inline char* format_unsigned(char* out, uint32_t value) {

@@ -1,5 +1,7 @@
 // The scene text's number formatting pinned to printf("%f") itself, on every
-// float of whole binades and on a sweep of all the others.
+// float of whole binades and on a sweep of all the others, both the one-off
+// formatter and the writer of x coordinates, which keeps the text of recent
+// whole parts.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -24,6 +26,21 @@ std::string zelk_text(float value) {
     return std::string(text, end);
 }
 
+// The writer may store up to kFixed6Slack bytes past its end, and no more.
+std::string writer_text(Fixed6Writer& writer, float value) {
+    constexpr char kUntouched = '\x7f';
+    char text[kMaxFixed6Length + kFixed6Slack + 16];
+    std::memset(text, kUntouched, sizeof text);
+    char* end = writer.write(text, value);
+    for (const char* p = end + kFixed6Slack; p < text + sizeof text; ++p) {
+        if (*p != kUntouched) {
+            ADD_FAILURE() << "a byte written " << (p - end) << " bytes past the end of " << std::string(text, end);
+            break;
+        }
+    }
+    return std::string(text, end);
+}
+
 float from_bits(uint32_t bits) {
     float value;
     std::memcpy(&value, &bits, sizeof value);
@@ -31,16 +48,20 @@ float from_bits(uint32_t bits) {
 }
 
 // Compares every float whose bits run from `first` to `last` in `step`s, with
-// both signs; stops at the first difference.
+// both signs, through both formatters; one writer serves the whole sweep, so
+// its remembered whole parts are both hit and replaced. Stops at the first
+// difference.
 void expect_same_on_bits(uint32_t first, uint32_t last, uint32_t step) {
+    Fixed6Writer writer;
     for (uint64_t bits = first; bits <= last; bits += step) {
         for (uint32_t sign : {0u, 0x80000000u}) {
             const float value = from_bits(static_cast<uint32_t>(bits) | sign);
             const std::string expected = printf_text(value);
             const std::string actual = zelk_text(value);
-            if (expected != actual) {
+            const std::string written = writer_text(writer, value);
+            if (expected != actual || expected != written) {
                 ADD_FAILURE() << "bits 0x" << std::hex << (bits | sign) << ": printf " << expected << ", zelk "
-                              << actual;
+                              << actual << ", writer " << written;
                 return;
             }
         }
@@ -93,6 +114,20 @@ TEST(NumberFormat, NamedValues) {
     }
     EXPECT_EQ(zelk_text(std::nanf("")), printf_text(std::nanf("")));
     EXPECT_EQ(zelk_text(-std::nanf("")), printf_text(-std::nanf("")));
+}
+
+TEST(NumberFormat, TheWriterAcrossWholePartsSignsAndRounding) {
+    // As a line of glyphs gives them: x values that cross whole ems back and
+    // forth, change sign, round up into the next whole, and leave for printf
+    // and come back.
+    const float values[] = {0.25f,        0.75f,       1.5f,      0.999999f, 0.9999996f, 1.0000004f, -0.5f,
+                            -1.25f,       1.25f,       -0.0f,     0.0f,      -0.0000004f, 2.0f,      3.5f,
+                            2.25f,        12345.678f,  12346.01f, 12345.99f, 99999.99f,  100000.0f, 4294967040.0f,
+                            4294967296.0f, 1e30f,      2.5f,      3.0000002f, 7.0078125f, -7.0078125f, 0.0078125f};
+    Fixed6Writer writer;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const float value : values) EXPECT_EQ(writer_text(writer, value), printf_text(value)) << value;
+    }
 }
 
 TEST(NumberFormat, UnsignedIntegers) {

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+#include "text/utf8.h"
+
 namespace {
 
 // The functions zelk calls, looked up by name in the library.
@@ -18,6 +20,7 @@ struct HarfBuzz {
     decltype(&hb_font_set_scale) font_set_scale;
     decltype(&hb_buffer_create) buffer_create;
     decltype(&hb_buffer_destroy) buffer_destroy;
+    decltype(&hb_buffer_pre_allocate) buffer_pre_allocate;
     decltype(&hb_buffer_add_utf8) buffer_add_utf8;
     decltype(&hb_buffer_guess_segment_properties) buffer_guess_segment_properties;
     decltype(&hb_buffer_allocation_successful) buffer_allocation_successful;
@@ -53,6 +56,7 @@ const HarfBuzz* load(std::string& error) {
                      find(library, "hb_font_set_scale", hb.font_set_scale, error) &&
                      find(library, "hb_buffer_create", hb.buffer_create, error) &&
                      find(library, "hb_buffer_destroy", hb.buffer_destroy, error) &&
+                     find(library, "hb_buffer_pre_allocate", hb.buffer_pre_allocate, error) &&
                      find(library, "hb_buffer_add_utf8", hb.buffer_add_utf8, error) &&
                      find(library, "hb_buffer_guess_segment_properties", hb.buffer_guess_segment_properties, error) &&
                      find(library, "hb_buffer_allocation_successful", hb.buffer_allocation_successful, error) &&
@@ -140,6 +144,10 @@ ShapeResult shape_text(const uint8_t* data, std::size_t size, unsigned index, ui
     hb_font_t* font = hb->font_create(face);
     hb->font_set_scale(font, unitsPerEm, unitsPerEm);
     hb_buffer_t* buffer = hb->buffer_create();
+    // Room for every character at once: grown as it is filled, the buffer
+    // would be copied again and again on a long text. (A failure here
+    // leaves the growing to add_utf8, and is seen below as any other.)
+    hb->buffer_pre_allocate(buffer, static_cast<unsigned>(count_code_points(text)));
     hb->buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
     hb->buffer_guess_segment_properties(buffer);
     hb->shape(font, buffer, settings.data(), static_cast<unsigned>(settings.size()));
