@@ -1,5 +1,8 @@
 #include "text/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace {
 
 bool continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
@@ -31,6 +34,15 @@ std::size_t sequence_length(const std::string& text, std::size_t i) {
 
 std::size_t first_invalid_utf8(const std::string& text) {
     for (std::size_t i = 0; i < text.size();) {
+        // Eight ASCII bytes at a time: most text is mostly ASCII.
+        uint64_t eight;
+        if (text.size() - i >= sizeof eight) {
+            std::memcpy(&eight, text.data() + i, sizeof eight);
+            if ((eight & 0x8080808080808080u) == 0) {
+                i += sizeof eight;
+                continue;
+            }
+        }
         const std::size_t n = sequence_length(text, i);
         if (n == 0) return i;
         i += n;
