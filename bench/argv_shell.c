@@ -8,7 +8,7 @@
  * splitting at single spaces and replacing every @FILE by the bytes of
  * FILE, then exec'ing PROGRAM. hyperfine measures its cost with an empty
  * command and takes it off every run, as it does for a real shell. Used by
- * bench/bench.sh only.
+ * bench/bench.py only.
  */
 #include <fcntl.h>
 #include <stdio.h>

@@ -1,7 +1,7 @@
 /*
  * The floor a workload's time is measured against: what any extractor must
  * at least do. It reads every byte of the font and writes a stored copy of
- * the expected scene text. Used by bench/bench.sh only.
+ * the expected scene text. Used by bench/bench.py only.
  *
  *   floor FONT EXPECTED_OUTPUT
  */

@@ -1,6 +1,6 @@
 /*
  * The peer zelk is measured against: the same scene text, produced through
- * FreeType. Used by bench/bench.sh only.
+ * FreeType. Used by bench/bench.py only.
  *
  *   ft_extract FONT [STRING] [CHAR_OFFSET]
  *

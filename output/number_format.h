@@ -95,6 +95,23 @@ inline uint64_t round_to_whole(double magnitude) {
 #endif
 }
 
+// |value| rounded to six decimals, as its whole part and its millionths.
+struct Fixed6Parts {
+    uint32_t whole;
+    uint32_t millionths;
+};
+
+// False for magnitudes from 2^32 on, infinities and NaN: printf writes those.
+inline bool split_fixed6(float value, Fixed6Parts& parts) {
+    const double magnitude = std::fabs(static_cast<double>(value)) * 1e6;
+    if (__builtin_expect(!(magnitude < kWholeBelow2To32), 0)) return false;
+    const uint64_t rounded = round_to_whole(magnitude);
+    const uint64_t whole = rounded / kMillion;
+    parts.whole = static_cast<uint32_t>(whole);
+    parts.millionths = static_cast<uint32_t>(rounded - whole * kMillion);
+    return true;
+}
+
 }  // namespace number_format_detail
 
 // Writes printf("%f", double(value)) at out (no terminator) and returns the
@@ -102,16 +119,12 @@ inline uint64_t round_to_whole(double magnitude) {
 // even, as glibc does.
 inline char* format_fixed6(char* out, float value) {
     using namespace number_format_detail;
-    const double magnitude = std::fabs(static_cast<double>(value)) * 1e6;
-    if (__builtin_expect(!(magnitude < kWholeBelow2To32), 0)) return through_printf(out, value);
-    const uint64_t rounded = round_to_whole(magnitude);
-    const uint64_t whole = rounded / kMillion;
-    const uint32_t millionths = static_cast<uint32_t>(rounded - whole * kMillion);
-
+    Fixed6Parts parts;
+    if (!split_fixed6(value, parts)) return through_printf(out, value);
     if (std::signbit(value)) *out++ = '-';  // printf keeps the sign of -0 and of values rounding to 0
-    out = whole_digits(out, static_cast<uint32_t>(whole));
+    out = whole_digits(out, parts.whole);
     *out++ = '.';
-    return six_digits(out, millionths);
+    return six_digits(out, parts.millionths);
 }
 
 // Bytes a Fixed6Writer may store past the end it returns.
@@ -128,31 +141,27 @@ public:
     // beyond it, which the caller's room must hold.
     char* write(char* out, float value) {
         using namespace number_format_detail;
-        const double magnitude = std::fabs(static_cast<double>(value)) * 1e6;
-        if (__builtin_expect(!(magnitude < kWholeBelow2To32), 0)) return through_printf(out, value);
-        const uint64_t rounded = round_to_whole(magnitude);
-        const uint64_t whole = rounded / kMillion;
-        const uint32_t millionths = static_cast<uint32_t>(rounded - whole * kMillion);
-
+        Fixed6Parts parts;
+        if (!split_fixed6(value, parts)) return through_printf(out, value);
         if (std::signbit(value)) *out++ = '-';
-        Whole& slot = slots_[whole & 1];
-        if (__builtin_expect(slot.value != whole, 0)) {
-            slot.value = whole;
-            char* end = whole_digits(slot.text, static_cast<uint32_t>(whole));
+        Whole& slot = slots_[parts.whole & 1];
+        if (__builtin_expect(slot.value != parts.whole, 0)) {
+            slot.value = parts.whole;
+            char* end = whole_digits(slot.text, parts.whole);
             *end++ = '.';
             slot.length = static_cast<uint32_t>(end - slot.text);
         }
         std::memcpy(out, slot.text, sizeof slot.text);
         out += slot.length;
-        const uint32_t high = millionths / 1000;
+        const uint32_t high = parts.millionths / 1000;
         std::memcpy(out, kTriples.text[high], 4);
-        std::memcpy(out + 3, kTriples.text[millionths - high * 1000], 4);
+        std::memcpy(out + 3, kTriples.text[parts.millionths - high * 1000], 4);
         return out + 6;
     }
 
 private:
     struct Whole {
-        uint64_t value = ~uint64_t{0};  // none yet
+        uint64_t value = ~uint64_t{0};  // none yet: above every whole part
         uint32_t length = 0;            // with the point
         char text[kFixed6Slack] = {};   // at most ten digits and the point
     };
