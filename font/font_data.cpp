@@ -26,31 +26,38 @@ struct Extent {
     uint64_t offset;
     uint64_t size;
     uint8_t* bytes;  // from allocate_bytes
-    uint64_t capacity;
+    uint64_t mapped;  // what free_bytes takes back
     bool to_end;
 };
 
-// Large pieces (text mode reads the whole file) get pages of their own,
-// made present in one call: page by page, the faults of a fresh buffer cost
-// more than reading into it. They are laid on 2 MB boundaries and asked for
-// as huge pages, where the kernel has them: reading into small fresh pages
-// took four times as long.
+// Large pieces get pages of their own, made present in one call: page by
+// page, the faults of a fresh buffer cost more than reading into it.
 constexpr uint64_t kLargePiece = 256 * 1024;
+
+// A piece that is the whole file (text mode reads it so) is laid on 2 MB
+// boundaries and asked for as huge pages, where the kernel has them: reading
+// into small fresh pages took four times as long. It comes once per font;
+// the glyph windows of a hostile font, many and large, keep to small pages,
+// so that their memory stays what they read.
 constexpr uint64_t kHugePage = 2 * 1024 * 1024;
 
-uint64_t mapped_size(uint64_t size) { return (size + kHugePage - 1) / kHugePage * kHugePage; }
-
-uint8_t* allocate_bytes(uint64_t size) {
+// The bytes of a piece of `size` bytes; `mapped` is what free_bytes takes
+// back.
+uint8_t* allocate_bytes(uint64_t size, bool whole_file, uint64_t& mapped) {
+    mapped = size;
     if (size < kLargePiece) return new (std::nothrow) uint8_t[size == 0 ? 1 : size];
-    const uint64_t length = mapped_size(size);
-    if (length > SIZE_MAX - kHugePage) return nullptr;
+    if (!whole_file || size > SIZE_MAX - 2 * kHugePage) {
+        void* pages = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        return pages == MAP_FAILED ? nullptr : static_cast<uint8_t*>(pages);
+    }
+    const uint64_t length = (size + kHugePage - 1) / kHugePage * kHugePage;
     // Mapped with a huge page of slack, then cut to the boundary.
     void* pages = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (pages == MAP_FAILED) return nullptr;
     const uintptr_t start = reinterpret_cast<uintptr_t>(pages);
     const uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
     if (aligned > start) munmap(pages, aligned - start);
-    if (start + kHugePage > aligned) munmap(reinterpret_cast<void*>(aligned + length), start + kHugePage - aligned);
+    munmap(reinterpret_cast<void*>(aligned + length), start + kHugePage - aligned);
     void* bytes = reinterpret_cast<void*>(aligned);
 #ifdef MADV_HUGEPAGE
     madvise(bytes, length, MADV_HUGEPAGE);
@@ -58,14 +65,15 @@ uint8_t* allocate_bytes(uint64_t size) {
 #ifdef MADV_POPULATE_WRITE
     madvise(bytes, length, MADV_POPULATE_WRITE);
 #endif
+    mapped = length;
     return static_cast<uint8_t*>(bytes);
 }
 
-void free_bytes(uint8_t* bytes, uint64_t size) {
-    if (size < kLargePiece) {
+void free_bytes(uint8_t* bytes, uint64_t mapped) {
+    if (mapped < kLargePiece) {
         delete[] bytes;
     } else {
-        munmap(bytes, mapped_size(size));
+        munmap(bytes, mapped);
     }
 }
 
@@ -93,11 +101,12 @@ FontData* open_font_data(const char* path) {
 }
 
 FontData* font_data_from_bytes(const uint8_t* bytes, std::size_t size) {
-    uint8_t* copy = allocate_bytes(size);
+    uint64_t mapped;
+    uint8_t* copy = allocate_bytes(size, true, mapped);
     FontData* data = new (std::nothrow) FontData{-1, size, {}, 0};
     if (copy == nullptr || data == nullptr) fail_out_of_memory();
     if (size != 0) std::memcpy(copy, bytes, size);
-    data->extents.push_back({0, size, copy, size, true});
+    data->extents.push_back({0, size, copy, mapped, true});
     return data;
 }
 
@@ -107,7 +116,7 @@ uint64_t font_data_size(const FontData* data) {
 
 void close_font_data(FontData* data) {
     if (data == nullptr) return;
-    for (Extent& e : data->extents) free_bytes(e.bytes, e.capacity);
+    for (Extent& e : data->extents) free_bytes(e.bytes, e.mapped);
     if (data->fd >= 0) close(data->fd);
     delete data;
 }
@@ -163,10 +172,11 @@ ByteRange font_bytes(FontData* data, uint64_t offset, uint64_t length) {
     const uint64_t wanted_end = offset + length;
     uint64_t end = (wanted_end + kBlockSize - 1) / kBlockSize * kBlockSize;
     if (end > data->file_size) end = data->file_size;
-    uint8_t* bytes = allocate_bytes(end - start);
+    uint64_t mapped;
+    uint8_t* bytes = allocate_bytes(end - start, start == 0 && end == data->file_size, mapped);
     if (bytes == nullptr) fail_out_of_memory();
     const uint64_t read = read_fully(data->fd, bytes, start, end - start);
-    data->extents.push_back({start, read, bytes, end - start, read < end - start || end == data->file_size});
+    data->extents.push_back({start, read, bytes, mapped, read < end - start || end == data->file_size});
     data->last_hit = data->extents.size() - 1;
     return range_in(data->extents.back(), offset, length);
 }
