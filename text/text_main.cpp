@@ -29,8 +29,8 @@ namespace {
 // about what the run will use, and its pages are made present in one call;
 // malloc then serves the run from them and keeps them. Where the kernel
 // offers them, the heap's whole 2 MB stretches are huge pages: HarfBuzz
-// goes over its buffers many times, and on small pages a third of its time
-// went to the page walks and the faults.
+// goes over its buffers many times, and on small pages nearly a third of
+// its time went to the page walks.
 void prepare_heap(std::size_t text_size) {
     constexpr std::size_t kLongText = 16384;
     constexpr std::size_t kBytesPerTextByte = 64;
