@@ -23,6 +23,33 @@ char* put(char* p, const char (&s)[N]) {
     return p + N - 1;
 }
 
+// Writes the block at `out`, which has room for text.most bytes, and
+// returns its end.
+char* write_glyph_text_at(char* out, const GlyphText& text, float x_offset) {
+    const char* literal = text.literal.data();
+    const uint32_t* piece_ends = text.piece_end.data();
+    const float* x = text.x.data();
+    const std::size_t points = text.x.size();
+    Fixed6Writer number;
+    uint32_t piece_start = 0;
+    for (std::size_t j = 0; j < points; ++j) {
+        const uint32_t piece_end = piece_ends[j];
+        const std::size_t n = piece_end - piece_start;
+        // The usual piece (the y, the flag and the separators of the point
+        // before) is copied in one fixed-size move.
+        if (n <= kShortPiece) {
+            std::memcpy(out, literal + piece_start, kShortPiece);
+        } else {
+            std::memcpy(out, literal + piece_start, n);
+        }
+        out = number.write(out + n, x[j] + x_offset);
+        piece_start = piece_end;
+    }
+    const std::size_t n = piece_ends[points] - piece_start;
+    std::memcpy(out, literal + piece_start, n);
+    return out + n;
+}
+
 }  // namespace
 
 GlyphText format_glyph_text(const GlyphEntry* glyph) {
@@ -91,31 +118,6 @@ GlyphText format_block_text(const std::string& label, int16_t numberOfContours, 
     text.literal.assign(start, literal_size + kShortPiece);
     text.most = literal_size + kShortPiece + points * kMaxFixed6Length + kFixed6Slack;
     return text;
-}
-
-char* write_glyph_text_at(char* out, const GlyphText& text, float x_offset) {
-    const char* literal = text.literal.data();
-    const uint32_t* piece_ends = text.piece_end.data();
-    const float* x = text.x.data();
-    const std::size_t points = text.x.size();
-    Fixed6Writer number;
-    uint32_t piece_start = 0;
-    for (std::size_t j = 0; j < points; ++j) {
-        const uint32_t piece_end = piece_ends[j];
-        const std::size_t n = piece_end - piece_start;
-        // The usual piece (the y, the flag and the separators of the point
-        // before) is copied in one fixed-size move.
-        if (n <= kShortPiece) {
-            std::memcpy(out, literal + piece_start, kShortPiece);
-        } else {
-            std::memcpy(out, literal + piece_start, n);
-        }
-        out = number.write(out + n, x[j] + x_offset);
-        piece_start = piece_end;
-    }
-    const std::size_t n = piece_ends[points] - piece_start;
-    std::memcpy(out, literal + piece_start, n);
-    return out + n;
 }
 
 void write_glyph_text(const GlyphText& text, float x_offset) {

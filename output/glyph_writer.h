@@ -30,12 +30,8 @@ GlyphText format_glyph_text(const GlyphEntry* glyph);
 struct Contour;
 GlyphText format_block_text(const std::string& label, int16_t numberOfContours, const Contour* contours);
 
-// Writes the block at `out`, which has room for text.most bytes, with
-// x_offset (em units) added to every x in single precision, and returns its
-// end.
-char* write_glyph_text_at(char* out, const GlyphText& text, float x_offset);
-
-// The same on standard output.
+// Writes the block on standard output with x_offset (em units) added to
+// every x in single precision.
 void write_glyph_text(const GlyphText& text, float x_offset);
 
 // Both at once: the block of `glyph` on standard output; y is printed

@@ -25,21 +25,18 @@ def atof(text):
     return float(match.group(0)) if match else 0.0
 
 
-def fmt(value):
-    return "%f" % value
-
-
-def block(char, glyph, coords, units, x_offset):
-    out = ["object { // Char: '" + chr(char) + "'\n", "   glyph %u\n" % glyph.numberOfContours]
+def block(label, coords, ends, flags, units, x_offset, y_offset=0.0):
+    """One object block: every point's x moved by x_offset and y by
+    y_offset (em units), in single precision; shared with text_scene.py."""
+    out = ["object { // Char: '", label, "'\n", "   glyph %u\n" % len(ends)]
     start = 0
-    for end in glyph.endPtsOfContours:
+    for end in ends:
         points = list(range(start, end + 1))
         out.append("      contour %d, " % len(points))
         for j, p in enumerate(points):
             x = f32(f32(coords[p][0] / units) + x_offset)
-            y = f32(coords[p][1] / units)
-            flag = "0" if glyph.flags[p] & 1 else "1"
-            out.append("<%s, %s, %s>" % (fmt(x), fmt(y), flag))
+            y = f32(f32(coords[p][1] / units) + y_offset)
+            out.append("<%f, %f, %s>" % (x, y, "0" if flags[p] & 1 else "1"))
             if j == len(points) - 1:
                 out.append("\n")
             else:
@@ -78,7 +75,7 @@ def main(path, text, char_offset):
             continue
         shift = f32(glyph.xMin / units)
         pen = f32(pen - shift)
-        out.append(block(char, glyph, glyph.getCoordinates(glyf)[0], units, pen))
+        out.append(block(chr(char), glyph.getCoordinates(glyf)[0], glyph.endPtsOfContours, glyph.flags, units, pen))
         if i < last_block:
             out.append("+\n")
         width_units = (glyph.xMax - glyph.xMin + 32768) % 65536 - 32768

@@ -7,36 +7,12 @@ to float32.
 usage: text_scene.py FONT INDEX STRING_AS_HEX CHAR_OFFSET FEATURES
 """
 import json
-import struct
 import subprocess
 import sys
 
 from fontTools.ttLib import TTFont
 
-
-def f32(value):
-    return struct.unpack("<f", struct.pack("<f", value))[0]
-
-
-def block(label, coords, ends, flags, units, x_offset, y_offset):
-    out = ["object { // Char: '", label, "'\n", "   glyph %u\n" % len(ends)]
-    start = 0
-    for end in ends:
-        points = list(range(start, end + 1))
-        out.append("      contour %d, " % len(points))
-        for j, p in enumerate(points):
-            x = f32(f32(coords[p][0] / units) + x_offset)
-            y = f32(f32(coords[p][1] / units) + y_offset)
-            out.append("<%f, %f, %s>" % (x, y, "0" if flags[p] & 1 else "1"))
-            if j == len(points) - 1:
-                out.append("\n")
-            else:
-                out.append(", ")
-                if j >= 1 and j % 5 == 0:
-                    out.append("\n")
-        start = end + 1
-    out.append("   }\n")
-    return "".join(out)
+from scene_text import block, f32
 
 
 def main(path, index, text, char_offset, features):
