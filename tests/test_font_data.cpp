@@ -102,4 +102,42 @@ TEST(FontData, OneGlyphOfAHugeFontCostsLittleMemory) {
     EXPECT_LT(padded.max_rss_kb, bare.max_rss_kb + 2048);
 }
 
+TEST(FontData, TheGlyphWindowsOfAHostileFontCostWhatTheyRead) {
+    // 64 glyphs 16 kB apart, each of whose loca ranges ends inside its data
+    // (the rest lies in the filler glyph behind it): each is read again
+    // from a window of half a megabyte, 32 MB in all, and its memory must
+    // stay near that, whatever page size the reader prefers for larger
+    // pieces.
+    const Bytes glyph = simple_glyph({{{0, 0}, {500, 700}}});
+    SimpleFont recipe;
+    recipe.long_loca = true;
+    recipe.glyphs = {simple_glyph({{{0, 0}}})};
+    std::string text;
+    for (unsigned i = 0; i < 64; ++i) {
+        Bytes head(glyph.begin(), glyph.begin() + 12);
+        Bytes rest(glyph.begin() + 12, glyph.end());
+        rest.resize(16384 - head.size(), 0);
+        recipe.code_to_glyph.push_back({i + 1, static_cast<unsigned>(recipe.glyphs.size())});
+        recipe.glyphs.push_back(head);
+        recipe.glyphs.push_back(rest);
+        text.push_back(static_cast<char>(i + 1));
+    }
+    recipe.glyphs.push_back(Bytes(1 << 20, 0));  // no window reaches the end of the file
+    TempFile font(recipe.build());
+    SimpleFont bare_recipe;
+    bare_recipe.glyphs = {simple_glyph({{{0, 0}}}), glyph};
+    bare_recipe.code_to_glyph = {{1, 1}};
+    TempFile bare_font(bare_recipe.build());
+
+    RunResult bare = run_zelk({bare_font.path(), "\x01"});
+    RunResult windows = run_zelk({font.path(), text});
+    EXPECT_EQ(windows.status, 0);
+    std::size_t blocks = 0;
+    for (std::size_t at = 0; (at = windows.out.find(", 0.341797, 0>", at)) != std::string::npos; ++at) {
+        ++blocks;
+    }
+    EXPECT_EQ(blocks, 64u);
+    EXPECT_LT(windows.max_rss_kb, bare.max_rss_kb + 64 * 1024);
+}
+
 }  // namespace
