@@ -3,8 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "cli/options.h"
-#include "output/standard_output.h"
+#include "base/standard_output.h"
 
 #ifndef ZELK_VERSION
 #error "ZELK_VERSION is set by the build"
@@ -54,18 +53,4 @@ void print_version() {
     standard_output::write("zelk " ZELK_VERSION "\n");
     standard_output::flush();
     std::exit(0);
-}
-
-void fail_command_line(const char* what) {
-    std::fprintf(stderr, "zelk: %s\n", what);
-    std::exit(2);
-}
-
-Options read_command_line(int argc, char** argv) {
-    Options options = parse_options(argc, argv);
-    if (!options.error.empty()) fail_command_line(options.error.c_str());
-    if (options.help) print_help();
-    if (options.version) print_version();
-    if (options.font_argument == 0) print_usage();
-    return options;
 }

@@ -12,12 +12,4 @@
 // "zelk VERSION" on standard output, exit status 0.
 [[noreturn]] void print_version();
 
-// A wrong command line: "zelk: <what>" on standard error, exit status 2.
-[[noreturn]] void fail_command_line(const char* what);
-
-struct Options;
-// The options of a run that goes on: a wrong command line, --help,
-// --version and a missing font path end it here.
-Options read_command_line(int argc, char** argv);
-
 #endif

@@ -1,12 +1,13 @@
-// The character layout loop: every character of the string placed after the
+// The default mode's layout: every character of the string placed after the
 // one before it along the x axis, as one object block each.
 #ifndef ZELK_CLI_LAYOUT_H
 #define ZELK_CLI_LAYOUT_H
 
 #include <cstddef>
 
+class Scene;
 struct FontEntry;
 
-void layout_text(FontEntry* font, const char* text, std::size_t text_length, float char_offset);
+void layout_text(Scene& scene, FontEntry* font, const char* text, std::size_t text_length, float char_offset);
 
 #endif

@@ -5,7 +5,7 @@
 #include <climits>
 #include <string>
 
-#include "cli/help.h"
+#include "cli/command_line.h"
 
 namespace {
 

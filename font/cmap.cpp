@@ -43,7 +43,7 @@ uint16_t map_char_to_glyph(FontEntry* font, uint8_t code) {
     uint16_t format;
     if (!header.u16(format)) return 0;
     if (format != 0 && format != 4 && format != 6) {
-        note_unsupported_cmap_format(format);
+        note_unsupported_cmap_format(font, format);
         return 0;
     }
     if (!header.skip(kSubtableHeaderSize - 2)) return 0;

@@ -1,17 +1,19 @@
-// Contour assembly: a GlyphOutline split at its end points into Contours
-// that own copies of their points. The decoder has already checked that the
-// end points increase strictly, so every contour has at least one point.
-#include <algorithm>
+// Contour assembly: a GlyphOutline split at its end points into Contours,
+// each a run of the points the entry takes over from the outline. The
+// decoder has already checked that the end points increase strictly, so
+// every contour has at least one point.
 #include <new>
 
-#include "font/failure.h"
+#include "base/failure.h"
 #include "font/font.h"
 
-GlyphEntry* build_glyph_entry(FontEntry* font, const GlyphOutline* outline) {
+GlyphEntry* build_glyph_entry(FontEntry* font, GlyphOutline* outline) {
     GlyphEntry* glyph = new (std::nothrow) GlyphEntry{};
     if (glyph == nullptr) fail_silently();
-    glyph->contours = new (std::nothrow) Contour[outline->numberOfContours];
-    if (glyph->contours == nullptr) fail_silently();
+    const int contours = outline->numberOfContours;
+    glyph->contours = new (std::nothrow) Contour[contours];
+    glyph->contour_end = new (std::nothrow) uint16_t[contours];
+    if (glyph->contours == nullptr || glyph->contour_end == nullptr) fail_silently();
 
     glyph->numberOfContours = outline->numberOfContours;
     glyph->xMin = outline->xMin;
@@ -19,36 +21,33 @@ GlyphEntry* build_glyph_entry(FontEntry* font, const GlyphOutline* outline) {
     glyph->xMax = outline->xMax;
     glyph->yMax = outline->yMax;
     glyph->font = font;
+    glyph->flags = outline->flags;
+    glyph->x = outline->x;
+    glyph->y = outline->y;
+    outline->flags = nullptr;
+    outline->x = nullptr;
+    outline->y = nullptr;
 
     uint32_t start = 0;
-    for (int c = 0; c < outline->numberOfContours; ++c) {
-        const uint32_t end = outline->endPtsOfContours[c];
-        const uint32_t n = end - start + 1;
-        float* x = new (std::nothrow) float[n];
-        float* y = new (std::nothrow) float[n];
-        uint8_t* flags = new (std::nothrow) uint8_t[n];
-        if (x == nullptr || y == nullptr || flags == nullptr) fail_silently();
-        std::copy_n(outline->x + start, n, x);
-        std::copy_n(outline->y + start, n, y);
-        std::copy_n(outline->flags + start, n, flags);
-
+    for (int c = 0; c < contours; ++c) {
+        const uint32_t end = outline->endPtsOfContours[c] + 1u;
         Contour& contour = glyph->contours[c];
         contour.mark = 0;
-        contour.point_count = static_cast<uint16_t>(n);
-        contour.flags = flags;
-        contour.x = x;
-        contour.y = y;
-        start = end + 1;
+        contour.point_count = static_cast<uint16_t>(end - start);
+        contour.flags = glyph->flags + start;
+        contour.x = glyph->x + start;
+        contour.y = glyph->y + start;
+        glyph->contour_end[c] = static_cast<uint16_t>(end);
+        start = end;
     }
     return glyph;
 }
 
 void release_glyph_entry(GlyphEntry* glyph) {
-    for (int c = 0; c < glyph->numberOfContours; ++c) {
-        delete[] glyph->contours[c].flags;
-        delete[] glyph->contours[c].x;
-        delete[] glyph->contours[c].y;
-    }
     delete[] glyph->contours;
+    delete[] glyph->contour_end;
+    delete[] glyph->flags;
+    delete[] glyph->x;
+    delete[] glyph->y;
     delete glyph;
 }

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "font/byte_reader.h"
-#include "font/failure.h"
+#include "base/failure.h"
 #include "font/font.h"
 #include "font/font_data.h"
 
@@ -89,21 +89,23 @@ FontEntry* load_font_bytes(const char* name, const uint8_t* bytes, std::size_t s
 
 // A TrueType collection begins with its header: the tag 'ttcf', a version,
 // numFonts and an offset to each font's offset table. Any other file is a
-// single font, font 0.
-FontEntry* load_collection_font(FontEntry* font, unsigned long index) {
+// single font, font 0. A collection header cut short holds no fonts.
+CollectionFont load_collection_font(FontEntry* font, unsigned long index, uint32_t& numFonts) {
+    numFonts = 0;
     ByteReader header(font_bytes(font->data, 0, 12));
     uint32_t tag;
     if (!header.u32(tag) || tag != kCollectionTag) {
-        if (index != 0) fail_not_a_collection(font->path, index);
-        return read_table_directory(font, 0);
+        if (index != 0) return CollectionFont::kNotACollection;
+        read_table_directory(font, 0);
+        return CollectionFont::kFound;
     }
     uint16_t majorVersion;
     uint16_t minorVersion;
-    uint32_t numFonts = 0;
     if (!header.u16(majorVersion) || !header.u16(minorVersion) || !header.u32(numFonts)) numFonts = 0;
-    if (index >= numFonts) fail_collection_index(font->path, index, numFonts);
+    if (index >= numFonts) return CollectionFont::kBeyondTheFonts;
     ByteReader offset(font_bytes(font->data, 12 + 4 * uint64_t{index}, 4));
     uint32_t directory;
     if (!offset.u32(directory)) fail_directory_read(0);
-    return read_table_directory(font, directory);
+    read_table_directory(font, directory);
+    return CollectionFont::kFound;
 }

@@ -8,15 +8,19 @@
 //
 // Failures that stop the run (an unopenable file, a directory cut short, an
 // allocation that fails) print their message and end the program inside the
-// reader. Everything else a hostile file can do yields "no glyph" or glyph
-// index 0: no byte that was not read is ever used. The non-fatal messages
-// (an unsupported cmap format, a composite glyph) are noted for the layout
-// (font/messages.h).
+// reader (base/failure.h). Everything else a hostile file can do yields "no
+// glyph" or glyph index 0: no byte that was not read is ever used. The
+// non-fatal messages (an unsupported cmap format, a composite glyph) are
+// noted in the font's entry for the layout to place (font/messages.h).
+//
+// The reader knows nothing of the scene text, the command line or the
+// writer: it sits below them and uses only the bottom module (base/).
 #ifndef ZELK_FONT_FONT_H
 #define ZELK_FONT_FONT_H
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct FontData;
 struct GlyphEntry;
@@ -33,6 +37,7 @@ struct FontEntry {
     uint32_t glyf_offset;
     GlyphEntry* glyphs;          // glyph cache, newest first, owned
     FontEntry* next;
+    std::string notes;           // non-fatal messages not yet taken (font/messages.h)
 };
 
 // The decoded form of one simple glyph, a temporary of
@@ -50,16 +55,18 @@ struct GlyphOutline {
     float* y;
 };
 
+// One contour of a GlyphEntry: its run of the glyph's point arrays.
 struct Contour {
     uint8_t mark;
     uint16_t point_count;
-    uint8_t* flags; // the flag byte of each point, all eight bits
-    float* x;       // em units
-    float* y;
+    const uint8_t* flags; // the flag byte of each point, all eight bits
+    const float* x;       // em units
+    const float* y;
 };
 
-// A decoded glyph as the layout and the writer use it, cached per font and
-// character.
+// A decoded glyph as the layout uses it, cached per font and character.
+// The points are decoded once, into the GlyphOutline whose arrays the entry
+// then takes over: they are never copied.
 struct GlyphEntry {
     int16_t numberOfContours; // at least 1 in every entry built
     int16_t xMin;             // font units, from the glyph header
@@ -67,7 +74,11 @@ struct GlyphEntry {
     int16_t xMax;
     int16_t yMax;
     uint16_t glyph_index;
-    Contour* contours; // numberOfContours records, owned
+    Contour* contours;        // numberOfContours records, owned
+    uint16_t* contour_end;    // one past each contour's last point, owned
+    uint8_t* flags;           // every point of the glyph, in order, owned
+    float* x;                 // em units, owned
+    float* y;
     FontEntry* font;   // not owned
     GlyphEntry* next;  // next entry of the font's cache, not owned
     uint8_t character; // the cache key
@@ -92,9 +103,12 @@ void release_fonts();
 // Table directory and header tables (directory.cpp).
 FontEntry* load_font(const char* path);
 FontEntry* load_font_bytes(const char* name, const uint8_t* bytes, std::size_t size);
-// Font `index` of a TrueType collection, or of a single font (index 0 only),
-// whose file `font` was registered for; a wrong index ends the run.
-FontEntry* load_collection_font(FontEntry* font, unsigned long index);
+// Font `index` of a TrueType collection, or of a single font (index 0
+// only), whose file `font` was registered for: its directory is read into
+// `font`. An index that names no font reads nothing and is answered as
+// such, with the collection's numFonts.
+enum class CollectionFont { kFound, kNotACollection, kBeyondTheFonts };
+CollectionFont load_collection_font(FontEntry* font, unsigned long index, uint32_t& numFonts);
 void read_head_table(FontEntry* font, const uint8_t directory_entry[16]);
 void read_maxp_table(FontEntry* font, const uint8_t directory_entry[16]);
 
@@ -110,9 +124,11 @@ uint16_t map_char_format4(FontEntry* font, uint32_t position, uint8_t code);
 uint16_t map_char_format6(FontEntry* font, uint32_t position, uint8_t code);
 
 // Outline decoding (glyf.cpp) and contour assembly (contours.cpp).
-// Both answer null for "no glyph".
+// decode_glyph_outline answers null for "no glyph". build_glyph_entry takes
+// over the outline's flags, x and y arrays (the outline's pointers to them
+// are cleared), so that releasing the outline leaves the entry whole.
 GlyphEntry* decode_glyph_outline(FontEntry* font, uint16_t glyph_index, uint8_t character);
-GlyphEntry* build_glyph_entry(FontEntry* font, const GlyphOutline* outline);
+GlyphEntry* build_glyph_entry(FontEntry* font, GlyphOutline* outline);
 void release_glyph_entry(GlyphEntry* glyph);
 
 // Glyph cache (glyph_cache.cpp): the glyph of one character, or null.

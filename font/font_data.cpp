@@ -11,7 +11,7 @@
 #include <new>
 #include <vector>
 
-#include "font/failure.h"
+#include "base/failure.h"
 
 namespace {
 

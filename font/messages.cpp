@@ -1,28 +1,21 @@
 #include "font/messages.h"
 
-#include <utility>
+#include <cstdio>
 
-#include "output/number_format.h"
+#include "font/font.h"
 
-namespace {
-
-std::string pending;
-
-}  // namespace
-
-void note_unsupported_cmap_format(uint16_t format) {
-    pending += "Unsupported index mapping format: ";
-    char digits[16];
-    pending.append(digits, format_unsigned(digits, format));
-    pending += '\n';
+void note_unsupported_cmap_format(FontEntry* font, uint16_t format) {
+    char line[48];
+    const int n = std::snprintf(line, sizeof line, "Unsupported index mapping format: %u\n", unsigned{format});
+    font->notes.append(line, static_cast<std::size_t>(n));
 }
 
-void note_composite_glyph() {
-    pending += "Can't handle multiple component glyphs\n";
+void note_composite_glyph(FontEntry* font) {
+    font->notes += "Can't handle multiple component glyphs\n";
 }
 
-std::string take_reader_messages() {
+std::string take_reader_messages(FontEntry* font) {
     std::string taken;
-    taken.swap(pending);
+    taken.swap(font->notes);
     return taken;
 }

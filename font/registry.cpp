@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "font/failure.h"
+#include "base/failure.h"
 #include "font/font.h"
 #include "font/font_data.h"
 

@@ -18,12 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "base/standard_output.h"
 #include "cli/layout.h"
 #include "font/byte_reader.h"
+#include "font/composite.h"
 #include "font/font.h"
 #include "font/font_data.h"
-#include "output/standard_output.h"
-#include "text/composite.h"
+#include "output/scene.h"
 #include "text/utf8.h"
 #ifdef ZELK_FUZZ_TEXT_MODE
 #include "text/harfbuzz.h"
@@ -55,12 +56,6 @@ bool pick_font(const uint8_t* font, std::size_t size, unsigned pick, unsigned lo
 const float kOffsets[] = {0.0f, 0.05f, -0.1f, 1.0f, 1e30f};
 const char* const kFeatures[] = {"", "-kern", "-kern,-liga", "+smcp,dlig"};
 
-void write_header(const FontEntry* font) {
-    standard_output::write("// Font: '");
-    standard_output::write(font->path);
-    standard_output::write("'\n");
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -84,13 +79,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     // As zelk reads it: the default mode without --index takes the file as
     // one font whatever it begins with; --index and text mode know
     // collections.
-    FontEntry* font = collection || text_mode
-                          ? load_collection_font(find_or_add_font_bytes("fuzz.ttf", font_bytes_in, font_size), index)
-                          : load_font_bytes("fuzz.ttf", font_bytes_in, font_size);
+    FontEntry* font;
+    if (collection || text_mode) {
+        font = find_or_add_font_bytes("fuzz.ttf", font_bytes_in, font_size);
+        uint32_t numFonts;
+        if (load_collection_font(font, index, numFonts) != CollectionFont::kFound) std::abort();  // picked above
+    } else {
+        font = load_font_bytes("fuzz.ttf", font_bytes_in, font_size);
+    }
 
     if (!text_mode) {
-        write_header(font);
-        layout_text(font, text.data(), text.size(), char_offset);
+        Scene scene(font->path, text.size() > 1);
+        layout_text(scene, font, text.data(), text.size(), char_offset);
+        scene.finish();
     } else {
         // Every composite of the first glyphs, whatever shaping picks.
         GlyphPoints points;
@@ -103,10 +104,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             ShapedText glyphs;
             std::string error;
             const char* features = kFeatures[(choice >> 2) % (sizeof kFeatures / sizeof kFeatures[0])];
-            if (shape_text(whole.data, whole.size, static_cast<unsigned>(index), font->unitsPerEm, text, features,
-                           glyphs, error) == ShapeResult::kShaped) {
-                write_header(font);
-                layout_shaped_text(font, text, glyphs, char_offset);
+            if (glyphs.shape(whole.data, whole.size, static_cast<unsigned>(index), font->unitsPerEm, text, features,
+                             error) == ShapeResult::kShaped) {
+                Scene scene(font->path, count_code_points(text) > 1);
+                layout_shaped_text(scene, font, text, glyphs, char_offset);
+                scene.finish();
             }
         }
 #endif

@@ -1,15 +1,16 @@
 #include "output/glyph_writer.h"
 
 #include <cstring>
-#include <memory>
 #include <new>
 
-#include "font/failure.h"
-#include "font/font.h"
+#include "base/failure.h"
+#include "base/standard_output.h"
 #include "output/number_format.h"
-#include "output/standard_output.h"
 
 namespace {
+
+constexpr char kBlockStart[] = "object { // Char: '";
+constexpr std::size_t kBlockStartSize = sizeof kBlockStart - 1;
 
 // Six points on a contour's first line (behind its header), five on every
 // further line.
@@ -52,63 +53,55 @@ char* write_glyph_text_at(char* out, const GlyphText& text, float x_offset) {
 
 }  // namespace
 
-GlyphText format_glyph_text(const GlyphEntry* glyph) {
-    return format_block_text(std::string(1, static_cast<char>(glyph->character)), glyph->numberOfContours,
-                             glyph->contours);
-}
-
-GlyphText format_block_text(const std::string& label, int16_t numberOfContours, const Contour* contour_array) {
+GlyphText BlockFormatter::format(const OutlineView& outline, bool move_y, float y_offset) {
     // The most the block can take: its two lines, then per contour a
     // header, and per point a y with its flag and separators.
-    const std::size_t contours = numberOfContours > 0 ? static_cast<std::size_t>(numberOfContours) : 0;
-    std::size_t points = 0;
-    for (std::size_t c = 0; c < contours; ++c) points += contour_array[c].point_count;
-    const std::size_t most = 64 + label.size() + 32 * contours + (kMaxFixed6Length + 16) * points + kShortPiece;
+    const std::size_t contours = outline.contour_count;
+    const std::size_t points = contours > 0 ? outline.contour_end[contours - 1] : 0;
+    const std::size_t most = 64 + 32 * contours + (kMaxFixed6Length + 16) * points + kShortPiece;
 
-    // Formatted in a scratch buffer kept from glyph to glyph, then copied at
-    // its exact size: fresh memory costs a page fault per page.
-    // It is not cleared: only what is written is read, and untouched pages
-    // cost nothing.
-    static std::unique_ptr<char[]> scratch;
-    static std::size_t scratch_size = 0;
-    if (scratch_size < most) {
-        scratch.reset(new (std::nothrow) char[most]);
-        if (scratch == nullptr) fail_out_of_memory();
-        scratch_size = most;
+    // Formatted in the scratch buffer, then copied at its exact size. The
+    // buffer is not cleared: only what is written is read, and untouched
+    // pages cost nothing.
+    if (scratch_size_ < most) {
+        scratch_.reset(new (std::nothrow) char[most]);
+        if (scratch_ == nullptr) fail_out_of_memory();
+        scratch_size_ = most;
     }
     GlyphText text;
     text.piece_end.reserve(points + 1);
     text.x.reserve(points);
-    char* const start = scratch.get();
+    char* const start = scratch_.get();
     char* p = start;
-    p = put(p, "object { // Char: '");
-    std::memcpy(p, label.data(), label.size());
-    p += label.size();
     p = put(p, "'\n   glyph ");
-    p = format_unsigned(p, static_cast<uint16_t>(numberOfContours));
+    p = format_unsigned(p, static_cast<uint16_t>(contours));
     *p++ = '\n';
+    uint32_t first = 0;
     for (std::size_t c = 0; c < contours; ++c) {
-        const Contour& contour = contour_array[c];
+        // Ends never decrease; were one to, its contour would be empty.
+        const uint32_t end = outline.contour_end[c] > first ? outline.contour_end[c] : first;
+        const unsigned count = end - first;
         p = put(p, "      contour ");
-        p = format_unsigned(p, contour.point_count);
+        p = format_unsigned(p, count);
         p = put(p, ", ");
-        const unsigned last = contour.point_count - 1u;
-        for (unsigned j = 0; j < contour.point_count; ++j) {
+        for (unsigned j = 0; j < count; ++j) {
+            const std::size_t i = first + j;
             *p++ = '<';
             text.piece_end.push_back(static_cast<uint32_t>(p - start));
-            text.x.push_back(contour.x[j]);
+            text.x.push_back(outline.x[i]);
             p = put(p, ", ");
-            p = format_fixed6(p, contour.y[j]);
+            p = format_fixed6(p, move_y ? outline.y[i] + y_offset : outline.y[i]);
             p = put(p, ", ");
-            *p++ = (contour.flags[j] & ON_CURVE_POINT) ? '0' : '1';
+            *p++ = (outline.flags[i] & kOnCurve) ? '0' : '1';
             *p++ = '>';
-            if (j == last) {
+            if (j + 1 == count) {
                 *p++ = '\n';
             } else {
                 p = put(p, ", ");
                 if (line_breaks_after(j)) *p++ = '\n';
             }
         }
+        first = end;
     }
     p = put(p, "   }\n");
     text.piece_end.push_back(static_cast<uint32_t>(p - start));
@@ -120,12 +113,18 @@ GlyphText format_block_text(const std::string& label, int16_t numberOfContours, 
     return text;
 }
 
-void write_glyph_text(const GlyphText& text, float x_offset) {
-    if (text.most <= standard_output::kBufferSize) {
-        standard_output::commit(write_glyph_text_at(standard_output::reserve(text.most), text, x_offset));
+void write_block(std::string_view label, const GlyphText& text, float x_offset) {
+    const std::size_t head = kBlockStartSize + label.size();
+    if (head <= standard_output::kBufferSize && text.most <= standard_output::kBufferSize - head) {
+        char* p = standard_output::reserve(head + text.most);
+        p = put(p, kBlockStart);
+        std::memcpy(p, label.data(), label.size());
+        standard_output::commit(write_glyph_text_at(p + label.size(), text, x_offset));
         return;
     }
     // A block larger than the buffer: piece by piece.
+    standard_output::write(kBlockStart, kBlockStartSize);
+    standard_output::write(label.data(), label.size());
     const char* literal = text.literal.data();
     Fixed6Writer number;
     uint32_t piece_start = 0;
@@ -137,8 +136,4 @@ void write_glyph_text(const GlyphText& text, float x_offset) {
         piece_start = piece_end;
     }
     standard_output::write(literal + piece_start, text.piece_end.back() - piece_start);
-}
-
-void write_glyph_object(const GlyphEntry* glyph, float x_offset) {
-    write_glyph_text(format_glyph_text(glyph), x_offset);
 }

@@ -1,21 +1,26 @@
 // The scene text of one glyph: its object block.
+//
+// A block is formatted once per glyph with everything but its label and its
+// x coordinates (the lines, the contour headers, every y and flag), then
+// written at each place it stands: only x moves with the place of the glyph
+// on the line, and the label (the character, or a cluster's text) is the
+// caller's.
 #ifndef ZELK_OUTPUT_GLYPH_WRITER_H
 #define ZELK_OUTPUT_GLYPH_WRITER_H
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
-struct GlyphEntry;
+#include "output/outline_view.h"
 
 // Pieces up to this long are copied with one fixed-size move.
 constexpr std::size_t kShortPiece = 48;
 
-// A glyph's block with everything but its x coordinates already formatted:
-// the lines, the contour headers, every y and flag. Only x moves with the
-// place of the glyph on the line, so a glyph written many times is
-// formatted once.
+// A formatted block from the quote that closes its label on.
 struct GlyphText {
     std::string literal;             // the pieces between the x values, then kShortPiece bytes of room
     std::vector<uint32_t> piece_end; // where piece i ends in `literal`; one more piece than x values
@@ -23,19 +28,26 @@ struct GlyphText {
     std::size_t most = 0;            // the most bytes the block can take with any offset
 };
 
-GlyphText format_glyph_text(const GlyphEntry* glyph);
+// Formats blocks; keeps one scratch buffer from block to block, as fresh
+// memory for every block would cost a page fault per page.
+class BlockFormatter {
+public:
+    // The block of `outline`, every y printed as it is.
+    GlyphText format(const OutlineView& outline) { return format(outline, false, 0.0f); }
+    // The same with every y moved by y_offset (em units, in single
+    // precision).
+    GlyphText format(const OutlineView& outline, float y_offset) { return format(outline, true, y_offset); }
 
-// The same for any outline: `label` stands between the quotes of the first
-// line (the character, or in text mode the UTF-8 text of a cluster).
-struct Contour;
-GlyphText format_block_text(const std::string& label, int16_t numberOfContours, const Contour* contours);
+private:
+    GlyphText format(const OutlineView& outline, bool move_y, float y_offset);
 
-// Writes the block on standard output with x_offset (em units) added to
-// every x in single precision.
-void write_glyph_text(const GlyphText& text, float x_offset);
+    std::unique_ptr<char[]> scratch_;
+    std::size_t scratch_size_ = 0;
+};
 
-// Both at once: the block of `glyph` on standard output; y is printed
-// unchanged.
-void write_glyph_object(const GlyphEntry* glyph, float x_offset);
+// Writes the block on standard output: "object { // Char: '", the label,
+// then the formatted rest with x_offset (em units) added to every x in
+// single precision.
+void write_block(std::string_view label, const GlyphText& text, float x_offset);
 
 #endif

@@ -2,10 +2,9 @@
 #
 #   cmake -S . -B build-deb -DCMAKE_BUILD_TYPE=Release && cmake --build build-deb -j2 && (cd build-deb && cpack -G DEB)
 #
-# zelk, zelk-svg and zelk-text (text mode, which loads HarfBuzz at run time,
-# hence a Recommends), the manual pages, the bash completion, the licence,
-# the changelog and the README. Depends comes from the binaries
-# (dpkg-shlibdeps).
+# zelk, zelk-svg and zelk-text (text mode, linked with HarfBuzz), the manual
+# pages, the bash completion, the licence, the changelog and the README.
+# Depends comes from the binaries (dpkg-shlibdeps): HarfBuzz among them.
 
 # Debian wants compressed manual pages and changelog, without timestamps.
 find_program(GZIP gzip REQUIRED)
@@ -43,7 +42,6 @@ an SVG picture.")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libharfbuzz0b")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)

@@ -2,6 +2,7 @@
 // from memory on a hit.
 #include <unistd.h>
 
+#include "font/messages.h"
 #include "reader_fixture.h"
 
 namespace {
@@ -25,18 +26,27 @@ int cache_size(const FontEntry* font) {
     return n;
 }
 
-TEST_F(CacheTest, ARepeatedCharacterIsServedFromTheCacheWithoutTheFile) {
-    TempFile file(font_recipe().build());
-    FontEntry* font = load_font(file.c_str());
-    GlyphEntry* a = get_char_glyph(font, 'A');
-    ASSERT_NE(a, nullptr);
-    GlyphEntry* high = get_char_glyph(font, 200);
-    ASSERT_NE(high, nullptr);
-
-    // With the file gone, only a hit can answer.
-    ASSERT_EQ(unlink(file.c_str()), 0);
-    EXPECT_EQ(get_char_glyph(font, 'A'), a);
-    EXPECT_EQ(get_char_glyph(font, 200), high);
+// The character map of this font is of a format zelk does not read: every
+// lookup notes a message and answers glyph 0, a square. A hit is the entry
+// of the first request, and maps nothing, so notes nothing.
+TEST_F(CacheTest, ARepeatedCharacterIsServedWithoutALookup) {
+    GlyfAndLoca gl = glyf_and_loca({simple_glyph({{{0, 0}, {500, 0}, {500, 500}}})});
+    const Bytes format2 = ByteWriter().u16(2).u16(6).u16(0).data();
+    LoadedFont loaded(FontBuilder()
+                          .table("head", head_table(1000))
+                          .table("maxp", maxp_table(1))
+                          .table("cmap", cmap_table({{3, 1, format2}}))
+                          .table("loca", loca_table(gl.offsets, false))
+                          .table("glyf", gl.glyf)
+                          .build());
+    FontEntry* font = loaded.font;
+    for (uint8_t code : {uint8_t{'A'}, uint8_t{200}}) {
+        GlyphEntry* first = get_char_glyph(font, code);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(take_reader_messages(font), "Unsupported index mapping format: 2\n");
+        EXPECT_EQ(get_char_glyph(font, code), first) << int{code};
+        EXPECT_EQ(take_reader_messages(font), "") << int{code};
+    }
     EXPECT_EQ(cache_size(font), 2);
 }
 

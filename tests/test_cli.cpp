@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <regex>
 
 #include "font_builder.h"
 #include "process.h"
@@ -126,6 +127,57 @@ TEST(Cli, AFailedWriteOnStandardOutputEndsTheRunWithStatusOne) {
     RunResult r = run_zelk_writing_to(Stdout::kBrokenPipeSignal, {dejavu, long_text});
     EXPECT_EQ(r.status, -SIGPIPE);
     EXPECT_EQ(r.err, "");
+}
+
+const std::string kSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const std::string kCollection = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
+
+TEST(Cli, WrongCommandLinesEndWithStatusTwoAndNoOutput) {
+    TempFile single(SimpleFont{1000, false, {simple_glyph({{{0, 0}}})}, {}}.build());
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;  // a regular expression for the one line on standard error
+    } cases[] = {
+        {{"--features", "-kern", kSans, "A"}, "zelk: --features needs --text\n"},
+        {{"--index", "3", kCollection, "A"}, "zelk: --index 3: the collection '.*' holds 3 fonts, 0 to 2\n"},
+        {{"--index", "1", single.path(), "A"}, "zelk: --index 1: '.*' is a single font, not a collection.*\n"},
+        {{"--index", "one", kSans}, "zelk: --index needs a font number .*\n"},
+        {{"--index"}, "zelk: option '--index' needs a value\n"},
+        {{"--txt", kSans}, "zelk: unknown option '--txt' \\(see zelk --help\\)\n"},
+        {{"--text=yes", kSans}, "zelk: option '--text' takes no value\n"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = run_zelk(c.args);
+        EXPECT_EQ(r.status, 2) << c.err;
+        EXPECT_EQ(r.out, "") << c.err;
+        EXPECT_TRUE(std::regex_match(r.err, std::regex(c.err))) << r.err;
+    }
+}
+
+TEST(Cli, OptionsComeBeforeTheFontPath) {
+    // --help names every option; --version the version.
+    RunResult help = run_zelk({"--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char* option : {"--text", "--features", "--index", "--help", "--version"}) {
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    }
+    RunResult version = run_zelk({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(std::regex_match(version.out, std::regex("zelk [0-9]+\\.[0-9]+\\.[0-9]+\n")));
+
+    // "--" makes the next argument the font path.
+    RunResult after = run_zelk({"--", kSans, "A"});
+    EXPECT_EQ(after.status, 0);
+    EXPECT_EQ(after.out, run_zelk({kSans, "A"}).out);
+    // Options without a font path: the usage text, as without any argument.
+    EXPECT_EQ(run_zelk({"--text"}).out, kUsage);
+    EXPECT_EQ(run_zelk({"--text"}).status, 255);
+    // --index 0 of a single font is the font itself; of a collection, its
+    // first font.
+    EXPECT_EQ(run_zelk({"--index", "0", kSans, "Ab"}).out, run_zelk({kSans, "Ab"}).out);
+    RunResult first = run_zelk({"--index", "0", kCollection, "Ab"});
+    EXPECT_EQ(first.status, 0);
+    EXPECT_NE(first.out.find("object { // Char: 'b'"), std::string::npos);
 }
 
 }  // namespace

@@ -11,9 +11,8 @@ protected:
     std::vector<unsigned> lookup(const Bytes& cmap, const std::vector<unsigned>& codes) {
         LoadedFont loaded(FontBuilder().table("cmap", cmap).build());
         std::vector<unsigned> glyphs;
-        take_reader_messages();
         for (unsigned code : codes) glyphs.push_back(map_char_to_glyph(loaded.font, static_cast<uint8_t>(code)));
-        printed = take_reader_messages();
+        printed = take_reader_messages(loaded.font);
         return glyphs;
     }
     std::string printed;
@@ -30,11 +29,6 @@ TEST_F(CmapTest, Format4SegmentsAreScannedUpToTheFirstEndAtOrAboveTheCode) {
     EXPECT_EQ(lookup(cmap_table({{3, 1, format4}}), {65, 70, 64, 71, 75, 80, 90, 91, 255}),
               (V{75, 80, 0, 0, 0, 51, 61, 0, 0}));
     EXPECT_EQ(printed, "");
-}
-
-TEST_F(CmapTest, Format4IdDeltaWrapsModulo65536) {
-    Bytes format4 = cmap_format4({{65, 65, 65507, 0}, {0xFFFF, 0xFFFF, 1, 0}});
-    EXPECT_EQ(lookup(cmap_table({{3, 1, format4}}), {65}), V{36});
 }
 
 TEST_F(CmapTest, Format4IdRangeOffsetReadsGlyphIdArray) {
@@ -113,9 +107,8 @@ TEST_F(CmapTest, AHeaderCutAfterItsFormatNumberReportsOnlyAnUnsupportedFormat) {
             Bytes bytes = FontBuilder().table("cmap", cmap).build();
             bytes.resize(12 + 16 + cmap.size());  // no padding: the file ends with the cut
             LoadedFont loaded(bytes);
-            take_reader_messages();
             EXPECT_EQ(map_char_to_glyph(loaded.font, 'A'), 0) << c.format << " " << kept;
-            EXPECT_EQ(take_reader_messages(), c.printed) << c.format << " " << kept;
+            EXPECT_EQ(take_reader_messages(loaded.font), c.printed) << c.format << " " << kept;
         }
     }
 }

@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "reader_fixture.h"
-#include "text/composite.h"
+#include "font/composite.h"
 
 namespace {
 

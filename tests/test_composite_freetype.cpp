@@ -10,7 +10,7 @@
 
 #include "font/glyph_data.h"
 #include "reader_fixture.h"
-#include "text/composite.h"
+#include "font/composite.h"
 
 namespace {
 

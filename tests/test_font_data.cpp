@@ -76,9 +76,8 @@ TEST_F(ReaderTest, AFontCutShortAfterLoadingYieldsNoGlyph) {
     TempFile file(bytes);
     FontEntry* font = load_font(file.c_str());
     ASSERT_EQ(truncate(file.c_str(), 50000), 0);
-    take_reader_messages();
     EXPECT_EQ(get_char_glyph(font, 'A'), nullptr);
-    EXPECT_EQ(take_reader_messages(), "");
+    EXPECT_EQ(take_reader_messages(font), "");
 }
 
 // A run's memory follows what it reads, not the size of the file: one

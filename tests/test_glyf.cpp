@@ -50,9 +50,8 @@ protected:
     GlyphPtr decode_file(const Bytes& bytes, uint16_t index) {
         files.emplace_back(std::make_unique<TempFile>(bytes));
         FontEntry* font = load_font(files.back()->c_str());
-        take_reader_messages();
         GlyphPtr glyph(decode_glyph_outline(font, index, 'g'));
-        printed = take_reader_messages();
+        printed = take_reader_messages(font);
         return glyph;
     }
     std::vector<std::unique_ptr<TempFile>> files;
@@ -209,7 +208,15 @@ TEST_F(GlyfTest, MalformedGlyphsYieldNothing) {
     const Case cases[] = {
         {"equal end points", with([](RawGlyph& r) { r.endPtsOfContours = {1, 1}; })},
         {"decreasing end points", with([](RawGlyph& r) { r.endPtsOfContours = {2, 1}; })},
-        {"last end point 65535", with([](RawGlyph& r) { r.endPtsOfContours = {1, 65535}; })},
+        // 65536 points, every flag there (256 flags, each repeated 255
+        // times) and every coordinate the same as the one before: whole
+        // but for a point count that does not fit in 16 bits.
+        {"last end point 65535", with([](RawGlyph& r) {
+             r.endPtsOfContours = {1, 65535};
+             r.flags.clear();
+             for (int i = 0; i < 256; ++i) r.flags.insert(r.flags.end(), {0x39, 0xFF});
+             r.coordinates.clear();
+         })},
         {"repeat past the last point", with([](RawGlyph& r) { r.flags = {0x09, 0x03}; })},
         {"repeat of 255 near the end", with([](RawGlyph& r) { r.flags = {0x01, 0x09, 0xFF}; })},
     };

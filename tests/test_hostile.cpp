@@ -37,7 +37,9 @@ struct HostileCase {
     const char* name;
     Bytes font;
     int status;
-    std::string out_after_header;  // empty: not checked beyond the header
+    // What standard output holds behind the header line of a complete run,
+    // or all it holds when the run fails.
+    std::string out;
     std::string text = all_bytes();
 };
 
@@ -54,19 +56,17 @@ TEST_P(Hostile, RunsQuicklyInLittleMemory) {
     EXPECT_EQ(r.err, "");
     EXPECT_LT(r.seconds, 1.0);
     EXPECT_LT(r.max_rss_kb, 200 * 1024);
+    std::string out = r.out;
     if (c.status == 0) {
         const std::string header = "// Font: '" + font.path() + "'\n";
-        ASSERT_EQ(r.out.substr(0, header.size()), header);
-        if (!c.out_after_header.empty()) {
-            // The outputs can be megabytes: report where they part, not them.
-            const std::string out = r.out.substr(header.size());
-            const auto parted = std::mismatch(out.begin(), out.end(), c.out_after_header.begin(),
-                                              c.out_after_header.end());
-            EXPECT_TRUE(out == c.out_after_header)
-                << "output parts from the expected at byte " << (parted.first - out.begin()) << ": \""
-                << out.substr(static_cast<std::size_t>(parted.first - out.begin()), 60) << "\"";
-        }
+        ASSERT_EQ(out.substr(0, header.size()), header);
+        out.erase(0, header.size());
     }
+    // The outputs can be megabytes: report where they part, not them.
+    const auto parted = std::mismatch(out.begin(), out.end(), c.out.begin(), c.out.end());
+    EXPECT_TRUE(out == c.out) << "output parts from the expected at byte " << (parted.first - out.begin())
+                              << ": \"" << out.substr(static_cast<std::size_t>(parted.first - out.begin()), 60)
+                              << "\"";
 }
 
 HostileCase many_glyphs() {
@@ -96,22 +96,24 @@ HostileCase many_points_cut_short() {
 
 HostileCase many_points_whole() {
     // 65535 points at the origin from 512 bytes of repeated flags: a real
-    // glyph, printed 255 times.
+    // glyph, printed twice. Six points stand on the contour's first line,
+    // then 13105 lines of five, then the last four.
     RawGlyph g(1);
     g.endPtsOfContours = {65534};
     const uint8_t same_place = 0x01 | 0x08 | 0x10 | 0x20;
     for (int i = 0; i < 255; ++i) g.flags.insert(g.flags.end(), {same_place, 255});
     g.flags.insert(g.flags.end(), {same_place, 254});
-    std::string points;
-    for (int i = 0; i < 65535; ++i) {
-        if (i > 0) points += (i - 1) >= 1 && (i - 1) % 5 == 0 ? ", \n" : ", ";
-        points += "<0.000000, 0.000000, 0>";
-    }
-    const std::string block = "object { // Char: 'a'\n   glyph 1\n      contour 65535, " + points + "\n   }\n";
-    std::string b_block = block;
-    b_block[19] = 'b';
+#define O "<0.000000, 0.000000, 0>"
+    std::string contour = "      contour 65535, " O ", " O ", " O ", " O ", " O ", " O ", \n";
+    for (int line = 0; line < 13105; ++line) contour += O ", " O ", " O ", " O ", " O ", \n";
+    contour += O ", " O ", " O ", " O "\n";
+#undef O
     return {"PointCount65535Whole", font_with(1, everything_to_glyph(0), {0, 0x20000}, raw_glyph(g)), 0,
-            "object {\n" + block + "+\n" + b_block + "   }\n", "ab"};
+            "object {\n"
+            "object { // Char: 'a'\n   glyph 1\n" + contour + "   }\n+\n"
+            "object { // Char: 'b'\n   glyph 1\n" + contour + "   }\n"
+            "   }\n",
+            "ab"};
 }
 
 HostileCase many_segments() {
@@ -123,21 +125,13 @@ HostileCase many_segments() {
 
 HostileCase many_tables() {
     Bytes directory = FontBuilder().table("pad ", {}).table("pad ", {}).num_tables(65535).build();
-    directory.resize(300);
-    return {"Directory65535", directory, 255, ""};
+    directory.resize(300);  // 18 whole entries, then part of the 19th
+    return {"Directory65535", directory, 255, "Read failed on table #18\n"};
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, Hostile,
                          testing::Values(many_glyphs(), many_contours(), many_points_cut_short(),
                                          many_points_whole(), many_segments(), many_tables()),
                          [](const testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
-
-TEST(HostileDirectory, StopsReadingAtTheEndOfTheFile) {
-    Bytes directory = FontBuilder().table("pad ", {}).table("pad ", {}).num_tables(65535).build();
-    directory.resize(300);  // 18 whole entries, then part of the 19th
-    TempFile font(directory);
-    RunResult r = run_zelk({font.path(), "ab"});
-    EXPECT_EQ(r.out, "Read failed on table #18\n");
-}
 
 }  // namespace

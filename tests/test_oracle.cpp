@@ -56,9 +56,8 @@ TEST_P(OracleTest, EveryGlyphAndTheMappingMatchFontTools) {
         std::string kind;
         unsigned index;
         fields >> kind >> index;
-        take_reader_messages();
         GlyphEntry* glyph = decode_glyph_outline(font, static_cast<uint16_t>(index), 'a');
-        std::string printed = take_reader_messages();
+        std::string printed = take_reader_messages(font);
         if (kind == "composite") {
             EXPECT_EQ(glyph, nullptr) << line;
             EXPECT_EQ(printed, "Can't handle multiple component glyphs\n");

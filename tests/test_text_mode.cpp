@@ -1,6 +1,6 @@
 // Text mode end to end: the built zelk with --text, against a reference
 // computed from hb-shape's glyphs and positions and fontTools' outlines, and
-// the command line's options and errors.
+// what text mode alone refuses.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -141,8 +141,7 @@ TEST(TextMode, ZelkSvgDrawsTextModeOutput) {
     }
 }
 
-TEST(TextMode, WrongCommandLinesAndStringsEndWithStatusTwoAndNoOutput) {
-    TempFile single(SimpleFont{1000, false, {simple_glyph({{{0, 0}}})}, {}}.build());
+TEST(TextMode, WrongStringsAndFeaturesEndWithStatusTwoAndNoOutput) {
     struct Case {
         std::vector<std::string> args;
         std::string err;  // a regular expression for the one line on standard error
@@ -152,14 +151,7 @@ TEST(TextMode, WrongCommandLinesAndStringsEndWithStatusTwoAndNoOutput) {
         {{"--text", kSans, "\xed\xa0\x80"}, "zelk: the string is not UTF-8: byte 0 .*\n"},  // a surrogate
         {{"--text", "--features", "kern=abc", kSans, "A"}, "zelk: --features: 'kern=abc' .*\n"},
         {{"--text", "--features", "-kern,,liga", kSans, "A"}, "zelk: --features: .*\n"},
-        {{"--features", "-kern", kSans, "A"}, "zelk: --features needs --text\n"},
-        {{"--index", "3", kCollection, "A"}, "zelk: --index 3: .* holds 3 fonts, 0 to 2\n"},
         {{"--text", "--index", "3", kCollection, "A"}, "zelk: --index 3: .* holds 3 fonts, 0 to 2\n"},
-        {{"--index", "1", single.path(), "A"}, "zelk: --index 1: .* is a single font, not a collection.*\n"},
-        {{"--index", "one", kSans}, "zelk: --index needs a font number .*\n"},
-        {{"--index"}, "zelk: option '--index' needs a value\n"},
-        {{"--txt", kSans}, "zelk: unknown option '--txt' \\(see zelk --help\\)\n"},
-        {{"--text=yes", kSans}, "zelk: option '--text' takes no value\n"},
     };
     for (const Case& c : cases) {
         RunResult r = run_zelk(c.args);
@@ -169,29 +161,12 @@ TEST(TextMode, WrongCommandLinesAndStringsEndWithStatusTwoAndNoOutput) {
     }
 }
 
-TEST(TextMode, OptionsComeBeforeTheFontPath) {
-    // --help names every option; --version the version.
-    RunResult help = run_zelk({"--help"});
-    EXPECT_EQ(help.status, 0);
-    for (const char* option : {"--text", "--features", "--index", "--help", "--version"}) {
-        EXPECT_NE(help.out.find(option), std::string::npos) << option;
-    }
-    RunResult version = run_zelk({"--version"});
-    EXPECT_EQ(version.status, 0);
-    EXPECT_TRUE(std::regex_match(version.out, std::regex("zelk [0-9]+\\.[0-9]+\\.[0-9]+\n")));
-
-    // After the font path, arguments are the string and the char offset,
-    // whatever they look like; "--" makes the next argument the font path.
+// After the font path, arguments are the string and the char offset,
+// whatever they look like.
+TEST(TextMode, ArgumentsAfterTheFontPathAreTheString) {
     RunResult dashes = run_zelk({"--text", kSans, "--help"});
     EXPECT_EQ(dashes.status, 0);
     EXPECT_EQ(blocks_of(dashes.out).size(), 6u);
-    RunResult after = run_zelk({"--", kSans, "A"});
-    EXPECT_EQ(after.out, run_zelk({kSans, "A"}).out);
-    // Options without a font path: the usage text, as without any argument.
-    EXPECT_EQ(run_zelk({"--text"}).out, run_zelk({}).out);
-    EXPECT_EQ(run_zelk({"--text"}).status, 255);
-    // --index 0 of a single font is the font itself.
-    EXPECT_EQ(run_zelk({"--index", "0", kSans, "Ab"}).out, run_zelk({kSans, "Ab"}).out);
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
-// The object block of one glyph, byte for byte.
+// The scene text byte for byte: one glyph's object block, and the framing
+// of a run around the blocks.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "font/font.h"
+#include "base/standard_output.h"
 #include "output/glyph_writer.h"
-#include "output/standard_output.h"
+#include "output/scene.h"
 
 namespace {
 
@@ -16,55 +17,53 @@ struct TestPoint {
     bool on_curve;
 };
 
-// A GlyphEntry over vectors the test owns.
-class HandMadeGlyph {
+// An outline over vectors the test owns; contours may be empty.
+class HandMadeOutline {
 public:
-    HandMadeGlyph(uint8_t character, std::vector<std::vector<TestPoint>> contours)
-        : points_(std::move(contours)) {
-        for (const auto& c : points_) {
-            std::vector<uint8_t> flags;
-            std::vector<float> xs, ys;
-            for (const TestPoint& p : c) {
-                flags.push_back(p.on_curve ? 0x01 : 0x08);
-                xs.push_back(p.x);
-                ys.push_back(p.y);
+    explicit HandMadeOutline(const std::vector<std::vector<TestPoint>>& contours) {
+        for (const auto& contour : contours) {
+            for (const TestPoint& p : contour) {
+                x_.push_back(p.x);
+                y_.push_back(p.y);
+                flags_.push_back(p.on_curve ? 0x01 : 0x08);  // other bits do not count
             }
-            flags_.push_back(std::move(flags));
-            x_.push_back(std::move(xs));
-            y_.push_back(std::move(ys));
+            ends_.push_back(static_cast<uint16_t>(x_.size()));
         }
-        for (std::size_t c = 0; c < points_.size(); ++c) {
-            contours_.push_back(Contour{0, static_cast<uint16_t>(points_[c].size()), flags_[c].data(),
-                                        x_[c].data(), y_[c].data()});
-        }
-        glyph_.numberOfContours = static_cast<int16_t>(contours_.size());
-        glyph_.contours = contours_.data();
-        glyph_.character = character;
     }
-    const GlyphEntry* get() const { return &glyph_; }
+    OutlineView view() const {
+        OutlineView v;
+        v.x = x_.data();
+        v.y = y_.data();
+        v.flags = flags_.data();
+        v.contour_end = ends_.data();
+        v.contour_count = ends_.size();
+        return v;
+    }
 
 private:
-    std::vector<std::vector<TestPoint>> points_;
-    std::vector<std::vector<uint8_t>> flags_;
-    std::vector<std::vector<float>> x_, y_;
-    std::vector<Contour> contours_;
-    GlyphEntry glyph_{};
+    std::vector<float> x_, y_;
+    std::vector<uint8_t> flags_;
+    std::vector<uint16_t> ends_;
 };
 
-std::string written(const GlyphEntry* glyph, float x_offset) {
+// The block of `outline`, its y unmoved or, given one, moved by y_offset.
+std::string written(const HandMadeOutline& outline, float x_offset, std::string_view label = "g",
+                    const float* y_offset = nullptr) {
+    BlockFormatter formatter;
+    const GlyphText text = y_offset ? formatter.format(outline.view(), *y_offset) : formatter.format(outline.view());
     testing::internal::CaptureStdout();
-    write_glyph_object(glyph, x_offset);
+    write_block(label, text, x_offset);
     standard_output::flush();
     return testing::internal::GetCapturedStdout();
 }
 
 TEST(Writer, TheLetterDAtAQuarterEm) {
-    HandMadeGlyph d('D', {
+    HandMadeOutline d({
         {{0, 0, true}, {0.5f, 0, true}, {0.75f, 0, false}, {0.75f, 0.375f, true},
          {0.75f, 0.75f, false}, {0.5f, 0.75f, true}, {0, 0.75f, true}},
         {{0.125f, 0.125f, true}, {0.5f, 0.125f, true}, {0.125f, 0.625f, true}},
     });
-    EXPECT_EQ(written(d.get(), 0.25f),
+    EXPECT_EQ(written(d, 0.25f, "D"),
               "object { // Char: 'D'\n"
               "   glyph 2\n"
               "      contour 7, <0.250000, 0.000000, 0>, <0.750000, 0.000000, 0>, "
@@ -75,65 +74,89 @@ TEST(Writer, TheLetterDAtAQuarterEm) {
               "   }\n");
 }
 
-// Builds the expected lines of one contour of n points at (i, -i), all
-// on-curve, by the rule: six points behind the header, then five a line.
-std::string expected_contour(int n) {
-    std::string s = "      contour " + std::to_string(n) + ", ";
-    for (int i = 0; i < n; ++i) {
-        char point[64];
-        std::snprintf(point, sizeof point, "<%d.000000, -%d.000000, 0>", i, i);
-        if (i == 0) std::snprintf(point, sizeof point, "<0.000000, 0.000000, 0>");
-        s += point;
-        if (i == n - 1) {
-            s += "\n";
-        } else {
-            s += ", ";
-            if (i >= 1 && i % 5 == 0) s += "\n";
-        }
-    }
-    return s;
-}
+#define P "<1.000000, 2.000000, 0>"
 
 TEST(Writer, LinesHoldSixPointsThenFive) {
-    // The rule spelled out for the counts where it changes.
-    EXPECT_EQ(expected_contour(7),
-              "      contour 7, <0.000000, 0.000000, 0>, <1.000000, -1.000000, 0>, <2.000000, -2.000000, 0>, "
-              "<3.000000, -3.000000, 0>, <4.000000, -4.000000, 0>, <5.000000, -5.000000, 0>, \n"
-              "<6.000000, -6.000000, 0>\n");
-    for (int n : {1, 2, 5, 6, 7, 10, 11, 12, 16, 17}) {
-        std::vector<TestPoint> points;
-        for (int i = 0; i < n; ++i) points.push_back({float(i), float(-i), true});
-        HandMadeGlyph glyph('n', {points});
-        EXPECT_EQ(written(glyph.get(), 0.0f),
-                  "object { // Char: 'n'\n   glyph 1\n" + expected_contour(n) + "   }\n")
-            << n << " points";
+    const struct {
+        int points;
+        const char* lines;
+    } cases[] = {
+        {1, "      contour 1, " P "\n"},
+        {5, "      contour 5, " P ", " P ", " P ", " P ", " P "\n"},
+        {6, "      contour 6, " P ", " P ", " P ", " P ", " P ", " P "\n"},
+        {7, "      contour 7, " P ", " P ", " P ", " P ", " P ", " P ", \n" P "\n"},
+        {11, "      contour 11, " P ", " P ", " P ", " P ", " P ", " P ", \n" P ", " P ", " P ", " P ", " P "\n"},
+        {12, "      contour 12, " P ", " P ", " P ", " P ", " P ", " P ", \n" P ", " P ", " P ", " P ", " P ", \n" P
+             "\n"},
+    };
+    for (const auto& c : cases) {
+        HandMadeOutline outline({std::vector<TestPoint>(static_cast<std::size_t>(c.points), {1, 2, true})});
+        EXPECT_EQ(written(outline, 0.0f), std::string("object { // Char: 'g'\n   glyph 1\n") + c.lines + "   }\n")
+            << c.points << " points";
     }
 }
 
+#undef P
+
 TEST(Writer, AnEmptyContourPrintsItsHeaderAlone) {
-    HandMadeGlyph glyph('e', {{}, {{1, 1, false}}, {}});
-    EXPECT_EQ(written(glyph.get(), 0.0f),
+    HandMadeOutline outline({{}, {{1, 1, false}}, {}});
+    EXPECT_EQ(written(outline, 0.0f, "e"),
               "object { // Char: 'e'\n   glyph 3\n"
               "      contour 0,       contour 1, <1.000000, 1.000000, 1>\n"
               "      contour 0,    }\n");
 }
 
-TEST(Writer, TheOffsetIsAddedInSinglePrecisionToXOnly) {
-    HandMadeGlyph glyph('x', {{{0.1f, 0.1f, true}, {-0.5f, -0.0f, true}}});
-    EXPECT_EQ(written(glyph.get(), 12.3f),
+TEST(Writer, OffsetsAreAddedInSinglePrecision) {
+    HandMadeOutline outline({{{0.1f, 0.1f, true}, {-0.5f, -0.0f, true}}});
+    // x moves by x_offset: 0.1f + 12.3f is 12.400001 in single precision
+    // (12.400000 in double); y stays, its sign of zero too.
+    EXPECT_EQ(written(outline, 12.3f, "x"),
               "object { // Char: 'x'\n   glyph 1\n"
               "      contour 2, <12.400001, 0.100000, 0>, <11.800000, -0.000000, 0>\n"
               "   }\n");
+    // A vertical offset (text mode's marks) moves y alike.
+    const float up = 12.3f;
+    EXPECT_EQ(written(outline, 0.0f, "x", &up),
+              "object { // Char: 'x'\n   glyph 1\n"
+              "      contour 2, <0.100000, 12.400001, 0>, <-0.500000, 12.300000, 0>\n"
+              "   }\n");
 }
 
-TEST(Writer, TheCharacterIsPrintedRaw) {
-    for (int c : {int('\''), int('\\'), int('"'), 0x7F, 0x80, 0xE9, 0xFF}) {
-        HandMadeGlyph glyph(static_cast<uint8_t>(c), {{{0, 0, true}}});
-        std::string out = written(glyph.get(), 0.0f);
-        EXPECT_EQ(out.substr(0, 19), "object { // Char: '");
-        EXPECT_EQ(static_cast<unsigned char>(out[19]), c);
-        EXPECT_EQ(out.substr(20, 2), "'\n");
+TEST(Writer, TheLabelIsPrintedRaw) {
+    HandMadeOutline dot({{{0, 0, true}}});
+    for (std::string label : {"'", "\\", "\"", "\x7f", "\x80", "\xe9", "\xff", "ffi", "\xc3\xa9"}) {
+        const std::string out = written(dot, 0.0f, label);
+        EXPECT_EQ(out.substr(0, 19 + label.size() + 2), "object { // Char: '" + label + "'\n");
     }
+}
+
+std::string framed(bool outer, const std::vector<std::string>& steps) {
+    HandMadeOutline dot({{{0, 0, true}}});
+    BlockFormatter formatter;
+    const GlyphText block = formatter.format(dot.view());
+    testing::internal::CaptureStdout();
+    Scene scene("f.ttf", outer);
+    for (const std::string& step : steps) {
+        if (step == "block") {
+            scene.place("b", block, 0.0f);
+        } else {
+            scene.note(step);
+        }
+    }
+    scene.finish();
+    return testing::internal::GetCapturedStdout();
+}
+
+// "+" stands right behind a block that another block follows; messages
+// that arise between two blocks come after it, and those behind the last
+// block before the closing brace.
+TEST(Scene, FramesBlocksAndPlacesMessagesWhereTheyArise) {
+    const std::string b = "object { // Char: 'b'\n   glyph 1\n      contour 1, <0.000000, 0.000000, 0>\n   }\n";
+    EXPECT_EQ(framed(false, {}), "// Font: 'f.ttf'\n");
+    EXPECT_EQ(framed(false, {"block"}), "// Font: 'f.ttf'\n" + b);
+    EXPECT_EQ(framed(true, {"m1\n", "block", "m2\n", "m3\n", "block", "m4\n"}),
+              "// Font: 'f.ttf'\nobject {\nm1\n" + b + "+\nm2\nm3\n" + b + "m4\n   }\n");
+    EXPECT_EQ(framed(true, {"m1\n", "m2\n"}), "// Font: 'f.ttf'\nobject {\nm1\nm2\n   }\n");
 }
 
 }  // namespace

@@ -1,13 +1,13 @@
-// The one place text mode meets HarfBuzz. The library is loaded when text
-// mode first needs it (dlopen of libharfbuzz.so.0), so that zelk-text
-// starts without it and says clearly when it is missing.
+// The one place text mode meets HarfBuzz, linked as any library is:
+// zelk-text is started only for --text, so the default mode never loads it.
 #ifndef ZELK_TEXT_HARFBUZZ_H
 #define ZELK_TEXT_HARFBUZZ_H
+
+#include <hb.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 // One glyph of the shaped text, in visual order, in font units.
 struct ShapedGlyph {
@@ -18,12 +18,14 @@ struct ShapedGlyph {
     int32_t y_offset;
 };
 
-struct hb_blob_t;
-struct hb_face_t;
-struct hb_font_t;
-struct hb_buffer_t;
+enum class ShapeResult {
+    kShaped,
+    kBadFeatures,  // a feature setting HarfBuzz does not accept
+    kOutOfMemory,
+};
 
-// The shaped glyphs, read straight from HarfBuzz's buffer, which they own.
+// The shaped glyphs, read straight from HarfBuzz's buffer, which they own
+// with the face and font it was shaped with.
 class ShapedText {
 public:
     ShapedText() = default;
@@ -31,54 +33,29 @@ public:
     ShapedText(const ShapedText&) = delete;
     ShapedText& operator=(const ShapedText&) = delete;
 
+    // Shapes `text` with the font `index` of the font file held in `data`
+    // (shared, not copied; it must outlive this object), its scale set to
+    // unitsPerEm so that positions come in font units. Script, direction
+    // and language are the ones HarfBuzz guesses from the text. `features`
+    // is a comma-separated list in HarfBuzz's own syntax. On failure,
+    // `error` says what went wrong. Shapes once per object.
+    ShapeResult shape(const uint8_t* data, std::size_t size, unsigned index, uint16_t unitsPerEm,
+                      const std::string& text, const std::string& features, std::string& error);
+
     std::size_t size() const { return length_; }
     ShapedGlyph operator[](std::size_t i) const {
         return {infos_[i].codepoint, infos_[i].cluster, positions_[i].x_advance, positions_[i].x_offset,
                 positions_[i].y_offset};
     }
 
-    // HarfBuzz's glyph records as hb.h lays them out (checked where hb.h is
-    // seen), so that reading one costs no call.
-    struct Info {
-        uint32_t codepoint;
-        uint32_t mask;
-        uint32_t cluster;
-        uint32_t var1;
-        uint32_t var2;
-    };
-    struct Position {
-        int32_t x_advance;
-        int32_t y_advance;
-        int32_t x_offset;
-        int32_t y_offset;
-        uint32_t var;
-    };
-
 private:
-    friend struct ShapedTextAccess;
     hb_blob_t* blob_ = nullptr;
     hb_face_t* face_ = nullptr;
     hb_font_t* font_ = nullptr;
     hb_buffer_t* buffer_ = nullptr;
-    const Info* infos_ = nullptr;
-    const Position* positions_ = nullptr;
+    const hb_glyph_info_t* infos_ = nullptr;
+    const hb_glyph_position_t* positions_ = nullptr;
     unsigned length_ = 0;
 };
-
-enum class ShapeResult {
-    kShaped,
-    kNoHarfBuzz,   // the library or one of its functions is missing
-    kBadFeatures,  // a feature setting HarfBuzz does not accept
-    kOutOfMemory,
-};
-
-// Shapes `text` with the font `index` of the font file held in `data`
-// (shared, not copied; it must outlive the call), its scale set to
-// unitsPerEm so that positions come in font units. Script, direction and
-// language are the ones HarfBuzz guesses from the text. `features` is a
-// comma-separated list in HarfBuzz's own syntax. On failure, `error` says
-// what went wrong.
-ShapeResult shape_text(const uint8_t* data, std::size_t size, unsigned index, uint16_t unitsPerEm,
-                       const std::string& text, const std::string& features, ShapedText& glyphs, std::string& error);
 
 #endif

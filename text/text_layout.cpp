@@ -1,59 +1,61 @@
 #include "text/text_layout.h"
 
 #include <algorithm>
-#include <cstring>
-#include <memory>
-#include <unordered_map>
+#include <vector>
 
+#include "font/composite.h"
 #include "font/font.h"
-#include "output/glyph_writer.h"
-#include "output/standard_output.h"
-#include "text/composite.h"
+#include "output/block_memo.h"
+#include "output/scene.h"
 
 namespace {
 
-// A glyph's outline in em units, decoded once per glyph index.
-struct EmOutline {
-    std::vector<float> x;
-    std::vector<float> y;
-    std::vector<uint8_t> flags;
-    std::vector<uint16_t> contour_ends;
+struct Nothing {};
+
+// A glyph's outline in em units, as the scene takes it.
+class EmOutline {
+public:
+    // Glyph `glyph` of the font, composite glyphs assembled; false when it
+    // has no outline to draw (none of its own, malformed, not in the font).
+    bool decode(const FontEntry* font, uint32_t glyph) {
+        if (glyph >= font->numGlyphs || !decode_glyph_points(font, static_cast<uint16_t>(glyph), points_)) {
+            return false;
+        }
+        if (points_.contour_ends.empty()) return false;
+        const float units = static_cast<float>(font->unitsPerEm);
+        x_.resize(points_.x.size());
+        y_.resize(points_.y.size());
+        for (std::size_t i = 0; i < x_.size(); ++i) {
+            x_[i] = static_cast<float>(points_.x[i]) / units;
+            y_[i] = static_cast<float>(points_.y[i]) / units;
+        }
+        contour_end_.resize(points_.contour_ends.size());
+        for (std::size_t c = 0; c < contour_end_.size(); ++c) {
+            contour_end_[c] = static_cast<uint16_t>(points_.contour_ends[c] + 1u);
+        }
+        return true;
+    }
+
+    OutlineView view() const {
+        OutlineView view;
+        view.x = x_.data();
+        view.y = y_.data();
+        view.flags = points_.flags.data();
+        view.contour_end = contour_end_.data();
+        view.contour_count = contour_end_.size();
+        return view;
+    }
+
+private:
+    GlyphPoints points_;
+    std::vector<float> x_;
+    std::vector<float> y_;
+    std::vector<uint16_t> contour_end_;
 };
-
-EmOutline to_em(const GlyphPoints& points, float units) {
-    EmOutline em;
-    em.x.resize(points.x.size());
-    em.y.resize(points.y.size());
-    for (std::size_t i = 0; i < points.x.size(); ++i) {
-        em.x[i] = static_cast<float>(points.x[i]) / units;
-        em.y[i] = static_cast<float>(points.y[i]) / units;
-    }
-    em.flags = points.flags;
-    em.contour_ends = points.contour_ends;
-    return em;
-}
-
-// The block of an outline with every y moved by y_offset (em units).
-GlyphText block_text(const EmOutline& outline, float y_offset, const std::string& label) {
-    std::vector<float> y(outline.y.size());
-    for (std::size_t i = 0; i < y.size(); ++i) y[i] = outline.y[i] + y_offset;
-    std::vector<Contour> contours(outline.contour_ends.size());
-    std::size_t start = 0;
-    for (std::size_t c = 0; c < contours.size(); ++c) {
-        const std::size_t end = outline.contour_ends[c];
-        contours[c].mark = 0;
-        contours[c].point_count = static_cast<uint16_t>(end - start + 1);
-        contours[c].flags = const_cast<uint8_t*>(outline.flags.data() + start);
-        contours[c].x = const_cast<float*>(outline.x.data() + start);
-        contours[c].y = y.data() + start;
-        start = end + 1;
-    }
-    return format_block_text(label, static_cast<int16_t>(contours.size()), contours.data());
-}
 
 }  // namespace
 
-void layout_shaped_text(const FontEntry* font, const std::string& text, const ShapedText& glyphs,
+void layout_shaped_text(Scene& scene, const FontEntry* font, const std::string& text, const ShapedText& glyphs,
                         float char_offset) {
     const float units = static_cast<float>(font->unitsPerEm);
 
@@ -71,61 +73,25 @@ void layout_shaped_text(const FontEntry* font, const std::string& text, const Sh
         }
     }
 
-    // Outlines by glyph index, blocks by glyph, y offset and cluster text.
-    std::vector<std::unique_ptr<EmOutline>> outlines(font->numGlyphs);
-    struct Block {
-        std::string label;
-        int32_t y_offset;
-        GlyphText text;
-    };
-    std::unordered_map<uint64_t, std::vector<std::unique_ptr<Block>>> blocks;
-    // The block each glyph had last, tried before the map: a glyph mostly
-    // comes back with the same offset and cluster text.
-    std::vector<const Block*> last_block(outlines.size(), nullptr);
-    GlyphPoints points;
-    bool block_written = false;
+    // A block is the same wherever its glyph stands with the same vertical
+    // offset: the memo's key is the two together.
+    BlockMemo<Nothing> memo;
+    EmOutline outline;
     float pen_x = 0.0f;
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
         const ShapedGlyph g = glyphs[i];
-        const EmOutline* outline = nullptr;
-        if (g.glyph < outlines.size()) {
-            std::unique_ptr<EmOutline>& decoded = outlines[g.glyph];
-            if (decoded == nullptr) {
-                decoded = std::make_unique<EmOutline>();
-                if (decode_glyph_points(font, static_cast<uint16_t>(g.glyph), points)) *decoded = to_em(points, units);
+        const uint64_t key = uint64_t{g.glyph} << 32 | static_cast<uint32_t>(g.y_offset);
+        BlockMemo<Nothing>::Entry* entry = memo.find(key);
+        if (entry == nullptr) {
+            entry = &memo.add(key);
+            if (outline.decode(font, g.glyph)) {
+                memo.draw(*entry, outline.view(), static_cast<float>(g.y_offset) / units);
             }
-            outline = decoded.get();
         }
-        if (outline != nullptr && !outline->contour_ends.empty()) {
-            const float y_offset = static_cast<float>(g.y_offset) / units;
+        if (entry->drawn) {
             const std::size_t begin = std::min<std::size_t>(g.cluster, text.size());
-            const char* label = text.data() + begin;
-            const std::size_t label_size = next_start[begin] - begin;
-            const auto same = [&](const Block& b) {
-                return b.y_offset == g.y_offset && b.label.size() == label_size &&
-                       std::memcmp(b.label.data(), label, label_size) == 0;
-            };
-            const Block* block = last_block[g.glyph];
-            if (block == nullptr || !same(*block)) {
-                block = nullptr;
-                const uint64_t key = uint64_t{g.glyph} << 32 | static_cast<uint32_t>(g.y_offset);
-                std::vector<std::unique_ptr<Block>>& same_glyph = blocks[key];
-                for (const std::unique_ptr<Block>& b : same_glyph) {
-                    if (same(*b)) block = b.get();
-                }
-                if (block == nullptr) {
-                    std::string text_of_cluster(label, label_size);
-                    GlyphText formatted = block_text(*outline, y_offset, text_of_cluster);
-                    same_glyph.push_back(std::make_unique<Block>(Block{std::move(text_of_cluster), g.y_offset,
-                                                                       std::move(formatted)}));
-                    block = same_glyph.back().get();
-                }
-                last_block[g.glyph] = block;
-            }
-            if (block_written) standard_output::write("+\n", 2);
-            const float x_offset = pen_x + static_cast<float>(g.x_offset) / units;
-            write_glyph_text(block->text, x_offset);
-            block_written = true;
+            const std::string_view label(text.data() + begin, next_start[begin] - begin);
+            scene.place(label, entry->block, pen_x + static_cast<float>(g.x_offset) / units);
         }
         pen_x = pen_x + static_cast<float>(g.x_advance) / units;
         if (i + 1 == glyphs.size() || glyphs[i + 1].cluster != g.cluster) pen_x = pen_x + char_offset;

@@ -3,18 +3,18 @@
 #define ZELK_TEXT_TEXT_LAYOUT_H
 
 #include <string>
-#include <vector>
 
 #include "text/harfbuzz.h"
 
+class Scene;
 struct FontEntry;
 
-// Writes one block per shaped glyph that has an outline, at its shaped
+// Places one block per shaped glyph that has an outline, at its shaped
 // position: pen + x_offset, y moved by y_offset, all in em units (font units
 // divided by unitsPerEm in single precision). The pen moves by each glyph's
-// advance, and by char_offset after every cluster. A block's comment shows
-// the UTF-8 text of its glyph's cluster; "+" stands between two blocks.
-void layout_shaped_text(const FontEntry* font, const std::string& text, const ShapedText& glyphs,
+// advance, and by char_offset after every cluster. A block's label is the
+// UTF-8 text of its glyph's cluster.
+void layout_shaped_text(Scene& scene, const FontEntry* font, const std::string& text, const ShapedText& glyphs,
                         float char_offset);
 
 #endif

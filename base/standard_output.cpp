@@ -1,4 +1,4 @@
-#include "output/standard_output.h"
+#include "base/standard_output.h"
 
 #include <unistd.h>
 

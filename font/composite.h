@@ -1,7 +1,14 @@
 // A glyph's outline in font units, composite glyphs assembled from their
-// components as FreeType's unscaled outlines (FT_LOAD_NO_SCALE) give them.
-#ifndef ZELK_TEXT_COMPOSITE_H
-#define ZELK_TEXT_COMPOSITE_H
+// components with FreeType's arithmetic for unscaled outlines
+// (FT_LOAD_NO_SCALE). The points equal FreeType's to the unit once
+// FreeType's own move is undone: it shifts an unscaled outline in x by the
+// glyph's header xMin minus its left side bearing from hmtx. The two agree
+// for most glyphs but not for all (a scaled component can make the box and
+// the bearing part), so a comparison with FreeType must shift its points
+// back first. zelk applies no such shift: glyphs stand where their own
+// points and the shaped positions put them.
+#ifndef ZELK_FONT_COMPOSITE_H
+#define ZELK_FONT_COMPOSITE_H
 
 #include <cstdint>
 #include <vector>

@@ -4,11 +4,12 @@
 // outline built so far (ARGS_ARE_XY_VALUES clear), and appended.
 //
 // The arithmetic is FreeType's for unscaled outlines, so that the points
-// equal FT_LOAD_NO_SCALE's to the unit: the matrix is taken as 16.16 fixed
+// equal FT_LOAD_NO_SCALE's to the unit, FreeType's hmtx shift undone
+// (font/composite.h): the matrix is taken as 16.16 fixed
 // (F2Dot14 times 4) and every product rounded as FT_MulFix rounds it; an
 // offset is scaled only with SCALED_COMPONENT_OFFSET (Apple's way), by the
 // length of the matrix's column.
-#include "text/composite.h"
+#include "font/composite.h"
 
 #include <cmath>
 

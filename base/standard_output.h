@@ -6,8 +6,8 @@
 // pipe whose reader is gone while SIGPIPE is ignored) ends the run at once:
 // "Write failed on standard output: <reason>" on standard error, exit
 // status 1. A run never reports success for output that was not written.
-#ifndef ZELK_OUTPUT_STANDARD_OUTPUT_H
-#define ZELK_OUTPUT_STANDARD_OUTPUT_H
+#ifndef ZELK_BASE_STANDARD_OUTPUT_H
+#define ZELK_BASE_STANDARD_OUTPUT_H
 
 #include <cstddef>
 #include <cstring>

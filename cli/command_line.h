@@ -1,0 +1,36 @@
+// The command line both programs read, zelk and zelk-text: options first,
+// then FONT [STRING] [CHAR_OFFSET] (cli/options.h), and what a wrong one
+// prints.
+#ifndef ZELK_CLI_COMMAND_LINE_H
+#define ZELK_CLI_COMMAND_LINE_H
+
+#include <cstddef>
+
+#include "cli/options.h"
+
+struct FontEntry;
+
+// A wrong command line: "zelk: <what>" on standard error, exit status 2.
+[[noreturn]] void fail_command_line(const char* what);
+
+// The options of a run that goes on: a wrong command line, --help,
+// --version and a missing font path end it here.
+Options read_command_line(int argc, char** argv);
+
+// What follows the font path: the string ("X" when there is none) and the
+// char offset (read by atof, rounded to single precision; 0 when there is
+// none). Further arguments are ignored.
+struct Positional {
+    const char* text;
+    std::size_t text_length;  // bytes before the string's terminator
+    float char_offset;
+};
+Positional read_positional(const Options& options, int argc, char** argv);
+
+// The font the command line names, its table directory read. With
+// `collections` (text mode, or --index in the default mode) the file may be
+// a TrueType collection and --index picks its font; an index that names no
+// font ends the run with status 2.
+FontEntry* open_requested_font(const Options& options, const char* path, bool collections);
+
+#endif

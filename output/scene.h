@@ -1,0 +1,41 @@
+// The scene text of one run, the one place that frames it: the header line
+// naming the font, the outer object around two or more characters, one
+// object block per drawn glyph with "+" between two blocks, the reader's
+// messages where they arise among the blocks, and the closing brace.
+//
+// Its callers only place blocks: the default mode's layout edge to edge
+// (cli/layout.h), text mode's at the shaped positions (text/text_layout.h).
+#ifndef ZELK_OUTPUT_SCENE_H
+#define ZELK_OUTPUT_SCENE_H
+
+#include <string>
+#include <string_view>
+
+#include "output/glyph_writer.h"
+
+class Scene {
+public:
+    // Writes the header line "// Font: '<path>'" and, when `outer` (two or
+    // more characters), the line that opens the outer object.
+    Scene(const char* font_path, bool outer);
+
+    // Messages (whole lines) that arose while fetching the glyphs to come.
+    // "+" follows a block at once when another block follows it, so
+    // messages that arise after a block wait for that "+", or for the end.
+    void note(std::string_view messages);
+
+    // The block of one glyph, labelled `label`, with x_offset added to its
+    // x coordinates.
+    void place(std::string_view label, const GlyphText& block, float x_offset);
+
+    // The messages still waiting, the closing brace of the outer object,
+    // and everything out to standard output.
+    void finish();
+
+private:
+    bool outer_;
+    bool placed_ = false;  // a block has been written
+    std::string waiting_;  // messages behind the last block
+};
+
+#endif

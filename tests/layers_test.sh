@@ -1,0 +1,37 @@
+#!/bin/sh
+# The layers point one way: every #include "..." of a folder names its own
+# folder or one below it.
+#   cli/ -> text/ -> output/, font/ -> base/      preview/ stands alone
+# usage: layers_test.sh SOURCE_DIR
+set -eu
+cd "$1"
+status=0
+check() {
+    folder=$1
+    allowed=$2
+    for file in "$folder"/*.h "$folder"/*.cpp; do
+        [ -e "$file" ] || continue
+        grep -o '^#include "[^"/]*/' "$file" | sed 's/^#include "//; s,/$,,' | sort -u | while read -r target; do
+            case " $allowed " in
+                *" $target "*) ;;
+                *) echo "$file includes $target/: $folder/ may include only $allowed" >&2; echo x ;;
+            esac
+        done
+    done
+}
+out=$(
+    check base "base"
+    check font "font base"
+    check output "output base"
+    check text "text output font base"
+    check cli "cli text output font base"
+    check preview "preview"
+)
+[ -z "$out" ] || status=1
+# The default mode's program never reaches text mode's code.
+if grep -q '^#include "text/' cli/main.cpp cli/layout.cpp cli/command_line.cpp cli/options.cpp cli/help.cpp; then
+    echo "the default mode includes text/" >&2
+    status=1
+fi
+[ $status -eq 0 ] && echo "every include points down a layer"
+exit $status
