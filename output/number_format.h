@@ -4,6 +4,7 @@
 #ifndef ZELK_OUTPUT_NUMBER_FORMAT_H
 #define ZELK_OUTPUT_NUMBER_FORMAT_H
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -86,11 +87,15 @@ inline char* six_digits(char* out, uint32_t fraction) {
 // |value| * 10^6 rounded to a whole number, ties to even. The product is
 // exact in double precision (24 + 20 significant bits), so the only rounding
 // is this one, in the default rounding mode, as printf rounds its decimals.
-// `magnitude` is below 2^52.
+// `magnitude` is below 2^52. The portable path rounds by adding and taking
+// away 2^52, which holds only where doubles are computed in double
+// precision (FLT_EVAL_METHOD 0, as on x86-64 with SSE2 and on AArch64):
+// with x87's extended precision the sum would not be rounded to a double.
 inline uint64_t round_to_whole(double magnitude) {
 #if defined(__SSE2__) && defined(__x86_64__)
     return static_cast<uint64_t>(_mm_cvtsd_si64(_mm_set_sd(magnitude)));
 #else
+    static_assert(FLT_EVAL_METHOD == 0, "the rounding below needs double arithmetic in double precision");
     return static_cast<uint64_t>(static_cast<int64_t>((magnitude + kTwoTo52) - kTwoTo52));
 #endif
 }
