@@ -38,8 +38,9 @@ Options parse_options(int argc, char** argv) {
             name.resize(equals);
         }
         const bool is_features = name == "--features";
+        const bool is_variations = name == "--variations";
         const bool is_index = name == "--index";
-        const bool takes_value = is_features || is_index;
+        const bool takes_value = is_features || is_variations || is_index;
         if (!takes_value && value != nullptr) {
             options.error = "option '" + name + "' takes no value";
             return options;
@@ -60,6 +61,9 @@ Options parse_options(int argc, char** argv) {
         } else if (is_features && value != nullptr) {
             options.has_features = true;
             options.features = value;
+        } else if (is_variations && value != nullptr) {
+            options.has_variations = true;
+            options.variations = value;
         } else if (is_index && value != nullptr) {
             options.has_index = true;
             if (!parse_index(value, options.index)) {
@@ -71,9 +75,15 @@ Options parse_options(int argc, char** argv) {
             return options;
         }
     }
-    if (options.has_features && !options.text && !options.help && !options.version) {
-        options.error = "--features needs --text";
-        return options;
+    if (!options.text && !options.help && !options.version) {
+        if (options.has_features) {
+            options.error = "--features needs --text";
+            return options;
+        }
+        if (options.has_variations) {
+            options.error = "--variations needs --text";
+            return options;
+        }
     }
     options.font_argument = i < argc ? i : 0;
     return options;

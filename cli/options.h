@@ -16,6 +16,8 @@ struct Options {
     bool text = false;             // --text: UTF-8, shaped with HarfBuzz
     bool has_features = false;     // --features LIST
     std::string features;
+    bool has_variations = false;   // --variations LIST: an instance of a variable font
+    std::string variations;
     bool has_index = false;        // --index N: the Nth font of a collection
     unsigned long index = 0;
     int font_argument = 0;         // argv index of the font path; 0 when there is none

@@ -16,6 +16,7 @@
 #include "font/font_data.h"
 #include "output/scene.h"
 #include "text/harfbuzz.h"
+#include "text/outlines.h"
 #include "text/text_layout.h"
 #include "text/utf8.h"
 
@@ -81,19 +82,29 @@ int main(int argc, char** argv) {
     FontEntry* font = open_requested_font(options, path, true);
 
     {
-        // The shaped glyphs hold HarfBuzz's view of the font's bytes: they go
-        // before the font does.
-        ShapedText glyphs;
+        // HarfBuzz's face shares the bytes the reader holds: it goes before
+        // the font does.
+        HarfBuzzFont harfbuzz(whole.data, whole.size, static_cast<unsigned>(options.index));
         std::string error;
-        switch (glyphs.shape(whole.data, whole.size, static_cast<unsigned>(options.index), font->unitsPerEm, text,
-                             options.features, error)) {
+        if (options.has_variations && !harfbuzz.set_variations(options.variations, error)) {
+            fail_command_line(("--variations: " + error).c_str());
+        }
+        OutlineSource source;
+        if (!find_outline_source(font, harfbuzz, source)) {
+            fail_with(("zelk: '" + std::string(path) + "' has no outlines to draw: no glyf, CFF or CFF2 table\n").c_str(),
+                      1);
+        }
+
+        ShapedText glyphs;
+        switch (glyphs.shape(harfbuzz, text, options.features, error)) {
             case ShapeResult::kShaped: break;
             case ShapeResult::kBadFeatures: fail_command_line(("--features: " + error).c_str());
             case ShapeResult::kOutOfMemory: fail_out_of_memory();
         }
 
+        TextOutlines outlines(font, harfbuzz, source);
         Scene scene(font->path, count_code_points(text) > 1);
-        layout_shaped_text(scene, font, text, glyphs, positional.char_offset);
+        layout_shaped_text(scene, font, outlines, text, glyphs, positional.char_offset);
         scene.finish();
     }
     release_fonts();

@@ -30,6 +30,10 @@ _zelk() {
         COMPREPLY=($(compgen -W "-kern -liga -kern,-liga +smcp +dlig +onum +tnum +frac" -- "$cur"))
         return
         ;;
+    --variations)
+        COMPREPLY=($(compgen -W "wght=100 wght=400 wght=700 wght=900 wdth=75 wdth=100 slnt=-10 ital=1 opsz=12" -- "$cur"))
+        return
+        ;;
     esac
     # Options come first; once the font path is there, only the string and
     # the char offset follow, and nothing is offered for them.
@@ -41,13 +45,13 @@ _zelk() {
             ((i + 1 == COMP_CWORD)) && _zelk_fonts "$cur"
             return
             ;;
-        --index | --features) ((i += 2)) ;;
+        --index | --features | --variations) ((i += 2)) ;;
         --*) ((i += 1)) ;;
         *) return ;;
         esac
     done
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W "--text --features --index --help --version --" -- "$cur"))
+        COMPREPLY=($(compgen -W "--text --features --variations --index --help --version --" -- "$cur"))
         return
     fi
     _zelk_fonts "$cur"

@@ -25,6 +25,9 @@
 struct FontData;
 struct GlyphEntry;
 
+// unitsPerEm of a font whose head table has not been read.
+constexpr uint16_t kUnitsPerEmUnread = 16384;
+
 // One font file, keyed by the path it was requested under.
 struct FontEntry {
     char* path;                  // owned copy of the requested path

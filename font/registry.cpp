@@ -32,7 +32,7 @@ FontEntry* create_font(const char* path, FontData* data) {
     font->data = data != nullptr ? data : open_font_data(font->path);
     if (font->data == nullptr) fail_cannot_open(font->path);
     font->numGlyphs = 0;
-    font->unitsPerEm = 16384;
+    font->unitsPerEm = kUnitsPerEmUnread;
     font->indexToLocFormat = 0;
     font->loca_offset = 0;
     font->cmap_offset = 0;

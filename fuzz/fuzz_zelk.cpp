@@ -28,6 +28,7 @@
 #include "text/utf8.h"
 #ifdef ZELK_FUZZ_TEXT_MODE
 #include "text/harfbuzz.h"
+#include "text/outlines.h"
 #include "text/text_layout.h"
 #endif
 
@@ -55,6 +56,7 @@ bool pick_font(const uint8_t* font, std::size_t size, unsigned pick, unsigned lo
 
 const float kOffsets[] = {0.0f, 0.05f, -0.1f, 1.0f, 1e30f};
 const char* const kFeatures[] = {"", "-kern", "-kern,-liga", "+smcp,dlig"};
+const char* const kVariations[] = {"", "wght=700", "wght=100,slnt=-10", "wdth=50,opsz=9"};
 
 }  // namespace
 
@@ -101,13 +103,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 #ifdef ZELK_FUZZ_TEXT_MODE
         if (first_invalid_utf8(text) == std::string::npos) {
             const ByteRange whole = font_bytes(font->data, 0, font_size);
-            ShapedText glyphs;
+            HarfBuzzFont harfbuzz(whole.data, whole.size, static_cast<unsigned>(index));
             std::string error;
+            // An instance the font may not have: then its default one.
+            harfbuzz.set_variations(kVariations[(choice >> 4) % (sizeof kVariations / sizeof kVariations[0])], error);
+            OutlineSource source;
+            ShapedText glyphs;
             const char* features = kFeatures[(choice >> 2) % (sizeof kFeatures / sizeof kFeatures[0])];
-            if (glyphs.shape(whole.data, whole.size, static_cast<unsigned>(index), font->unitsPerEm, text, features,
-                             error) == ShapeResult::kShaped) {
+            if (find_outline_source(font, harfbuzz, source) &&
+                glyphs.shape(harfbuzz, text, features, error) == ShapeResult::kShaped) {
+                TextOutlines outlines(font, harfbuzz, source);
                 Scene scene(font->path, count_code_points(text) > 1);
-                layout_shaped_text(scene, font, text, glyphs, char_offset);
+                layout_shaped_text(scene, font, outlines, text, glyphs, char_offset);
                 scene.finish();
             }
         }

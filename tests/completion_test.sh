@@ -39,7 +39,7 @@ expect() {  # words|completions
         exit 1
     }
 }
-expect "zelk --|-- --features --help --index --text --version "
+expect "zelk --|-- --features --help --index --text --variations --version "
 expect "zelk |B.TTC a.ttf c.Ttf sub "
 expect "zelk --text |B.TTC a.ttf c.Ttf sub "
 expect "zelk a.ttf | "  # nothing: the string follows the font

@@ -1,7 +1,7 @@
 #!/bin/sh
 # The layers point one way: every #include "..." of a folder names its own
 # folder or one below it.
-#   cli/ -> text/ -> output/, font/ -> base/      preview/ stands alone
+#   cli/ -> text/ -> curves/, output/, font/ -> base/      preview/ stands alone
 # usage: layers_test.sh SOURCE_DIR
 set -eu
 cd "$1"
@@ -23,8 +23,9 @@ out=$(
     check base "base"
     check font "font base"
     check output "output base"
-    check text "text output font base"
-    check cli "cli text output font base"
+    check text "text curves output font base"
+    check curves "curves"
+    check cli "cli text curves output font base"
     check preview "preview"
 )
 [ -z "$out" ] || status=1

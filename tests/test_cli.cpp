@@ -139,6 +139,7 @@ TEST(Cli, WrongCommandLinesEndWithStatusTwoAndNoOutput) {
         std::string err;  // a regular expression for the one line on standard error
     } cases[] = {
         {{"--features", "-kern", kSans, "A"}, "zelk: --features needs --text\n"},
+        {{"--variations", "wght=700", kSans, "A"}, "zelk: --variations needs --text\n"},
         {{"--index", "3", kCollection, "A"}, "zelk: --index 3: the collection '.*' holds 3 fonts, 0 to 2\n"},
         {{"--index", "1", single.path(), "A"}, "zelk: --index 1: '.*' is a single font, not a collection.*\n"},
         {{"--index", "one", kSans}, "zelk: --index needs a font number .*\n"},
@@ -158,7 +159,7 @@ TEST(Cli, OptionsComeBeforeTheFontPath) {
     // --help names every option; --version the version.
     RunResult help = run_zelk({"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* option : {"--text", "--features", "--index", "--help", "--version"}) {
+    for (const char* option : {"--text", "--features", "--variations", "--index", "--help", "--version"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
     RunResult version = run_zelk({"--version"});

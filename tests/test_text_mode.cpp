@@ -169,4 +169,63 @@ TEST(TextMode, ArgumentsAfterTheFontPathAreTheString) {
     EXPECT_EQ(blocks_of(dashes.out).size(), 6u);
 }
 
+const std::string kPostScript = "/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf";
+const std::string kVariable = "/usr/share/fonts/truetype/inter-vf/Inter.var.ttf";
+
+// PostScript outlines are drawn, their cubic curves as quadratic splines:
+// on-curve points and control points both.
+TEST(TextMode, DrawsPostScriptOutlines) {
+    RunResult r = run_zelk({"--text", kPostScript, "ab"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::vector<Block> blocks = blocks_of(r.out);
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(blocks[0].label, "a");
+    EXPECT_EQ(blocks[1].label, "b");
+    EXPECT_NE(r.out.find(", 1>"), std::string::npos);
+    EXPECT_NE(r.out.find(", 0>"), std::string::npos);
+}
+
+// A face with nothing to draw says so, and never reads a table that is not
+// there; the default instance of a variable font is today's glyf decoding,
+// another instance draws other outlines.
+TEST(TextMode, FontsWithoutOutlinesFailAndVariationsPickAnInstance) {
+    Bytes bitmap_only = FontBuilder()
+                            .table("head", head_table(1000))
+                            .table("maxp", maxp_table(2))
+                            .table("cmap", cmap_table({{3, 1, cmap_format4({{65, 65, 0, 0}, {0xFFFF, 0xFFFF, 1, 0}})}}))
+                            .build();
+    TempFile font(bitmap_only);
+    RunResult none = run_zelk({"--text", font.path(), "A"});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.out, "");
+    EXPECT_EQ(none.err, "zelk: '" + font.path() + "' has no outlines to draw: no glyf, CFF or CFF2 table\n");
+
+    const RunResult regular = run_zelk({"--text", kVariable, "a"});
+    EXPECT_EQ(run_zelk({"--text", "--variations", "wght=400", kVariable, "a"}).out.size(), regular.out.size());
+    const RunResult black = run_zelk({"--text", "--variations", "wght=900", kVariable, "a"});
+    EXPECT_EQ(black.status, 0);
+    EXPECT_EQ(blocks_of(black.out).size(), 1u);
+    EXPECT_NE(black.out, regular.out);
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"--text", "--variations", "wght=700", kSans, "a"}, "zelk: --variations: the font has no variations\n"},
+        {{"--text", "--variations", "wdth=50", kVariable, "a"},
+         "zelk: --variations: the font has no axis 'wdth' (its axes: wght, slnt)\n"},
+        {{"--text", "--variations", "wght", kVariable, "a"},
+         "zelk: --variations: 'wght' is not an axis setting (such as wght=700)\n"},
+        {{"--text", "--variations", "wght=700,,slnt=-5", kVariable, "a"},
+         "zelk: --variations: an empty axis setting in 'wght=700,,slnt=-5'\n"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = run_zelk(c.args);
+        EXPECT_EQ(r.status, 2) << c.err;
+        EXPECT_EQ(r.out, "") << c.err;
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
 }  // namespace

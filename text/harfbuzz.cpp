@@ -1,13 +1,15 @@
 #include "text/harfbuzz.h"
 
-#include <vector>
+#include <hb-ot.h>
 
 #include "text/utf8.h"
 
 namespace {
 
-// "-kern,-liga": settings separated by commas, spaces around them allowed.
-bool parse_features(const std::string& list, std::vector<hb_feature_t>& features, std::string& error) {
+// Items separated by commas, spaces around them allowed; `take` reads one.
+// An empty list has no items; an empty item is an error.
+template <typename Take>
+bool for_each_item(const std::string& list, const char* what, std::string& error, Take take) {
     std::size_t start = 0;
     while (start <= list.size()) {
         std::size_t end = list.find(',', start);
@@ -18,43 +20,142 @@ bool parse_features(const std::string& list, std::vector<hb_feature_t>& features
         while (last > first && list[last - 1] == ' ') --last;
         if (first == last) {
             if (!(list.empty() && start == 0)) {
-                error = "an empty feature setting in '" + list + "'";
+                error = std::string("an empty ") + what + " in '" + list + "'";
                 return false;
             }
-        } else {
-            hb_feature_t feature;
-            const std::string setting = list.substr(first, last - first);
-            if (!hb_feature_from_string(setting.data(), static_cast<int>(setting.size()), &feature)) {
-                error = "'" + setting + "' is not a HarfBuzz feature setting";
-                return false;
-            }
-            features.push_back(feature);
+        } else if (!take(list.substr(first, last - first))) {
+            return false;
         }
         start = end + 1;
     }
     return true;
 }
 
+std::string tag_text(hb_tag_t tag) {
+    char text[5] = {};
+    hb_tag_to_string(tag, text);
+    return text;
+}
+
 }  // namespace
 
-ShapedText::~ShapedText() {
-    // Each destroy takes null (HarfBuzz's empty objects) as well.
-    hb_buffer_destroy(buffer_);
+namespace {
+
+OutlineDrawing& drawing_of(void* data) { return *static_cast<OutlineDrawing*>(data); }
+
+void move_to(hb_draw_funcs_t*, void* data, hb_draw_state_t*, float x, float y, void*) {
+    drawing_of(data).move_to(x, y);
+}
+void line_to(hb_draw_funcs_t*, void* data, hb_draw_state_t*, float x, float y, void*) {
+    drawing_of(data).line_to(x, y);
+}
+void quadratic_to(hb_draw_funcs_t*, void* data, hb_draw_state_t*, float cx, float cy, float x, float y, void*) {
+    drawing_of(data).quadratic_to(cx, cy, x, y);
+}
+void cubic_to(hb_draw_funcs_t*, void* data, hb_draw_state_t*, float c1x, float c1y, float c2x, float c2y, float x,
+              float y, void*) {
+    drawing_of(data).cubic_to(c1x, c1y, c2x, c2y, x, y);
+}
+void close_path(hb_draw_funcs_t*, void* data, hb_draw_state_t*, void*) {
+    drawing_of(data).close_path();
+}
+
+hb_draw_funcs_t* make_draw_funcs() {
+    hb_draw_funcs_t* funcs = hb_draw_funcs_create();
+    hb_draw_funcs_set_move_to_func(funcs, move_to, nullptr, nullptr);
+    hb_draw_funcs_set_line_to_func(funcs, line_to, nullptr, nullptr);
+    hb_draw_funcs_set_quadratic_to_func(funcs, quadratic_to, nullptr, nullptr);
+    hb_draw_funcs_set_cubic_to_func(funcs, cubic_to, nullptr, nullptr);
+    hb_draw_funcs_set_close_path_func(funcs, close_path, nullptr, nullptr);
+    hb_draw_funcs_make_immutable(funcs);
+    return funcs;
+}
+
+}  // namespace
+
+HarfBuzzFont::HarfBuzzFont(const uint8_t* data, std::size_t size, unsigned index)
+    : data_(data) {
+    blob_ = hb_blob_create(reinterpret_cast<const char*>(data), static_cast<unsigned>(size), HB_MEMORY_MODE_READONLY,
+                           nullptr, nullptr);
+    face_ = hb_face_create(blob_, index);
+    font_ = hb_font_create(face_);
+    draw_funcs_ = make_draw_funcs();
+}
+
+void HarfBuzzFont::set_scale(uint16_t unitsPerEm) {
+    hb_font_set_scale(font_, unitsPerEm, unitsPerEm);
+}
+
+HarfBuzzFont::~HarfBuzzFont() {
+    hb_draw_funcs_destroy(draw_funcs_);
     hb_font_destroy(font_);
     hb_face_destroy(face_);
     hb_blob_destroy(blob_);
 }
 
-ShapeResult ShapedText::shape(const uint8_t* data, std::size_t size, unsigned index, uint16_t unitsPerEm,
-                              const std::string& text, const std::string& features, std::string& error) {
-    std::vector<hb_feature_t> settings;
-    if (!parse_features(features, settings, error)) return ShapeResult::kBadFeatures;
+bool HarfBuzzFont::table(const char tag[4], uint32_t& offset, uint32_t& length) const {
+    hb_blob_t* table = hb_face_reference_table(face_, HB_TAG(tag[0], tag[1], tag[2], tag[3]));
+    unsigned size = 0;
+    const char* bytes = hb_blob_get_data(table, &size);
+    // A table of the face is a piece of the file's blob, never a copy.
+    const bool found = bytes != nullptr && size > 0;
+    if (found) {
+        offset = static_cast<uint32_t>(reinterpret_cast<const uint8_t*>(bytes) - data_);
+        length = size;
+    }
+    hb_blob_destroy(table);
+    return found;
+}
 
-    blob_ = hb_blob_create(reinterpret_cast<const char*>(data), static_cast<unsigned>(size),
-                                  HB_MEMORY_MODE_READONLY, nullptr, nullptr);
-    face_ = hb_face_create(blob_, index);
-    font_ = hb_font_create(face_);
-    hb_font_set_scale(font_, unitsPerEm, unitsPerEm);
+bool HarfBuzzFont::set_variations(const std::string& list, std::string& error) {
+    if (!hb_ot_var_has_data(face_)) {
+        error = "the font has no variations";
+        return false;
+    }
+    std::vector<hb_variation_t> settings;
+    const bool read = for_each_item(list, "axis setting", error, [&](const std::string& item) {
+        hb_variation_t variation;
+        if (!hb_variation_from_string(item.data(), static_cast<int>(item.size()), &variation)) {
+            error = "'" + item + "' is not an axis setting (such as wght=700)";
+            return false;
+        }
+        hb_ot_var_axis_info_t axis;
+        if (!hb_ot_var_find_axis_info(face_, variation.tag, &axis)) {
+            std::string axes;
+            unsigned count = 16;
+            hb_ot_var_axis_info_t all[16];
+            hb_ot_var_get_axis_infos(face_, 0, &count, all);
+            for (unsigned i = 0; i < count; ++i) axes += (i ? ", " : "") + tag_text(all[i].tag);
+            error = "the font has no axis '" + tag_text(variation.tag) + "' (its axes: " + axes + ")";
+            return false;
+        }
+        settings.push_back(variation);
+        return true;
+    });
+    if (!read) return false;
+    hb_font_set_variations(font_, settings.data(), static_cast<unsigned>(settings.size()));
+    varied_ = true;
+    return true;
+}
+
+ShapedText::~ShapedText() {
+    hb_buffer_destroy(buffer_);  // null is HarfBuzz's empty buffer, and fine
+}
+
+ShapeResult ShapedText::shape(const HarfBuzzFont& font, const std::string& text, const std::string& features,
+                              std::string& error) {
+    std::vector<hb_feature_t> settings;
+    const bool read = for_each_item(features, "feature setting", error, [&](const std::string& setting) {
+        hb_feature_t feature;
+        if (!hb_feature_from_string(setting.data(), static_cast<int>(setting.size()), &feature)) {
+            error = "'" + setting + "' is not a HarfBuzz feature setting";
+            return false;
+        }
+        settings.push_back(feature);
+        return true;
+    });
+    if (!read) return ShapeResult::kBadFeatures;
+
     hb_buffer_t* buffer = buffer_ = hb_buffer_create();
     // Room for every character at once: grown as it is filled, the buffer
     // would be copied again and again on a long text. (A failure here
@@ -62,11 +163,15 @@ ShapeResult ShapedText::shape(const uint8_t* data, std::size_t size, unsigned in
     hb_buffer_pre_allocate(buffer, static_cast<unsigned>(count_code_points(text)));
     hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
     hb_buffer_guess_segment_properties(buffer);
-    hb_shape(font_, buffer, settings.data(), static_cast<unsigned>(settings.size()));
+    hb_shape(font.font(), buffer, settings.data(), static_cast<unsigned>(settings.size()));
 
     unsigned length = 0;
     infos_ = hb_buffer_get_glyph_infos(buffer, &length);
     positions_ = hb_buffer_get_glyph_positions(buffer, &length);
     length_ = length;
     return hb_buffer_allocation_successful(buffer) ? ShapeResult::kShaped : ShapeResult::kOutOfMemory;
+}
+
+void HarfBuzzFont::draw(uint32_t glyph, OutlineDrawing& drawing) const {
+    hb_font_get_glyph_shape(font_, glyph, draw_funcs_, &drawing);
 }

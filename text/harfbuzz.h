@@ -8,6 +8,57 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+// A glyph's outline as HarfBuzz draws it (CFF and CFF2 charstrings, glyf
+// with its variations), in font units: every segment a line, a quadratic
+// or a cubic curve. Contours are closed.
+class OutlineDrawing {
+public:
+    virtual ~OutlineDrawing() = default;
+    virtual void move_to(float x, float y) = 0;
+    virtual void line_to(float x, float y) = 0;
+    virtual void quadratic_to(float cx, float cy, float x, float y) = 0;
+    virtual void cubic_to(float c1x, float c1y, float c2x, float c2y, float x, float y) = 0;
+    virtual void close_path() = 0;
+};
+// The face of a font file and HarfBuzz's font over it, at the instance the
+// run asks for. Positions and drawn outlines come in font units.
+class HarfBuzzFont {
+public:
+    // Font `index` of the font file held in `data` (shared, not copied; it
+    // must outlive this object).
+    HarfBuzzFont(const uint8_t* data, std::size_t size, unsigned index);
+
+    // Positions and outlines in font units: the scale is unitsPerEm.
+    void set_scale(uint16_t unitsPerEm);
+    ~HarfBuzzFont();
+    HarfBuzzFont(const HarfBuzzFont&) = delete;
+    HarfBuzzFont& operator=(const HarfBuzzFont&) = delete;
+
+    // Where table `tag` lies in `data` and how long it is; false when the
+    // face has no such table (HarfBuzz reads the whole table directory).
+    bool table(const char tag[4], uint32_t& offset, uint32_t& length) const;
+
+    // Sets the instance of a variable font: "wght=700,slnt=-10", HarfBuzz's
+    // syntax. False, with `error` saying why, for a malformed list, an axis
+    // the font does not have, or a font without variations.
+    bool set_variations(const std::string& list, std::string& error);
+    bool varied() const { return varied_; }
+
+    hb_font_t* font() const { return font_; }
+
+    // Draws glyph `glyph` at the instance set.
+    void draw(uint32_t glyph, OutlineDrawing& drawing) const;
+
+private:
+    hb_draw_funcs_t* draw_funcs_;
+    const uint8_t* data_;
+    hb_blob_t* blob_;
+    hb_face_t* face_;
+    hb_font_t* font_;
+    bool varied_ = false;
+};
 
 // One glyph of the shaped text, in visual order, in font units.
 struct ShapedGlyph {
@@ -24,8 +75,7 @@ enum class ShapeResult {
     kOutOfMemory,
 };
 
-// The shaped glyphs, read straight from HarfBuzz's buffer, which they own
-// with the face and font it was shaped with.
+// The shaped glyphs, read straight from HarfBuzz's buffer, which they own.
 class ShapedText {
 public:
     ShapedText() = default;
@@ -33,14 +83,12 @@ public:
     ShapedText(const ShapedText&) = delete;
     ShapedText& operator=(const ShapedText&) = delete;
 
-    // Shapes `text` with the font `index` of the font file held in `data`
-    // (shared, not copied; it must outlive this object), its scale set to
-    // unitsPerEm so that positions come in font units. Script, direction
-    // and language are the ones HarfBuzz guesses from the text. `features`
-    // is a comma-separated list in HarfBuzz's own syntax. On failure,
-    // `error` says what went wrong. Shapes once per object.
-    ShapeResult shape(const uint8_t* data, std::size_t size, unsigned index, uint16_t unitsPerEm,
-                      const std::string& text, const std::string& features, std::string& error);
+    // Shapes `text` with `font`. Script, direction and language are the
+    // ones HarfBuzz guesses from the text. `features` is a comma-separated
+    // list in HarfBuzz's own syntax. On failure, `error` says what went
+    // wrong. Shapes once per object.
+    ShapeResult shape(const HarfBuzzFont& font, const std::string& text, const std::string& features,
+                      std::string& error);
 
     std::size_t size() const { return length_; }
     ShapedGlyph operator[](std::size_t i) const {
@@ -49,13 +97,11 @@ public:
     }
 
 private:
-    hb_blob_t* blob_ = nullptr;
-    hb_face_t* face_ = nullptr;
-    hb_font_t* font_ = nullptr;
     hb_buffer_t* buffer_ = nullptr;
     const hb_glyph_info_t* infos_ = nullptr;
     const hb_glyph_position_t* positions_ = nullptr;
     unsigned length_ = 0;
 };
+
 
 #endif

@@ -1,0 +1,142 @@
+#include "curves/quadratic.h"
+
+#include <cmath>
+
+namespace {
+
+CurvePoint operator+(CurvePoint a, CurvePoint b) { return {a.x + b.x, a.y + b.y}; }
+CurvePoint operator-(CurvePoint a, CurvePoint b) { return {a.x - b.x, a.y - b.y}; }
+CurvePoint operator*(double k, CurvePoint a) { return {k * a.x, k * a.y}; }
+double cross(CurvePoint a, CurvePoint b) { return a.x * b.y - a.y * b.x; }
+double dot(CurvePoint a, CurvePoint b) { return a.x * b.x + a.y * b.y; }
+double length(CurvePoint a) { return std::hypot(a.x, a.y); }
+
+struct Cubic {
+    CurvePoint p0, c1, c2, p3;
+};
+
+// The distance from p to the segment from a to b.
+double distance_to_segment(CurvePoint p, CurvePoint a, CurvePoint b) {
+    const CurvePoint ab = b - a;
+    const double squared = dot(ab, ab);
+    double t = squared > 0 ? dot(p - a, ab) / squared : 0;
+    t = t < 0 ? 0 : t > 1 ? 1 : t;
+    return length(p - (a + t * ab));
+}
+
+// Piece [t0, t1] of the cubic (de Casteljau's construction at both ends).
+Cubic piece(const Cubic& c, double t0, double t1) {
+    const auto point = [&](double t) {
+        const double s = 1 - t;
+        return (s * s * s) * c.p0 + (3 * s * s * t) * c.c1 + (3 * s * t * t) * c.c2 + (t * t * t) * c.p3;
+    };
+    // The derivative, for the control points: they lie a third of the
+    // parameter span along the tangents.
+    const auto derivative = [&](double t) {
+        const double s = 1 - t;
+        return (3 * s * s) * (c.c1 - c.p0) + (6 * s * t) * (c.c2 - c.c1) + (3 * t * t) * (c.p3 - c.c2);
+    };
+    const double span = (t1 - t0) / 3;
+    const CurvePoint a = point(t0);
+    const CurvePoint b = point(t1);
+    return {a, a + span * derivative(t0), b - span * derivative(t1), b};
+}
+
+// Whether a cubic (here the difference of two curves) stays within
+// `tolerance` of the origin: its hull does, or neither half strays.
+bool stays_near(CurvePoint d0, CurvePoint d1, CurvePoint d2, CurvePoint d3, double tolerance, int depth) {
+    if (length(d1) <= tolerance && length(d2) <= tolerance && length(d0) <= tolerance && length(d3) <= tolerance) {
+        return true;
+    }
+    const CurvePoint middle = 0.125 * (d0 + 3 * d1 + 3 * d2 + d3);
+    if (length(middle) > tolerance || length(d0) > tolerance || length(d3) > tolerance || depth == 0) return false;
+    const CurvePoint l1 = 0.5 * (d0 + d1);
+    const CurvePoint m = 0.5 * (d1 + d2);
+    const CurvePoint r2 = 0.5 * (d2 + d3);
+    const CurvePoint l2 = 0.5 * (l1 + m);
+    const CurvePoint r1 = 0.5 * (m + r2);
+    return stays_near(d0, l1, l2, middle, tolerance, depth - 1) &&
+           stays_near(middle, r1, r2, d3, tolerance, depth - 1);
+}
+
+// Whether the quadratic from a through q to b stays within `tolerance` of
+// the cubic at every parameter: the quadratic raised to a cubic, less the
+// cubic, stays near zero.
+bool quadratic_fits(const Cubic& c, CurvePoint a, CurvePoint q, CurvePoint b, double tolerance) {
+    const CurvePoint e1 = a + (2.0 / 3) * (q - a);
+    const CurvePoint e2 = b + (2.0 / 3) * (q - b);
+    return stays_near(a - c.p0, e1 - c.c1, e2 - c.c2, b - c.p3, tolerance, 12);
+}
+
+// Where the tangents at the ends of the cubic meet, if they do.
+bool tangents_meet(const Cubic& c, CurvePoint& at) {
+    const CurvePoint start = c.c1 - c.p0;
+    const CurvePoint end = c.p3 - c.c2;
+    const double denominator = cross(start, end);
+    if (denominator == 0 || !std::isfinite(denominator)) return false;
+    const double t = cross(c.p3 - c.p0, end) / denominator;
+    at = c.p0 + t * start;
+    return std::isfinite(at.x) && std::isfinite(at.y);
+}
+
+// The one control point of a piece: the mean of the two that the tangents
+// at its ends give, where the two are projected a half further on.
+CurvePoint control_of(const Cubic& c) {
+    return 0.25 * (3 * (c.c1 + c.c2) - (c.p0 + c.p3));
+}
+
+// The spline of n pieces, or false when a piece strays beyond the tolerance.
+bool spline_of(const Cubic& c, int n, double tolerance, std::vector<CurvePoint>& controls) {
+    controls.clear();
+    if (n == 1) {
+        CurvePoint q;
+        if (tangents_meet(c, q) && quadratic_fits(c, c.p0, q, c.p3, tolerance)) {
+            controls.push_back(q);
+            return true;
+        }
+        q = control_of(c);
+        if (!quadratic_fits(c, c.p0, q, c.p3, tolerance)) return false;
+        controls.push_back(q);
+        return true;
+    }
+    std::vector<Cubic> pieces;
+    pieces.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        pieces.push_back(piece(c, static_cast<double>(i) / n, static_cast<double>(i + 1) / n));
+        controls.push_back(control_of(pieces.back()));
+    }
+    for (int i = 0; i < n; ++i) {
+        const std::size_t k = static_cast<std::size_t>(i);
+        const CurvePoint a = i == 0 ? c.p0 : 0.5 * (controls[k - 1] + controls[k]);
+        const CurvePoint b = i == n - 1 ? c.p3 : 0.5 * (controls[k] + controls[k + 1]);
+        if (!quadratic_fits(pieces[k], a, controls[k], b, tolerance)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void append_cubic_as_quadratic(CurvePoint p0, CurvePoint c1, CurvePoint c2, CurvePoint p3, double tolerance,
+                               std::vector<SplinePoint>& out) {
+    // A cubic whose control points lie within the tolerance of its chord
+    // stays within it everywhere (the curve lies in their hull) and passes
+    // near every point of the chord: the chord is the spline.
+    if (distance_to_segment(c1, p0, p3) <= tolerance && distance_to_segment(c2, p0, p3) <= tolerance) {
+        if (p3.x != p0.x || p3.y != p0.y) out.push_back({p3, true});
+        return;
+    }
+    const Cubic cubic{p0, c1, c2, p3};
+    // One quadratic strays from a cubic by at most sqrt(3)/36 of the
+    // cubic's third difference, and n pieces by an n-cube-th of that: the
+    // search starts a little below the n that bound asks for, so that a
+    // long cubic costs a few tries, not dozens.
+    const double stray = std::sqrt(3.0) / 36 * length(p3 - 3 * c2 + 3 * c1 - p0);
+    const double wanted = std::cbrt(stray / tolerance);
+    int n = wanted > kMaxQuadraticPieces ? kMaxQuadraticPieces : static_cast<int>(wanted) - 1;
+    if (n < 1 || !std::isfinite(wanted)) n = 1;
+    std::vector<CurvePoint> controls;
+    while (n < kMaxQuadraticPieces && !spline_of(cubic, n, tolerance, controls)) ++n;
+    if (n == kMaxQuadraticPieces) spline_of(cubic, n, tolerance, controls);
+    for (const CurvePoint& q : controls) out.push_back({q, false});
+    out.push_back({p3, true});
+}

@@ -1,0 +1,137 @@
+// Cubic curves made quadratic: within the tolerance everywhere, with few
+// points, and nothing wasted on degenerate cubics.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "curves/quadratic.h"
+
+namespace {
+
+CurvePoint cubic_at(const CurvePoint c[4], double t) {
+    const double s = 1 - t;
+    return {s * s * s * c[0].x + 3 * s * s * t * c[1].x + 3 * s * t * t * c[2].x + t * t * t * c[3].x,
+            s * s * s * c[0].y + 3 * s * s * t * c[1].y + 3 * s * t * t * c[2].y + t * t * t * c[3].y};
+}
+
+// The farthest that any sampled point of the spline (p0, then `spline`)
+// lies from the cubic, itself sampled densely.
+double farthest(const CurvePoint c[4], const std::vector<SplinePoint>& spline) {
+    constexpr int kSamples = 2000;
+    std::vector<CurvePoint> cubic;
+    for (int i = 0; i <= kSamples; ++i) cubic.push_back(cubic_at(c, static_cast<double>(i) / kSamples));
+    // The nearest sample, then the nearest point around it, by golden
+    // section (the distance is unimodal that close to its minimum).
+    const auto distance = [&](CurvePoint p) {
+        const auto from = [&](double t) {
+            const CurvePoint q = cubic_at(c, t);
+            return std::hypot(p.x - q.x, p.y - q.y);
+        };
+        int nearest = 0;
+        for (int i = 1; i <= kSamples; ++i) {
+            if (std::hypot(p.x - cubic[i].x, p.y - cubic[i].y) <
+                std::hypot(p.x - cubic[nearest].x, p.y - cubic[nearest].y)) {
+                nearest = i;
+            }
+        }
+        double lo = std::max(0, nearest - 1) / static_cast<double>(kSamples);
+        double hi = std::min(kSamples, nearest + 1) / static_cast<double>(kSamples);
+        for (int step = 0; step < 60; ++step) {
+            const double m1 = lo + (hi - lo) * 0.382, m2 = lo + (hi - lo) * 0.618;
+            if (from(m1) < from(m2)) hi = m2; else lo = m1;
+        }
+        return from((lo + hi) / 2);
+    };
+    // The spline's quadratic pieces, implied on-curve points made explicit.
+    std::vector<SplinePoint> points{{c[0], true}};
+    for (const SplinePoint& p : spline) {
+        if (!p.on_curve && !points.back().on_curve) {
+            const CurvePoint a = points.back().at;
+            points.push_back({{(a.x + p.at.x) / 2, (a.y + p.at.y) / 2}, true});
+        }
+        points.push_back(p);
+    }
+    double worst = 0;
+    for (std::size_t i = 0; i + 1 < points.size();) {
+        const CurvePoint a = points[i].at;
+        if (points[i + 1].on_curve) {
+            const CurvePoint b = points[i + 1].at;
+            for (int k = 0; k <= 50; ++k) {
+                const double t = k / 50.0;
+                worst = std::max(worst, distance({a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)}));
+            }
+            i += 1;
+        } else {
+            const CurvePoint q = points[i + 1].at;
+            const CurvePoint b = points[i + 2].at;
+            for (int k = 0; k <= 50; ++k) {
+                const double t = k / 50.0, s = 1 - t;
+                worst = std::max(worst, distance({s * s * a.x + 2 * s * t * q.x + t * t * b.x,
+                                                  s * s * a.y + 2 * s * t * q.y + t * t * b.y}));
+            }
+            i += 2;
+        }
+    }
+    return worst;
+}
+
+std::vector<SplinePoint> converted(const CurvePoint c[4], double tolerance) {
+    std::vector<SplinePoint> out;
+    append_cubic_as_quadratic(c[0], c[1], c[2], c[3], tolerance, out);
+    return out;
+}
+
+TEST(Curves, DegenerateCubicsCostNoPoints) {
+    const struct {
+        const char* what;
+        CurvePoint c[4];
+        std::size_t points;  // all on the curve
+    } cases[] = {
+        {"all four points equal", {{5, 5}, {5, 5}, {5, 5}, {5, 5}}, 0},
+        {"collinear control points", {{0, 0}, {100, 100}, {200, 200}, {300, 300}}, 1},
+        {"control points on the end points", {{0, 0}, {0, 0}, {300, 40}, {300, 40}}, 1},
+        {"control points within the tolerance of the chord", {{0, 0}, {100, 0.5}, {200, -0.5}, {300, 0}}, 1},
+    };
+    for (const auto& c : cases) {
+        const std::vector<SplinePoint> out = converted(c.c, 1.0);
+        EXPECT_EQ(out.size(), c.points) << c.what;
+        for (const SplinePoint& p : out) EXPECT_TRUE(p.on_curve) << c.what;
+        if (!out.empty()) {
+            EXPECT_TRUE(out.back().at.x == c.c[3].x && out.back().at.y == c.c[3].y) << c.what;
+        }
+    }
+}
+
+TEST(Curves, EverySplineStaysWithinTheToleranceAndEndsOnTheEndPoint) {
+    // A quarter circle of radius 1000 (a thousandth of an em at 1000 units
+    // per em is one unit) takes a few control points; random cubics of a
+    // glyph's size, any shape, stay within the tolerance too.
+    const double k = 0.5523 * 1000;
+    const CurvePoint arc[4] = {{1000, 0}, {1000, k}, {k, 1000}, {0, 1000}};
+    const std::vector<SplinePoint> quarter = converted(arc, 1.0);
+    EXPECT_LE(quarter.size(), 4u);
+    EXPECT_LE(farthest(arc, quarter), 1.0);
+
+    std::mt19937 random(12345);
+    std::uniform_real_distribution<double> coordinate(-1000, 1000);
+    for (int i = 0; i < 150; ++i) {
+        CurvePoint c[4];
+        for (CurvePoint& p : c) p = {coordinate(random), coordinate(random)};
+        const std::vector<SplinePoint> out = converted(c, 1.0);
+        ASSERT_FALSE(out.empty());
+        EXPECT_TRUE(out.back().on_curve && out.back().at.x == c[3].x && out.back().at.y == c[3].y);
+        for (std::size_t j = 0; j + 1 < out.size(); ++j) EXPECT_FALSE(out[j].on_curve) << i;
+        EXPECT_LE(farthest(c, out), 1.0 + 1e-6) << "cubic " << i;
+        EXPECT_LE(out.size(), static_cast<std::size_t>(kMaxQuadraticPieces) + 1);
+    }
+}
+
+TEST(Curves, HugeAndNonFiniteCubicsStayBounded) {
+    const CurvePoint huge[4] = {{-1e9, 0}, {1e9, 1e9}, {-1e9, 1e9}, {1e9, 0}};
+    EXPECT_LE(converted(huge, 1.0).size(), static_cast<std::size_t>(kMaxQuadraticPieces) + 1);
+    const CurvePoint nan[4] = {{0, 0}, {NAN, 1}, {2, NAN}, {3, 0}};
+    EXPECT_LE(converted(nan, 1.0).size(), static_cast<std::size_t>(kMaxQuadraticPieces) + 1);
+}
+
+}  // namespace

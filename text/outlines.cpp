@@ -1,0 +1,171 @@
+#include "text/outlines.h"
+
+#include <cmath>
+
+#include "curves/quadratic.h"
+#include "font/font.h"
+
+namespace {
+
+// HarfBuzz's drawing, gathered contour by contour in font units. Cubic
+// curves become quadratic splines within a thousandth of an em.
+class SplineDrawing : public OutlineDrawing {
+public:
+    explicit SplineDrawing(double tolerance) : tolerance_(tolerance) {}
+
+    void move_to(float x, float y) override {
+        end_contour();
+        contour_.push_back({{x, y}, true});
+        current_ = {x, y};
+    }
+    void line_to(float x, float y) override {
+        if (x == current_.x && y == current_.y) return;  // a line that goes nowhere
+        contour_.push_back({{x, y}, true});
+        current_ = {x, y};
+    }
+    void quadratic_to(float cx, float cy, float x, float y) override {
+        contour_.push_back({{cx, cy}, false});
+        contour_.push_back({{x, y}, true});
+        current_ = {x, y};
+    }
+    void cubic_to(float c1x, float c1y, float c2x, float c2y, float x, float y) override {
+        append_cubic_as_quadratic(current_, {c1x, c1y}, {c2x, c2y}, {x, y}, tolerance_, contour_);
+        current_ = {x, y};
+    }
+    void close_path() override { end_contour(); }
+
+    // Every contour, each a list of points; the glyph is done.
+    std::vector<std::vector<SplinePoint>>& contours() {
+        end_contour();
+        return contours_;
+    }
+
+private:
+    void end_contour() {
+        if (contour_.empty()) return;
+        // A closing point equal to the start is the start again.
+        if (contour_.size() > 1 && contour_.back().on_curve && contour_.back().at.x == contour_.front().at.x &&
+            contour_.back().at.y == contour_.front().at.y) {
+            contour_.pop_back();
+        }
+        drop_implied_points(contour_);
+        contours_.push_back(std::move(contour_));
+        contour_.clear();
+    }
+
+    // HarfBuzz draws a glyf contour's implied on-curve points (midway
+    // between two control points) as points of their own; TrueType's spline
+    // implies them, so they go again.
+    static void drop_implied_points(std::vector<SplinePoint>& points) {
+        const std::size_t n = points.size();
+        if (n < 3) return;
+        std::vector<SplinePoint> kept;
+        kept.reserve(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const SplinePoint& p = points[i];
+            const SplinePoint& before = points[(i + n - 1) % n];
+            const SplinePoint& after = points[(i + 1) % n];
+            const bool implied = i != 0 && p.on_curve && !before.on_curve && !after.on_curve &&
+                                 static_cast<float>((before.at.x + after.at.x) * 0.5) == static_cast<float>(p.at.x) &&
+                                 static_cast<float>((before.at.y + after.at.y) * 0.5) == static_cast<float>(p.at.y);
+            if (!implied) kept.push_back(p);
+        }
+        points.swap(kept);
+    }
+
+    double tolerance_;
+    CurvePoint current_{0, 0};
+    std::vector<SplinePoint> contour_;
+    std::vector<std::vector<SplinePoint>> contours_;
+};
+
+}  // namespace
+
+// Where the face's outlines come from. HarfBuzz reads the whole table
+// directory, the reader only its first 40 entries: tables it passed over
+// are taken from HarfBuzz. A face with neither glyf and loca, nor CFF, nor
+// CFF2 (a bitmap font, a stripped one) has nothing to draw.
+bool find_outline_source(FontEntry* font, HarfBuzzFont& harfbuzz, OutlineSource& source) {
+    uint32_t offset;
+    uint32_t length;
+    // A directory entry of the reader's, for a table HarfBuzz found.
+    const auto entry_of = [&](uint8_t entry[16]) {
+        for (int i = 0; i < 4; ++i) entry[8 + i] = static_cast<uint8_t>(offset >> (24 - 8 * i));
+    };
+    uint8_t entry[16] = {};
+    if (font->unitsPerEm == kUnitsPerEmUnread && harfbuzz.table("head", offset, length)) {
+        entry_of(entry);
+        read_head_table(font, entry);
+    }
+    if (font->numGlyphs == 0 && harfbuzz.table("maxp", offset, length)) {
+        entry_of(entry);
+        read_maxp_table(font, entry);
+    }
+    if (font->loca_offset == 0 && harfbuzz.table("loca", offset, length)) font->loca_offset = offset;
+    if (font->glyf_offset == 0 && harfbuzz.table("glyf", offset, length)) font->glyf_offset = offset;
+    harfbuzz.set_scale(font->unitsPerEm);
+
+    const bool glyf = font->loca_offset != 0 && font->glyf_offset != 0 && harfbuzz.table("glyf", offset, length) &&
+                      harfbuzz.table("loca", offset, length);
+    if (glyf) {
+        source = harfbuzz.varied() ? OutlineSource::kDrawn : OutlineSource::kGlyf;
+        return true;
+    }
+    source = OutlineSource::kDrawn;
+    return harfbuzz.table("CFF ", offset, length) || harfbuzz.table("CFF2", offset, length);
+}
+
+
+TextOutlines::TextOutlines(const FontEntry* font, const HarfBuzzFont& harfbuzz, OutlineSource source)
+    : font_(font), harfbuzz_(harfbuzz), source_(source), units_(static_cast<float>(font->unitsPerEm)) {}
+
+bool TextOutlines::decode(uint32_t glyph) {
+    if (glyph >= font_->numGlyphs) return false;
+    const bool drawn = source_ == OutlineSource::kGlyf ? decode_glyf(glyph) : decode_drawn(glyph);
+    return drawn && !contour_end_.empty();
+}
+
+bool TextOutlines::decode_glyf(uint32_t glyph) {
+    contour_end_.clear();
+    if (!decode_glyph_points(font_, static_cast<uint16_t>(glyph), points_)) return false;
+    x_.resize(points_.x.size());
+    y_.resize(points_.y.size());
+    for (std::size_t i = 0; i < x_.size(); ++i) {
+        x_[i] = static_cast<float>(points_.x[i]) / units_;
+        y_[i] = static_cast<float>(points_.y[i]) / units_;
+    }
+    flags_ = points_.flags;
+    for (uint16_t end : points_.contour_ends) contour_end_.push_back(static_cast<uint16_t>(end + 1u));
+    return true;
+}
+
+bool TextOutlines::decode_drawn(uint32_t glyph) {
+    contour_end_.clear();
+    x_.clear();
+    y_.clear();
+    flags_.clear();
+    SplineDrawing drawing(static_cast<double>(font_->unitsPerEm) / 1000.0);
+    harfbuzz_.draw(glyph, drawing);
+    const std::vector<std::vector<SplinePoint>>& contours = drawing.contours();
+    if (contours.size() > kMaxGlyphContours) return false;
+    for (const std::vector<SplinePoint>& contour : contours) {
+        if (contour.size() > kMaxGlyphPoints - x_.size()) return false;
+        for (const SplinePoint& p : contour) {
+            x_.push_back(static_cast<float>(p.at.x) / units_);
+            y_.push_back(static_cast<float>(p.at.y) / units_);
+            flags_.push_back(p.on_curve ? kOnCurve : 0);
+        }
+        contour_end_.push_back(static_cast<uint16_t>(x_.size()));
+    }
+    return true;
+}
+
+OutlineView TextOutlines::view() const {
+    OutlineView view;
+    view.x = x_.data();
+    view.y = y_.data();
+    view.flags = flags_.data();
+    view.contour_end = contour_end_.data();
+    view.contour_count = contour_end_.size();
+    return view;
+}

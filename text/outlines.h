@@ -1,0 +1,58 @@
+// Text mode's outline sources, one per face: glyf glyphs through zelk's own
+// decoder (composites assembled), exact to the font unit; CFF and CFF2
+// charstrings, and glyf glyphs at a variable font's instance, as HarfBuzz
+// draws them, cubic curves turned quadratic (curves/quadratic.h). Either
+// way the scene gets the same view.
+#ifndef ZELK_TEXT_OUTLINES_H
+#define ZELK_TEXT_OUTLINES_H
+
+#include <cstdint>
+#include <vector>
+
+#include "font/composite.h"
+#include "output/outline_view.h"
+#include "text/harfbuzz.h"
+
+struct FontEntry;
+
+enum class OutlineSource {
+    kGlyf,   // static glyf: zelk's decoder
+    kDrawn,  // CFF, CFF2, or glyf at an instance: HarfBuzz's drawing
+};
+
+// Where the outlines of `font`'s face come from, HarfBuzz's scale set to
+// its unitsPerEm. HarfBuzz reads the whole table directory, the reader only
+// its first 40 entries: the head, maxp, loca and glyf tables the reader
+// passed over are taken from HarfBuzz. False for a face with neither glyf
+// and loca, nor CFF, nor CFF2 (a bitmap font, a stripped one): it has
+// nothing to draw.
+bool find_outline_source(FontEntry* font, HarfBuzzFont& harfbuzz, OutlineSource& source);
+
+class TextOutlines {
+public:
+    TextOutlines(const FontEntry* font, const HarfBuzzFont& harfbuzz, OutlineSource source);
+
+    // Decodes glyph `glyph`; false when it has no outline to draw (none of
+    // its own, malformed, not in the font, or more points or contours than
+    // a glyph may have).
+    bool decode(uint32_t glyph);
+
+    // The outline last decoded, in em units.
+    OutlineView view() const;
+
+private:
+    bool decode_glyf(uint32_t glyph);
+    bool decode_drawn(uint32_t glyph);
+
+    const FontEntry* font_;
+    const HarfBuzzFont& harfbuzz_;
+    OutlineSource source_;
+    float units_;
+    GlyphPoints points_;
+    std::vector<float> x_;
+    std::vector<float> y_;
+    std::vector<uint8_t> flags_;
+    std::vector<uint16_t> contour_end_;
+};
+
+#endif
