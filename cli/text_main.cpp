@@ -74,10 +74,12 @@ int main(int argc, char** argv) {
 
     prepare_heap(text.size());
 
-    // Text mode holds the whole font file, read at once: HarfBuzz reads its
-    // tables from anywhere in it, and shares the bytes the reader holds.
+    // Text mode maps the whole font file: HarfBuzz reads its tables from
+    // anywhere in it, shares the bytes the reader holds, and only the pages
+    // read cost memory and time (one face of a large collection is a small
+    // part of it).
     const char* path = argv[options.font_argument];
-    FontData* data = find_or_open_font(path)->data;
+    FontData* data = find_or_map_font(path)->data;
     const ByteRange whole = font_bytes(data, 0, font_data_size(data));
     FontEntry* font = open_requested_font(options, path, true);
 

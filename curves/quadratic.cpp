@@ -132,8 +132,12 @@ void append_cubic_as_quadratic(CurvePoint p0, CurvePoint c1, CurvePoint c2, Curv
     // long cubic costs a few tries, not dozens.
     const double stray = std::sqrt(3.0) / 36 * length(p3 - 3 * c2 + 3 * c1 - p0);
     const double wanted = std::cbrt(stray / tolerance);
-    int n = wanted > kMaxQuadraticPieces ? kMaxQuadraticPieces : static_cast<int>(wanted) - 1;
-    if (n < 1 || !std::isfinite(wanted)) n = 1;
+    int n = 1;  // also for a cubic whose coordinates are not numbers
+    if (wanted >= kMaxQuadraticPieces) {
+        n = kMaxQuadraticPieces;
+    } else if (wanted >= 2) {
+        n = static_cast<int>(wanted) - 1;
+    }
     std::vector<CurvePoint> controls;
     while (n < kMaxQuadraticPieces && !spline_of(cubic, n, tolerance, controls)) ++n;
     if (n == kMaxQuadraticPieces) spline_of(cubic, n, tolerance, controls);

@@ -99,6 +99,8 @@ constexpr uint8_t Y_IS_SAME_OR_POSITIVE_Y_SHORT_VECTOR = 0x20;
 // to `release_fonts`; what is read from it is kept (font/font_data.h).
 extern FontEntry* font_list;
 FontEntry* find_or_open_font(const char* path);
+// The same with the whole file mapped (font/font_data.h, map_font_data).
+FontEntry* find_or_map_font(const char* path);
 // The same for a font already in memory, registered under `name`.
 FontEntry* find_or_add_font_bytes(const char* name, const uint8_t* bytes, std::size_t size);
 void release_fonts();

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -25,8 +26,8 @@ constexpr uint64_t kBlockSize = 16384;
 struct Extent {
     uint64_t offset;
     uint64_t size;
-    uint8_t* bytes;  // from allocate_bytes
-    uint64_t mapped;  // what free_bytes takes back
+    uint8_t* bytes;  // from allocate_bytes, or the file's own mapping
+    uint64_t mapped;  // what free_bytes takes back; 0 for the file's mapping
     bool to_end;
 };
 
@@ -70,6 +71,7 @@ uint8_t* allocate_bytes(uint64_t size, bool whole_file, uint64_t& mapped) {
 }
 
 void free_bytes(uint8_t* bytes, uint64_t mapped) {
+    if (mapped == 0) return;  // the file's mapping, unmapped with the file
     if (mapped < kLargePiece) {
         delete[] bytes;
     } else {
@@ -84,7 +86,50 @@ struct FontData {
     uint64_t file_size;  // at open; bytes behind it are never read
     std::vector<Extent> extents;
     std::size_t last_hit = 0;
+    uint8_t* mapping = nullptr;  // the whole file, for map_font_data
 };
+
+namespace {
+
+// The one mapped file of a run (text mode maps one) and its page size, for
+// the SIGBUS handler, which may touch nothing else.
+uint8_t* volatile mapped_start = nullptr;
+volatile std::size_t mapped_length = 0;
+std::size_t page_size = 4096;
+
+// A page of the mapping that the file no longer holds becomes a page of
+// zeros, and the read that faulted reads it. A fault anywhere else is a
+// fault: the default action ends the run.
+void on_sigbus(int, siginfo_t* info, void*) {
+    const uintptr_t at = reinterpret_cast<uintptr_t>(info->si_addr);
+    const uintptr_t start = reinterpret_cast<uintptr_t>(mapped_start);
+    if (start != 0 && at >= start && at - start < mapped_length) {
+        void* page = reinterpret_cast<void*>(at / page_size * page_size);
+        if (mmap(page, page_size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) return;
+    }
+    signal(SIGBUS, SIG_DFL);
+    raise(SIGBUS);
+}
+
+}  // namespace
+
+FontData* map_font_data(const char* path) {
+    FontData* data = open_font_data(path);
+    if (data == nullptr || data->file_size == 0 || data->file_size > SIZE_MAX || mapped_start != nullptr) return data;
+    void* bytes = mmap(nullptr, static_cast<std::size_t>(data->file_size), PROT_READ, MAP_PRIVATE, data->fd, 0);
+    if (bytes == MAP_FAILED) return data;  // read in pieces instead
+    page_size = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    mapped_length = static_cast<std::size_t>(data->file_size);
+    mapped_start = static_cast<uint8_t*>(bytes);
+    struct sigaction action {};
+    action.sa_sigaction = on_sigbus;
+    action.sa_flags = SA_SIGINFO | SA_NODEFER;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGBUS, &action, nullptr);
+    data->mapping = static_cast<uint8_t*>(bytes);
+    data->extents.push_back({0, data->file_size, data->mapping, 0, true});
+    return data;
+}
 
 FontData* open_font_data(const char* path) {
     int fd;
@@ -117,6 +162,11 @@ uint64_t font_data_size(const FontData* data) {
 void close_font_data(FontData* data) {
     if (data == nullptr) return;
     for (Extent& e : data->extents) free_bytes(e.bytes, e.mapped);
+    if (data->mapping != nullptr) {
+        munmap(data->mapping, static_cast<std::size_t>(data->file_size));
+        mapped_start = nullptr;
+        mapped_length = 0;
+    }
     if (data->fd >= 0) close(data->fd);
     delete data;
 }

@@ -21,6 +21,14 @@ struct FontData;
 // Opens the file for reading; null when it cannot be opened.
 FontData* open_font_data(const char* path);
 
+// Maps the whole file read-only instead, for a reader that wants the whole
+// file at hand (text mode: HarfBuzz reads tables from anywhere in it): only
+// the pages read cost memory. Should the file shrink under the mapping, the
+// pages it lost read as zeros instead of ending the run with SIGBUS. A file
+// that cannot be mapped (not a regular file, an empty one) is read in pieces
+// as open_font_data reads it. Null when it cannot be opened.
+FontData* map_font_data(const char* path);
+
 // A font that is already in memory (the fuzzer's input): the bytes are
 // copied and serve every read.
 FontData* font_data_from_bytes(const uint8_t* bytes, std::size_t size);

@@ -53,6 +53,14 @@ FontEntry* find_or_open_font(const char* path) {
     return font != nullptr ? font : create_font(path, nullptr);
 }
 
+FontEntry* find_or_map_font(const char* path) {
+    FontEntry* font = find_font(path);
+    if (font != nullptr) return font;
+    FontData* data = map_font_data(path);
+    if (data == nullptr) fail_cannot_open(path);
+    return create_font(path, data);
+}
+
 FontEntry* find_or_add_font_bytes(const char* name, const uint8_t* bytes, std::size_t size) {
     FontEntry* font = find_font(name);
     return font != nullptr ? font : create_font(name, font_data_from_bytes(bytes, size));

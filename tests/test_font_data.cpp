@@ -61,6 +61,33 @@ TEST(FontData, AFileThatShrinksUnderARunIsReadSafely) {
     close_font_data(data);
 }
 
+// A mapped file holds what the file holds; the pages a shrinking file takes
+// away read as zeros, where they would end the run with SIGBUS.
+TEST(FontData, AMappedFileThatShrinksReadsZerosWhereItLostPages) {
+    const Bytes contents = counting_bytes(100000);
+    TempFile file(contents);
+    FontData* data = map_font_data(file.c_str());
+    ASSERT_NE(data, nullptr);
+    ByteRange whole = font_bytes(data, 0, 100000);
+    ASSERT_EQ(whole.size, 100000u);
+    EXPECT_EQ(Bytes(whole.data, whole.data + whole.size), contents);
+    EXPECT_EQ(font_bytes(data, 99996, 8).size, 4u);
+
+    ASSERT_EQ(truncate(file.c_str(), 10000), 0);
+    EXPECT_EQ(whole.data[5000], contents[5000]);
+    EXPECT_EQ(whole.data[90000], 0);
+    EXPECT_EQ(whole.data[99999], 0);
+    close_font_data(data);
+
+    // A mapping a second time, once the first is gone, works the same.
+    TempFile again(contents);
+    data = map_font_data(again.c_str());
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(font_bytes(data, 99999, 1).data[0], contents[99999]);
+    close_font_data(data);
+    EXPECT_EQ(map_font_data("/nonexistent/zelk.ttf"), nullptr);
+}
+
 // A font whose glyph data lies far behind its directory, cut off after the
 // font was loaded: the glyph is missing, not a crash.
 TEST_F(ReaderTest, AFontCutShortAfterLoadingYieldsNoGlyph) {

@@ -228,4 +228,36 @@ TEST(TextMode, FontsWithoutOutlinesFailAndVariationsPickAnInstance) {
     }
 }
 
+// Drawn outlines against fontTools' pens and cu2qu, and their places
+// against hb-shape at the same instance (tests/oracle/drawn_outlines.py).
+struct DrawnCase {
+    const char* name;
+    std::string font;
+    int index;
+    const char* variations;
+    const char* text;
+};
+
+void PrintTo(const DrawnCase& c, std::ostream* os) { *os << c.name; }
+
+class DrawnOutlines : public testing::TestWithParam<DrawnCase> {};
+
+TEST_P(DrawnOutlines, StayWithinAThousandthOfAnEmOfFontTools) {
+    const DrawnCase& c = GetParam();
+    RunResult r = run_command({"/usr/bin/python3", ZELK_SOURCE_DIR "/tests/oracle/drawn_outlines.py", ZELK_BINARY,
+                               c.font, std::to_string(c.index), c.variations, c.text});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("ok positions"), std::string::npos) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fonts, DrawnOutlines,
+    testing::Values(
+        DrawnCase{"StaticCff", kPostScript, 0, "", "abgQ&@"},
+        DrawnCase{"CffCollectionFace", "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", 1, "",
+                  "\xe4\xb8\xad\xe6\x96\x87" "Ag"},
+        DrawnCase{"VariableGlyfBlack", kVariable, 0, "wght=900", "aRg&"},
+        DrawnCase{"VariableGlyfThinSlanted", kVariable, 0, "wght=100,slnt=-10", "aRg&"}),
+    [](const testing::TestParamInfo<DrawnCase>& info) { return std::string(info.param.name); });
+
 }  // namespace

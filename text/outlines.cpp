@@ -16,21 +16,21 @@ public:
     void move_to(float x, float y) override {
         end_contour();
         contour_.push_back({{x, y}, true});
-        current_ = {x, y};
+        moved({x, y});
     }
     void line_to(float x, float y) override {
         if (x == current_.x && y == current_.y) return;  // a line that goes nowhere
         contour_.push_back({{x, y}, true});
-        current_ = {x, y};
+        moved({x, y});
     }
     void quadratic_to(float cx, float cy, float x, float y) override {
         contour_.push_back({{cx, cy}, false});
         contour_.push_back({{x, y}, true});
-        current_ = {x, y};
+        moved({x, y});
     }
     void cubic_to(float c1x, float c1y, float c2x, float c2y, float x, float y) override {
         append_cubic_as_quadratic(current_, {c1x, c1y}, {c2x, c2y}, {x, y}, tolerance_, contour_);
-        current_ = {x, y};
+        moved({x, y});
     }
     void close_path() override { end_contour(); }
 
@@ -40,9 +40,29 @@ public:
         return contours_;
     }
 
+    // More points than a glyph may hold were drawn: what came after the
+    // limit was not kept.
+    bool overflowed() const { return overflowed_; }
+
 private:
+    // A hostile charstring may draw without end: what it draws beyond a
+    // glyph's limits is not kept, and the glyph is not drawn.
+    void moved(CurvePoint to) {
+        current_ = to;
+        if (kept_ + contour_.size() > kMaxGlyphPoints) {
+            overflowed_ = true;
+            contour_.clear();
+        }
+    }
+
     void end_contour() {
         if (contour_.empty()) return;
+        kept_ += contour_.size();
+        if (contours_.size() >= kMaxGlyphContours) overflowed_ = true;
+        if (overflowed_) {
+            contour_.clear();
+            return;
+        }
         // A closing point equal to the start is the start again.
         if (contour_.size() > 1 && contour_.back().on_curve && contour_.back().at.x == contour_.front().at.x &&
             contour_.back().at.y == contour_.front().at.y) {
@@ -74,6 +94,8 @@ private:
     }
 
     double tolerance_;
+    std::size_t kept_ = 0;
+    bool overflowed_ = false;
     CurvePoint current_{0, 0};
     std::vector<SplinePoint> contour_;
     std::vector<std::vector<SplinePoint>> contours_;
@@ -147,7 +169,7 @@ bool TextOutlines::decode_drawn(uint32_t glyph) {
     SplineDrawing drawing(static_cast<double>(font_->unitsPerEm) / 1000.0);
     harfbuzz_.draw(glyph, drawing);
     const std::vector<std::vector<SplinePoint>>& contours = drawing.contours();
-    if (contours.size() > kMaxGlyphContours) return false;
+    if (drawing.overflowed()) return false;
     for (const std::vector<SplinePoint>& contour : contours) {
         if (contour.size() > kMaxGlyphPoints - x_.size()) return false;
         for (const SplinePoint& p : contour) {
