@@ -2,7 +2,7 @@
 """zelk's benchmark: wall time against a FreeType-based extractor and a floor,
 or instruction counts.
 
-usage: bench/bench.py [time|instructions] [--zelk PATH] [--rounds N]
+usage: bench/bench.py [time|instructions|text] [--zelk PATH] [--rounds N]
 
 time          Builds the peers (bench/ft_extract.c against libfreetype-dev,
               bench/floor.c, bench/argv_shell.c), checks that zelk and the
@@ -14,6 +14,10 @@ time          Builds the peers (bench/ft_extract.c against libfreetype-dev,
               is shared and noisy, so what counts is the ratio of zelk to
               the extractor within a round; the table gives the median of
               those ratios beside the goals.
+text          Text mode against HarfBuzz's own hb-shape on the same font and
+              text, side by side in each round (hyperfine, 5 runs each): T1,
+              one character of the CJK collection NotoSansCJK-Regular.ttc
+              (face 0), in time and in peak memory; T2, W2's 100,000 letters.
 instructions  User-space instructions of one zelk run per workload
               (valgrind --tool=callgrind), which do not move with the load
               of the machine, beside the most each may take.
@@ -56,6 +60,14 @@ W2_FLOOR_GOAL = 3.0  # zelk's W2 at most three times the floor's
 W5_W4_GOAL = 1.15    # zelk's own W5 / W4
 TEXT_MODE_WORKLOAD = "W2"  # also run through text mode (--text) ...
 TEXT_MODE_GOAL = 2.0       # ... at most twice the default mode's time
+
+NOTO_CJK = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"
+# name, font, text; zelk --text / hb-shape in time (median of the rounds'
+# ratios), and in peak memory where given.
+TEXT_WORKLOADS = [
+    ("T1", NOTO_CJK, "\u4e2d".encode(), 1.2, 2.0),
+    ("T2", DEJAVU, WORKLOADS[1][2], 1.0, None),
+]
 
 # The instruction counts zelk had before its reader was rebuilt: none may rise.
 INSTRUCTION_GOALS = {"W1": 1868094, "W2": 946755974, "W3": 3540442, "W4": 168119, "W5": 168119}
@@ -187,6 +199,68 @@ def report(times, rounds, text_mode):
     sys.exit(0 if all_met else 1)
 
 
+def peak_kb(argv):
+    """The peak resident memory of one run, in kB."""
+    child = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(child.pid, 0)
+    if status != 0:
+        fail("%s exited with %d" % (argv[0], status))
+    return usage.ru_maxrss
+
+
+def text_mode(zelk, rounds):
+    if not shutil.which("hyperfine") or not shutil.which("hb-shape"):
+        fail("hyperfine and hb-shape (libharfbuzz-bin) are needed")
+    if not os.path.exists(NOTO_CJK):
+        fail("missing %s (fonts-noto-cjk)" % NOTO_CJK)
+    work = tempfile.mkdtemp(prefix="zelk-bench-")
+    try:
+        tools = build_peers(work)
+        ratios = {name: [] for name, *_ in TEXT_WORKLOADS}
+        ms = {name: ([], []) for name, *_ in TEXT_WORKLOADS}
+        memory = {}
+        for name, font, text, _, _ in TEXT_WORKLOADS:
+            path = os.path.join(work, name + ".text")
+            with open(path, "wb") as f:
+                f.write(text)
+            memory[name] = (peak_kb([zelk, "--text", font, text.decode()]),
+                            peak_kb(["hb-shape", "--text-file=" + path, font]))
+        for r in range(rounds):
+            for name, font, text, _, _ in TEXT_WORKLOADS:
+                path = os.path.join(work, name + ".text")
+                out = os.path.join(work, "round.json")
+                subprocess.run(["hyperfine", "--shell=" + tools["argv_shell"], "--runs", "5",
+                                "--warmup", "3" if r == 0 else "0", "--style", "none", "--export-json", out,
+                                " ".join([zelk, "--text", font, "@" + path]),
+                                " ".join([shutil.which("hb-shape"), "--text-file=" + path, font])],
+                               check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                with open(out) as f:
+                    ours, theirs = (statistics.mean(result["times"]) for result in json.load(f)["results"])
+                ratios[name].append(ours / theirs)
+                ms[name][0].append(ours * 1000)
+                ms[name][1].append(theirs * 1000)
+            print("round %d of %d done" % (r + 1, rounds), file=sys.stderr)
+        print()
+        print("| workload | zelk --text ms | hb-shape ms | time ratio | goal | zelk --text kB | hb-shape kB "
+              "| memory ratio | goal | met |")
+        print("|---|---|---|---|---|---|---|---|---|---|")
+        all_met = True
+        for name, font, text, time_goal, memory_goal in TEXT_WORKLOADS:
+            ratio = statistics.median(ratios[name])
+            ours_kb, theirs_kb = memory[name]
+            met = ratio <= time_goal and (memory_goal is None or ours_kb / theirs_kb <= memory_goal)
+            all_met = all_met and met
+            print("| %s | %.2f | %.2f | %.3f | <= %.1f | %d | %d | %.2f | %s | %s |" % (
+                name, statistics.median(ms[name][0]), statistics.median(ms[name][1]), ratio, time_goal,
+                ours_kb, theirs_kb, ours_kb / theirs_kb, "<= %.1f" % memory_goal if memory_goal else "",
+                "yes" if met else "NO"))
+        print()
+        print("medians of %d rounds; ratios are medians of the per-round ratios" % rounds)
+        sys.exit(0 if all_met else 1)
+    finally:
+        shutil.rmtree(work)
+
+
 def instructions_mode(zelk):
     if not shutil.which("valgrind"):
         fail("valgrind is needed")
@@ -207,7 +281,7 @@ def instructions_mode(zelk):
 
 def main():
     parser = argparse.ArgumentParser(description="zelk's benchmark")
-    parser.add_argument("mode", nargs="?", default="time", choices=["time", "instructions"])
+    parser.add_argument("mode", nargs="?", default="time", choices=["time", "instructions", "text"])
     parser.add_argument("--zelk", default=os.path.join(HERE, "..", "build", "zelk"))
     parser.add_argument("--rounds", type=int, default=15)
     args = parser.parse_args()
@@ -217,6 +291,8 @@ def main():
             fail("missing %s (fonts-dejavu-core, fonts-droid-fallback, a build of zelk)" % path)
     if args.mode == "time":
         time_mode(zelk, args.rounds)
+    elif args.mode == "text":
+        text_mode(zelk, args.rounds)
     else:
         instructions_mode(zelk)
 

@@ -145,6 +145,27 @@ def text_mode_seeds(dejavu):
     seed("text-composites", b"ABC", font, 2, TEXT_MODE)
     seed("collection-default", b"AB", collection([font, font]), 0x11, COLLECTION)
     seed("collection-text", b"CB", collection([font, font]), 0x13, TEXT_MODE | COLLECTION)
+    outline_seeds(shaping)
+
+
+def outline_seeds(shaping):
+    """Seeds for the outlines text mode draws through HarfBuzz: CFF, CFF2,
+    and glyf with variations (the choice byte's high bits pick an instance:
+    1 wght=700, 2 wght=100,slnt=-10)."""
+    cantarell = "/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf"
+    inter = "/usr/share/fonts/truetype/inter-vf/Inter.var.ttf"
+    plain = dict(drop_tables=shaping["drop_tables"])
+    cff = subset_font(cantarell, "ab", **plain)
+    seed("text-cff", b"ab", cff, 0x01, TEXT_MODE)
+    cff2 = TTFont(io.BytesIO(cff), lazy=False, recalcBBoxes=False)
+    cff2.getGlyphOrder()  # read before the conversion, which needs it
+    from fontTools.varLib.cff import convertCFFtoCFF2
+    convertCFFtoCFF2(cff2)
+    buf = io.BytesIO()
+    cff2.save(buf)
+    seed("text-cff2", b"ba", buf.getvalue(), 0x02, TEXT_MODE)
+    seed("text-variable-glyf", b"a", subset_font(inter, "a", **plain), 0x11, TEXT_MODE)
+    seed("text-variable-glyf-slanted", b"a", subset_font(inter, "a", **plain), 0x21, TEXT_MODE)
 
 
 if __name__ == "__main__":
