@@ -3,6 +3,9 @@
 // what text mode alone refuses.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <regex>
 
 #include "font_builder.h"
@@ -259,5 +262,51 @@ INSTANTIATE_TEST_SUITE_P(
         DrawnCase{"VariableGlyfBlack", kVariable, 0, "wght=900", "aRg&"},
         DrawnCase{"VariableGlyfThinSlanted", kVariable, 0, "wght=100,slnt=-10", "aRg&"}),
     [](const testing::TestParamInfo<DrawnCase>& info) { return std::string(info.param.name); });
+
+// A glyph of 65,535 curves, half of them through control points tens of
+// thousands of units away, drawn for each of 20 characters: cheap, as its
+// outline is drawn once and each curve costs a bounded number of pieces.
+TEST(TextMode, HostilePostScriptOutlinesStayCheap) {
+    char directory[] = "/tmp/zelk-hostile-XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    const std::string font = std::string(directory) + "/hostile.otf";
+    RunResult made = run_command({"/usr/bin/python3", ZELK_SOURCE_DIR "/tests/oracle/hostile_cff.py", font, "65535"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    RunResult r = run_zelk({"--text", font, std::string(20, 'a')});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::size_t blocks = 0;
+    for (std::size_t at = r.out.find("object { // Char: 'a'"); at != std::string::npos;
+         at = r.out.find("object { // Char: 'a'", at + 1)) {
+        ++blocks;
+    }
+    EXPECT_EQ(blocks, 20u);
+    EXPECT_LT(r.seconds, 5.0);
+    EXPECT_LT(r.max_rss_kb, 128 * 1024);
+    std::remove(font.c_str());
+    rmdir(directory);
+}
+
+// A font of more than 40 tables, its outline tables behind the 40th entry
+// (tags in order, as the format asks: capitals first): the default mode
+// reads only the first 40 entries (and finds no glyph), text mode the whole
+// directory, as HarfBuzz does.
+TEST(TextMode, ReadsTheWholeTableDirectory) {
+    GlyfAndLoca gl = glyf_and_loca({simple_glyph({{{0, 0}}}), simple_glyph({{{0, 0}, {500, 0}, {500, 500}}})});
+    FontBuilder builder;
+    for (int i = 0; i < 40; ++i) builder.table("PD" + std::to_string(10 + i), {});
+    builder.table("cmap", cmap_table({{3, 1, cmap_format4({{65, 65, 65472, 0}, {0xFFFF, 0xFFFF, 1, 0}})}}))
+        .table("glyf", gl.glyf)
+        .table("head", head_table(1000))
+        .table("loca", loca_table(gl.offsets, false))
+        .table("maxp", maxp_table(2));
+    TempFile font(builder.build());
+    RunResult text = run_zelk({"--text", font.path(), "A"});
+    EXPECT_EQ(text.status, 0) << text.err;
+    ASSERT_EQ(blocks_of(text.out).size(), 1u);
+    EXPECT_NE(text.out.find("      contour 3, "), std::string::npos) << text.out;
+    RunResult plain = run_zelk({font.path(), "A"});
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(plain.out, "// Font: '" + font.path() + "'\n");
+}
 
 }  // namespace
