@@ -6,7 +6,8 @@ through its pens, and against fontTools' cu2qu for the number of points.
 usage: drawn_outlines.py ZELK FONT INDEX VARIATIONS STRING
 
 For every character of STRING, one run of `zelk --text` gives its block.
-Each contour must start at the font's first point of that contour, and every
+Each contour must start at the font's first point of that contour, turn the
+way the font's does, not repeat its start at its end, and every
 point of zelk's quadratic spline must lie within a thousandth of an em of
 fontTools' outline and every point of that outline near zelk's spline. A
 glyph may take at most 5% more points than cu2qu's conversion at the same
@@ -84,6 +85,12 @@ def spline_samples(points):
             pieces.append(sample_quadratic(full[i][:2], full[i + 1][:2], full[i + 2][:2]))
             i += 2
     return numpy.concatenate(pieces)
+
+
+def signed_area(samples):
+    """Positive for a contour that turns counter-clockwise."""
+    x, y = samples[:, 0], samples[:, 1]
+    return 0.5 * float(numpy.sum(x * numpy.roll(y, -1) - numpy.roll(x, -1) * y))
 
 
 def source_contours(glyph_set, name, tolerance):
@@ -173,7 +180,11 @@ def main(zelk, path, index, variations, text):
             slack = units * 5e-7 + STEP
             if theirs["first"] is not None and math.dist(mine[0][:2], theirs["first"]) > slack:
                 fail("%r contour %d starts at %s, not at %s" % (ch, k, mine[0][:2], theirs["first"]))
+            if len(mine) > 1 and mine[-1][2] and math.dist(mine[-1][:2], mine[0][:2]) == 0:
+                fail("%r contour %d repeats its start at its end" % (ch, k))
             spline = spline_samples(mine)
+            if signed_area(spline) * signed_area(theirs["samples"]) < 0:
+                fail("%r contour %d turns the other way" % (ch, k))
             away = cKDTree(theirs["samples"]).query(spline)[0].max()
             back = cKDTree(spline).query(theirs["samples"])[0].max()
             if away > tolerance + slack or back > tolerance + slack:
