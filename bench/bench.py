@@ -200,17 +200,18 @@ def report(times, rounds, text_mode):
 
 
 def peak_kb(argv):
-    """The peak resident memory of one run, in kB."""
-    child = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    _, status, usage = os.wait4(child.pid, 0)
-    if status != 0:
-        fail("%s exited with %d" % (argv[0], status))
-    return usage.ru_maxrss
+    """The peak resident memory of one run, in kB, as GNU time reports it:
+    a child of Python's would count the interpreter's pages it was forked
+    with."""
+    with tempfile.NamedTemporaryFile(mode="r") as report:
+        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report.name, *argv], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return int(report.read().split()[-1])
 
 
 def text_mode(zelk, rounds):
-    if not shutil.which("hyperfine") or not shutil.which("hb-shape"):
-        fail("hyperfine and hb-shape (libharfbuzz-bin) are needed")
+    if not shutil.which("hyperfine") or not shutil.which("hb-shape") or not os.path.exists("/usr/bin/time"):
+        fail("hyperfine, hb-shape (libharfbuzz-bin) and GNU time (time) are needed")
     if not os.path.exists(NOTO_CJK):
         fail("missing %s (fonts-noto-cjk)" % NOTO_CJK)
     work = tempfile.mkdtemp(prefix="zelk-bench-")
@@ -224,7 +225,7 @@ def text_mode(zelk, rounds):
             with open(path, "wb") as f:
                 f.write(text)
             memory[name] = (peak_kb([zelk, "--text", font, text.decode()]),
-                            peak_kb(["hb-shape", "--text-file=" + path, font]))
+                            peak_kb([shutil.which("hb-shape"), "--text-file=" + path, font]))
         for r in range(rounds):
             for name, font, text, _, _ in TEXT_WORKLOADS:
                 path = os.path.join(work, name + ".text")
