@@ -256,11 +256,11 @@ TEST_P(DrawnOutlines, StayWithinAThousandthOfAnEmOfFontTools) {
 INSTANTIATE_TEST_SUITE_P(
     Fonts, DrawnOutlines,
     testing::Values(
-        DrawnCase{"StaticCff", kPostScript, 0, "", "abgQ&@"},
+        DrawnCase{"StaticCff", kPostScript, 0, "", "abg Q&@\xc3\xa9"},
         DrawnCase{"CffCollectionFace", "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", 1, "",
                   "\xe4\xb8\xad\xe6\x96\x87" "Ag"},
-        DrawnCase{"VariableGlyfBlack", kVariable, 0, "wght=900", "aRg&"},
-        DrawnCase{"VariableGlyfThinSlanted", kVariable, 0, "wght=100,slnt=-10", "aRg&"}),
+        DrawnCase{"VariableGlyfBlack", kVariable, 0, "wght=900", "a\xc3\xa9 \xc3\x85Rg&"},
+        DrawnCase{"VariableGlyfThinSlanted", kVariable, 0, "wght=100,slnt=-10", "a\xc3\xa9 \xc3\x85Rg&"}),
     [](const testing::TestParamInfo<DrawnCase>& info) { return std::string(info.param.name); });
 
 // A glyph of 65,535 curves, half of them through control points tens of

@@ -24,7 +24,7 @@ import sys
 
 import numpy
 from fontTools.cu2qu import curve_to_quadratic
-from fontTools.pens.recordingPen import RecordingPen
+from fontTools.pens.recordingPen import DecomposingRecordingPen
 from fontTools.ttLib import TTFont
 from scipy.spatial import cKDTree
 
@@ -96,7 +96,7 @@ def signed_area(samples):
 def source_contours(glyph_set, name, tolerance):
     """fontTools' drawing: per contour its first point, its samples and the
     points cu2qu would give it."""
-    pen = RecordingPen()
+    pen = DecomposingRecordingPen(glyph_set)  # composites flattened
     glyph_set[name].draw(pen)
     contours = []
     for op, args in pen.value:
@@ -166,6 +166,8 @@ def main(zelk, path, index, variations, text):
         blocks = parse_blocks(run(zelk, path, index, variations, ch))
         source = source_contours(glyph_set, name, tolerance)
         if not source:
+            if blocks:
+                fail("%r has no outline, but zelk drew one" % ch)
             continue
         if len(blocks) != 1:
             fail("%r: %d blocks" % (ch, len(blocks)))
