@@ -61,6 +61,13 @@ void prepare_heap(std::size_t text_size) {
 
 int main(int argc, char** argv) {
     const Options options = read_command_line(argc, argv);
+    // HarfBuzz reads a face index's high 16 bits as a named instance of a
+    // variable font: above 65535 it would draw another font than the one
+    // the number names.
+    if (options.index > 0xFFFF) {
+        fail_command_line(("--index " + std::to_string(options.index) +
+                           ": text mode reads fonts 0 to 65535 of a collection").c_str());
+    }
 
     const Positional positional = read_positional(options, argc, argv);
     const std::string text(positional.text, positional.text_length);

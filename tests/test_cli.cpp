@@ -2,8 +2,10 @@
 // exit status, on fonts that need no glyph data.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <regex>
 
 #include "font_builder.h"
@@ -179,6 +181,30 @@ TEST(Cli, OptionsComeBeforeTheFontPath) {
     RunResult first = run_zelk({"--index", "0", kCollection, "Ab"});
     EXPECT_EQ(first.status, 0);
     EXPECT_NE(first.out.find("object { // Char: 'b'"), std::string::npos);
+}
+
+// zelk runs the zelk-text that lies beside it, and says why when it cannot:
+// here a zelk-text that is no program at all.
+TEST(Cli, TextModeThatCannotRunSaysWhy) {
+    char directory[] = "/tmp/zelk-program-XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    const std::string zelk = std::string(directory) + "/zelk";
+    const std::string text = std::string(directory) + "/zelk-text";
+    ASSERT_EQ(run_command({"cp", ZELK_BINARY, zelk}).status, 0);
+    {
+        std::FILE* f = std::fopen(text.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("not a program\n", f);
+        std::fclose(f);
+    }
+    ASSERT_EQ(chmod(text.c_str(), 0755), 0);
+    RunResult r = run_command({zelk, "--text", kSans, "A"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "zelk: can't run zelk-text: Exec format error\n");
+    std::remove(text.c_str());
+    std::remove(zelk.c_str());
+    rmdir(directory);
 }
 
 }  // namespace

@@ -155,6 +155,9 @@ TEST(TextMode, WrongStringsAndFeaturesEndWithStatusTwoAndNoOutput) {
         {{"--text", "--features", "kern=abc", kSans, "A"}, "zelk: --features: 'kern=abc' .*\n"},
         {{"--text", "--features", "-kern,,liga", kSans, "A"}, "zelk: --features: .*\n"},
         {{"--text", "--index", "3", kCollection, "A"}, "zelk: --index 3: .* holds 3 fonts, 0 to 2\n"},
+        // HarfBuzz would read the high bits as a named instance.
+        {{"--text", "--index", "65536", kCollection, "A"},
+         "zelk: --index 65536: text mode reads fonts 0 to 65535 of a collection\n"},
     };
     for (const Case& c : cases) {
         RunResult r = run_zelk(c.args);
@@ -307,6 +310,23 @@ TEST(TextMode, ReadsTheWholeTableDirectory) {
     RunResult plain = run_zelk({font.path(), "A"});
     EXPECT_EQ(plain.status, 0);
     EXPECT_EQ(plain.out, "// Font: '" + font.path() + "'\n");
+}
+
+// A cluster's text in a block's comment stops after 64 bytes, where a
+// character begins, and says so: a letter with 40 marks is one cluster of
+// some 40 glyphs (HarfBuzz may compose the first mark with the letter),
+// each with an outline.
+TEST(TextMode, LongClustersAreCutInComments) {
+    std::string text = "a";
+    for (int i = 0; i < 40; ++i) text += "\xcc\x81";  // U+0301, a combining acute
+    RunResult r = run_zelk({"--text", kSans, text});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::vector<Block> blocks = blocks_of(r.out);
+    ASSERT_GE(blocks.size(), 40u);
+    for (const Block& b : blocks) EXPECT_EQ(b.label, text.substr(0, 63) + "...");
+    // Up to 64 bytes, the whole text stands.
+    RunResult whole = run_zelk({"--text", kSans, text.substr(0, 63)});
+    EXPECT_EQ(blocks_of(whole.out).front().label, text.substr(0, 63));
 }
 
 }  // namespace

@@ -12,6 +12,21 @@ namespace {
 
 struct Nothing {};
 
+// A cluster's text, as its blocks' label: at most kMaxLabel bytes of it,
+// cut where a character begins and followed by "..." when cut. Real
+// clusters are far shorter; a hostile one (a letter with thousands of
+// marks) would otherwise repeat its whole text in every block of it.
+constexpr std::size_t kMaxLabel = 64;
+
+std::string_view label_of(const std::string& text, std::size_t begin, std::size_t end, std::string& cut) {
+    if (end - begin <= kMaxLabel) return std::string_view(text.data() + begin, end - begin);
+    std::size_t stop = begin + kMaxLabel;
+    while (stop > begin && (static_cast<unsigned char>(text[stop]) & 0xC0) == 0x80) --stop;
+    cut.assign(text, begin, stop - begin);
+    cut += "...";
+    return cut;
+}
+
 }  // namespace
 
 void layout_shaped_text(Scene& scene, const FontEntry* font, TextOutlines& outlines, const std::string& text,
@@ -35,6 +50,7 @@ void layout_shaped_text(Scene& scene, const FontEntry* font, TextOutlines& outli
     // A block is the same wherever its glyph stands with the same vertical
     // offset: the memo's key is the two together.
     BlockMemo<Nothing> memo;
+    std::string cut;  // a label cut short
     float pen_x = 0.0f;
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
         const ShapedGlyph g = glyphs[i];
@@ -48,7 +64,7 @@ void layout_shaped_text(Scene& scene, const FontEntry* font, TextOutlines& outli
         }
         if (entry->drawn) {
             const std::size_t begin = std::min<std::size_t>(g.cluster, text.size());
-            const std::string_view label(text.data() + begin, next_start[begin] - begin);
+            const std::string_view label = label_of(text, begin, next_start[begin], cut);
             scene.place(label, entry->block, pen_x + static_cast<float>(g.x_offset) / units);
         }
         pen_x = pen_x + static_cast<float>(g.x_advance) / units;
