@@ -83,10 +83,6 @@ FontEntry* load_font(const char* path) {
     return read_table_directory(find_or_open_font(path), 0);
 }
 
-FontEntry* load_font_bytes(const char* name, const uint8_t* bytes, std::size_t size) {
-    return read_table_directory(find_or_add_font_bytes(name, bytes, size), 0);
-}
-
 // A TrueType collection begins with its header: the tag 'ttcf', a version,
 // numFonts and an offset to each font's offset table. Any other file is a
 // single font, font 0. A collection header cut short holds no fonts.

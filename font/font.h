@@ -101,13 +101,10 @@ extern FontEntry* font_list;
 FontEntry* find_or_open_font(const char* path);
 // The same with the whole file mapped (font/font_data.h, map_font_data).
 FontEntry* find_or_map_font(const char* path);
-// The same for a font already in memory, registered under `name`.
-FontEntry* find_or_add_font_bytes(const char* name, const uint8_t* bytes, std::size_t size);
 void release_fonts();
 
 // Table directory and header tables (directory.cpp).
 FontEntry* load_font(const char* path);
-FontEntry* load_font_bytes(const char* name, const uint8_t* bytes, std::size_t size);
 // Font `index` of a TrueType collection, or of a single font (index 0
 // only), whose file `font` was registered for: its directory is read into
 // `font`. An index that names no font reads nothing and is answered as

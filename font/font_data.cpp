@@ -35,7 +35,8 @@ struct Extent {
 // page, the faults of a fresh buffer cost more than reading into it.
 constexpr uint64_t kLargePiece = 256 * 1024;
 
-// A piece that is the whole file (text mode reads it so) is laid on 2 MB
+// A piece that is the whole file (text mode reads one so where it cannot
+// map the file) is laid on 2 MB
 // boundaries and asked for as huge pages, where the kernel has them: reading
 // into small fresh pages took four times as long. It comes once per font;
 // the glyph windows of a hostile font, many and large, keep to small pages,
@@ -142,16 +143,6 @@ FontData* open_font_data(const char* path) {
     const uint64_t size = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
     FontData* data = new (std::nothrow) FontData{fd, size, {}, 0};
     if (data == nullptr) fail_out_of_memory();
-    return data;
-}
-
-FontData* font_data_from_bytes(const uint8_t* bytes, std::size_t size) {
-    uint64_t mapped;
-    uint8_t* copy = allocate_bytes(size, true, mapped);
-    FontData* data = new (std::nothrow) FontData{-1, size, {}, 0};
-    if (copy == nullptr || data == nullptr) fail_out_of_memory();
-    if (size != 0) std::memcpy(copy, bytes, size);
-    data->extents.push_back({0, size, copy, mapped, true});
     return data;
 }
 

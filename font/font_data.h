@@ -29,10 +29,6 @@ FontData* open_font_data(const char* path);
 // as open_font_data reads it. Null when it cannot be opened.
 FontData* map_font_data(const char* path);
 
-// A font that is already in memory (the fuzzer's input): the bytes are
-// copied and serve every read.
-FontData* font_data_from_bytes(const uint8_t* bytes, std::size_t size);
-
 // The size of the file when it was opened.
 uint64_t font_data_size(const FontData* data);
 

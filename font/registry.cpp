@@ -61,11 +61,6 @@ FontEntry* find_or_map_font(const char* path) {
     return create_font(path, data);
 }
 
-FontEntry* find_or_add_font_bytes(const char* name, const uint8_t* bytes, std::size_t size) {
-    FontEntry* font = find_font(name);
-    return font != nullptr ? font : create_font(name, font_data_from_bytes(bytes, size));
-}
-
 void release_fonts() {
     FontEntry* font = font_list;
     while (font != nullptr) {

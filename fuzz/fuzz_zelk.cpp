@@ -1,7 +1,10 @@
 // Drives the whole path from font bytes to scene text, in both modes: the
-// directory (of a collection's font too), the character mapping and
-// decoding through the glyph cache, or shaping with HarfBuzz and composite
-// glyphs, the writer, the release of every font.
+// font written to a file (a memfd) and read as zelk reads files, piece by
+// piece in the default mode and mapped in text mode; the directory (of a
+// collection's font too), the character mapping and decoding through the
+// default mode's layout, or shaping, drawing and composite glyphs at an
+// instance through text mode's; the scene and its writer; the release of
+// every font.
 //
 // Input: byte 0 holds the length L of the string (its low 5 bits) and the
 // mode (its high 3 bits: 0-3 the default mode, 4-7 text mode), bytes 1..L
@@ -10,9 +13,11 @@
 // collection indices out of range make zelk exit by design; those inputs
 // are passed over here and covered by the tests.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -54,6 +59,10 @@ bool pick_font(const uint8_t* font, std::size_t size, unsigned pick, unsigned lo
     return directory_is_whole(font, size, 0);
 }
 
+// The file the font bytes are written to for each input, and its path.
+int font_file = -1;
+char font_path[64];
+
 const float kOffsets[] = {0.0f, 0.05f, -0.1f, 1.0f, 1e30f};
 const char* const kFeatures[] = {"", "-kern", "-kern,-liga", "+smcp,dlig"};
 const char* const kVariations[] = {"", "wght=700", "wght=100,slnt=-10", "wdth=50,opsz=9"};
@@ -81,13 +90,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     // As zelk reads it: the default mode without --index takes the file as
     // one font whatever it begins with; --index and text mode know
     // collections.
+    // The font is a file, read as zelk reads files: piece by piece in the
+    // default mode, mapped in text mode.
+    if (ftruncate(font_file, 0) != 0 ||
+        pwrite(font_file, font_bytes_in, font_size, 0) != static_cast<ssize_t>(font_size)) {
+        std::abort();
+    }
     FontEntry* font;
     if (collection || text_mode) {
-        font = find_or_add_font_bytes("fuzz.ttf", font_bytes_in, font_size);
+        font = text_mode ? find_or_map_font(font_path) : find_or_open_font(font_path);
         uint32_t numFonts;
         if (load_collection_font(font, index, numFonts) != CollectionFont::kFound) std::abort();  // picked above
     } else {
-        font = load_font_bytes("fuzz.ttf", font_bytes_in, font_size);
+        font = load_font(font_path);
     }
 
     if (!text_mode) {
@@ -126,6 +141,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    font_file = memfd_create("zelk-fuzz-font", 0);
+    if (font_file < 0) std::abort();
+    std::snprintf(font_path, sizeof font_path, "/proc/self/fd/%d", font_file);
     // The scene text itself is not checked here; keep the terminal quiet.
     const int null_output = open("/dev/null", O_WRONLY);
     if (null_output < 0 || dup2(null_output, STDOUT_FILENO) < 0) std::abort();
