@@ -21,13 +21,7 @@ struct Placement {
 };
 
 OutlineView view_of(const GlyphEntry* glyph) {
-    OutlineView view;
-    view.x = glyph->x;
-    view.y = glyph->y;
-    view.flags = glyph->flags;
-    view.contour_end = glyph->contour_end;
-    view.contour_count = static_cast<std::size_t>(glyph->numberOfContours);
-    return view;
+    return {glyph->x, glyph->y, glyph->flags, glyph->contour_end, static_cast<std::size_t>(glyph->numberOfContours)};
 }
 
 }  // namespace

@@ -30,15 +30,7 @@ public:
             ends_.push_back(static_cast<uint16_t>(x_.size()));
         }
     }
-    OutlineView view() const {
-        OutlineView v;
-        v.x = x_.data();
-        v.y = y_.data();
-        v.flags = flags_.data();
-        v.contour_end = ends_.data();
-        v.contour_count = ends_.size();
-        return v;
-    }
+    OutlineView view() const { return {x_.data(), y_.data(), flags_.data(), ends_.data(), ends_.size()}; }
 
 private:
     std::vector<float> x_, y_;

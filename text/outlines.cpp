@@ -183,11 +183,5 @@ bool TextOutlines::decode_drawn(uint32_t glyph) {
 }
 
 OutlineView TextOutlines::view() const {
-    OutlineView view;
-    view.x = x_.data();
-    view.y = y_.data();
-    view.flags = flags_.data();
-    view.contour_end = contour_end_.data();
-    view.contour_count = contour_end_.size();
-    return view;
+    return {x_.data(), y_.data(), flags_.data(), contour_end_.data(), contour_end_.size()};
 }
