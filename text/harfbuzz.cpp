@@ -74,7 +74,7 @@ hb_draw_funcs_t* make_draw_funcs() {
 }  // namespace
 
 HarfBuzzFont::HarfBuzzFont(const uint8_t* data, std::size_t size, unsigned index)
-    : data_(data) {
+    : data_(data), size_(size) {
     blob_ = hb_blob_create(reinterpret_cast<const char*>(data), static_cast<unsigned>(size), HB_MEMORY_MODE_READONLY,
                            nullptr, nullptr);
     face_ = hb_face_create(blob_, index);
@@ -96,11 +96,12 @@ HarfBuzzFont::~HarfBuzzFont() {
 bool HarfBuzzFont::table(const char tag[4], uint32_t& offset, uint32_t& length) const {
     hb_blob_t* table = hb_face_reference_table(face_, HB_TAG(tag[0], tag[1], tag[2], tag[3]));
     unsigned size = 0;
-    const char* bytes = hb_blob_get_data(table, &size);
-    // A table of the face is a piece of the file's blob, never a copy.
-    const bool found = bytes != nullptr && size > 0;
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(hb_blob_get_data(table, &size));
+    // A table of the face is a piece of the file's blob; one that were not
+    // (a copy HarfBuzz made) has no place in the file to give.
+    const bool found = bytes != nullptr && size > 0 && bytes >= data_ && bytes - data_ < static_cast<std::ptrdiff_t>(size_);
     if (found) {
-        offset = static_cast<uint32_t>(reinterpret_cast<const uint8_t*>(bytes) - data_);
+        offset = static_cast<uint32_t>(bytes - data_);
         length = size;
     }
     hb_blob_destroy(table);

@@ -54,6 +54,7 @@ public:
 private:
     hb_draw_funcs_t* draw_funcs_;
     const uint8_t* data_;
+    std::size_t size_;
     hb_blob_t* blob_;
     hb_face_t* face_;
     hb_font_t* font_;

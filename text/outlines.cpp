@@ -110,33 +110,28 @@ private:
 bool find_outline_source(FontEntry* font, HarfBuzzFont& harfbuzz, OutlineSource& source) {
     uint32_t offset;
     uint32_t length;
-    // A directory entry of the reader's, for a table HarfBuzz found.
-    const auto entry_of = [&](uint8_t entry[16]) {
+    uint8_t entry[16] = {};  // a directory entry of the reader's, for a table HarfBuzz found
+    const auto entry_of = [&] {
         for (int i = 0; i < 4; ++i) entry[8 + i] = static_cast<uint8_t>(offset >> (24 - 8 * i));
+        return entry;
     };
-    uint8_t entry[16] = {};
     if (font->unitsPerEm == kUnitsPerEmUnread && harfbuzz.table("head", offset, length)) {
-        entry_of(entry);
-        read_head_table(font, entry);
+        read_head_table(font, entry_of());
     }
-    if (font->numGlyphs == 0 && harfbuzz.table("maxp", offset, length)) {
-        entry_of(entry);
-        read_maxp_table(font, entry);
-    }
-    if (font->loca_offset == 0 && harfbuzz.table("loca", offset, length)) font->loca_offset = offset;
-    if (font->glyf_offset == 0 && harfbuzz.table("glyf", offset, length)) font->glyf_offset = offset;
+    if (font->numGlyphs == 0 && harfbuzz.table("maxp", offset, length)) read_maxp_table(font, entry_of());
+    const bool loca = harfbuzz.table("loca", offset, length);
+    if (loca && font->loca_offset == 0) font->loca_offset = offset;
+    const bool glyf = harfbuzz.table("glyf", offset, length);
+    if (glyf && font->glyf_offset == 0) font->glyf_offset = offset;
     harfbuzz.set_scale(font->unitsPerEm);
 
-    const bool glyf = font->loca_offset != 0 && font->glyf_offset != 0 && harfbuzz.table("glyf", offset, length) &&
-                      harfbuzz.table("loca", offset, length);
-    if (glyf) {
+    if (loca && glyf) {
         source = harfbuzz.varied() ? OutlineSource::kDrawn : OutlineSource::kGlyf;
         return true;
     }
     source = OutlineSource::kDrawn;
     return harfbuzz.table("CFF ", offset, length) || harfbuzz.table("CFF2", offset, length);
 }
-
 
 TextOutlines::TextOutlines(const FontEntry* font, const HarfBuzzFont& harfbuzz, OutlineSource source)
     : font_(font), harfbuzz_(harfbuzz), source_(source), units_(static_cast<float>(font->unitsPerEm)) {}
@@ -169,9 +164,8 @@ bool TextOutlines::decode_drawn(uint32_t glyph) {
     SplineDrawing drawing(static_cast<double>(font_->unitsPerEm) / 1000.0);
     harfbuzz_.draw(glyph, drawing);
     const std::vector<std::vector<SplinePoint>>& contours = drawing.contours();
-    if (drawing.overflowed()) return false;
+    if (drawing.overflowed()) return false;  // so every end below fits in 16 bits
     for (const std::vector<SplinePoint>& contour : contours) {
-        if (contour.size() > kMaxGlyphPoints - x_.size()) return false;
         for (const SplinePoint& p : contour) {
             x_.push_back(static_cast<float>(p.at.x) / units_);
             y_.push_back(static_cast<float>(p.at.y) / units_);
