@@ -118,8 +118,10 @@ void write_block(std::string_view label, const GlyphText& text, float x_offset) 
     if (head <= standard_output::kBufferSize && text.most <= standard_output::kBufferSize - head) {
         char* p = standard_output::reserve(head + text.most);
         p = put(p, kBlockStart);
-        std::memcpy(p, label.data(), label.size());
-        standard_output::commit(write_glyph_text_at(p + label.size(), text, x_offset));
+        // Labels are mostly a character of a few bytes: copied by hand, not
+        // through a call.
+        for (char c : label) *p++ = c;
+        standard_output::commit(write_glyph_text_at(p, text, x_offset));
         return;
     }
     // A block larger than the buffer: piece by piece.

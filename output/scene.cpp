@@ -17,16 +17,10 @@ void Scene::note(std::string_view messages) {
     }
 }
 
-void Scene::place(std::string_view label, const GlyphText& block, float x_offset) {
-    if (placed_) {
-        standard_output::write("+\n", 2);
-        if (!waiting_.empty()) {
-            standard_output::write(waiting_.data(), waiting_.size());
-            waiting_.clear();
-        }
-    }
-    write_block(label, block, x_offset);
-    placed_ = true;
+void Scene::join_with_waiting() {
+    standard_output::write("+\n", 2);
+    standard_output::write(waiting_.data(), waiting_.size());
+    waiting_.clear();
 }
 
 void Scene::finish() {

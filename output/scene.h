@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/standard_output.h"
 #include "output/glyph_writer.h"
 
 class Scene {
@@ -25,14 +26,30 @@ public:
     void note(std::string_view messages);
 
     // The block of one glyph, labelled `label`, with x_offset added to its
-    // x coordinates.
-    void place(std::string_view label, const GlyphText& block, float x_offset);
+    // x coordinates. Inline: it runs once per glyph of the text.
+    void place(std::string_view label, const GlyphText& block, float x_offset) {
+        if (placed_) {
+            if (waiting_.empty()) {
+                char* p = standard_output::reserve(2);
+                p[0] = '+';
+                p[1] = '\n';
+                standard_output::commit(p + 2);
+            } else {
+                join_with_waiting();
+            }
+        }
+        write_block(label, block, x_offset);
+        placed_ = true;
+    }
 
     // The messages still waiting, the closing brace of the outer object,
     // and everything out to standard output.
     void finish();
 
 private:
+    // "+", then the messages that waited for it.
+    void join_with_waiting();
+
     bool outer_;
     bool placed_ = false;  // a block has been written
     std::string waiting_;  // messages behind the last block
