@@ -34,8 +34,14 @@ OutlineView view_of(const GlyphEntry* glyph) {
 // A character without a glyph (an empty glyph such as the space, a composite,
 // malformed data) writes no block and moves the pen by char_offset alone, as
 // a glyph of zero width would.
+//
+// The memo may let a block go to stay within its budget; the code is then
+// fetched again. A code whose glyph was found once would have been served
+// from the glyph list, without a lookup and so without messages: the
+// messages of its second fetch are not the run's.
 void layout_text(Scene& scene, FontEntry* font, const char* text, std::size_t text_length, float char_offset) {
     BlockMemo<Placement> memo;
+    bool found[256] = {};
     float pen_x = 0.0f;
     for (std::size_t i = 0; i < text_length; ++i) {
         const uint8_t code = static_cast<uint8_t>(text[i]);
@@ -44,8 +50,9 @@ void layout_text(Scene& scene, FontEntry* font, const char* text, std::size_t te
             BlockMemo<Placement>::Entry& entry = memo.add(code);
             const GlyphEntry* glyph = get_char_glyph(font, code);
             std::string messages = take_reader_messages(font);
-            scene.note(messages);
+            if (!found[code]) scene.note(messages);
             if (glyph != nullptr) {
+                found[code] = true;
                 memo.draw(entry, view_of(glyph));
                 const float units = static_cast<float>(glyph->font->unitsPerEm);
                 entry.extra.shift = static_cast<float>(glyph->xMin) / units;

@@ -27,6 +27,10 @@ int main(int argc, char** argv) {
     if (text == nullptr) fail_out_of_memory();
     std::memcpy(text, positional.text, positional.text_length + 1);
 
+    // The font file is mapped, not read: the run touches only the pages of
+    // the tables and glyphs it reads, and glyph data that a hostile loca
+    // makes overlap is held once.
+    find_or_map_font(argv[options.font_argument]);
     FontEntry* font = open_requested_font(options, argv[options.font_argument], options.has_index);
     Scene scene(font->path, positional.text_length > 1);
     layout_text(scene, font, text, positional.text_length, positional.char_offset);

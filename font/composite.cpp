@@ -89,100 +89,159 @@ bool append_contours(GlyphPoints& out, const std::vector<uint16_t>& ends, const 
     return true;
 }
 
-class Assembler {
-public:
-    explicit Assembler(const FontEntry* font) : font_(font) {}
-
-    // Appends the outline of `glyph_index` to `out`.
-    bool append(uint16_t glyph_index, int depth, GlyphPoints& out) {
-        if (++visits_ > kMaxComponentVisits) return false;
-        GlyphHeader header;
-        uint32_t start;
-        switch (read_glyph(font_, glyph_index, header, simple_, start)) {
-            case GlyphKind::kMalformed: return false;
-            case GlyphKind::kNone:
-            case GlyphKind::kEmpty: return true;  // no outline: nothing to add
-            case GlyphKind::kSimple: return append_simple(out);
-            case GlyphKind::kComposite: break;
-        }
-        if (depth >= kMaxComponentDepth) return false;
-        for (uint16_t on_path : path_) {
-            if (on_path == glyph_index) return false;  // a cycle
-        }
-        path_.push_back(glyph_index);
-        const bool whole = append_composite(start, depth, out);
-        path_.pop_back();
-        return whole;
-    }
-
-private:
-    bool append_simple(GlyphPoints& out) {
-        return append_contours(out, simple_.endPtsOfContours, simple_.x, simple_.y, simple_.flags);
-    }
-
-    bool append_composite(uint32_t start, int depth, GlyphPoints& out) {
-        ByteReader in(font_bytes(font_->data, start, kMaxCompositeGlyphBytes));
-        if (!in.skip(kGlyphHeaderSize)) return false;  // read already
-        for (;;) {
-            Component c;
-            if (!read_component(in, c)) return false;
-            GlyphPoints part;
-            if (!append(c.glyphIndex, depth + 1, part)) return false;
-            if (!place(c, out, part)) return false;
-            if (!append_contours(out, part.contour_ends, part.x, part.y, part.flags)) return false;
-            if ((c.flags & MORE_COMPONENTS) == 0) return true;
-        }
-    }
-
-    // Transforms the component's points and moves them into place against
-    // the outline built so far.
-    static bool place(const Component& c, const GlyphPoints& base, GlyphPoints& part) {
-        if (c.transformed) {
-            for (std::size_t i = 0; i < part.x.size(); ++i) {
-                const int64_t x = part.x[i];
-                const int64_t y = part.y[i];
-                part.x[i] = static_cast<int32_t>(mul_fix(x, c.xx) + mul_fix(y, c.xy));
-                part.y[i] = static_cast<int32_t>(mul_fix(x, c.yx) + mul_fix(y, c.yy));
-            }
-        }
-        int64_t dx;
-        int64_t dy;
-        if (c.flags & ARGS_ARE_XY_VALUES) {
-            dx = c.argument1;
-            dy = c.argument2;
-            if (c.transformed && (c.flags & SCALED_COMPONENT_OFFSET)) {
-                const auto column_length = [](int64_t a, int64_t b) {
-                    return static_cast<int64_t>(std::llround(std::hypot(static_cast<double>(a), static_cast<double>(b))));
-                };
-                dx = mul_fix(dx, column_length(c.xx, c.xy));
-                dy = mul_fix(dy, column_length(c.yy, c.yx));
-            }
-        } else {
-            // Point argument1 of the outline so far meets point argument2 of
-            // this component.
-            const auto k = static_cast<std::size_t>(c.argument1);
-            const auto l = static_cast<std::size_t>(c.argument2);
-            if (k >= base.x.size() || l >= part.x.size()) return false;
-            dx = int64_t{base.x[k]} - part.x[l];
-            dy = int64_t{base.y[k]} - part.y[l];
-        }
+// Transforms a component's points and moves them into place against the
+// outline built so far.
+bool place(const Component& c, const GlyphPoints& base, GlyphPoints& part) {
+    if (c.transformed) {
         for (std::size_t i = 0; i < part.x.size(); ++i) {
-            part.x[i] = static_cast<int32_t>(part.x[i] + dx);
-            part.y[i] = static_cast<int32_t>(part.y[i] + dy);
+            const int64_t x = part.x[i];
+            const int64_t y = part.y[i];
+            part.x[i] = static_cast<int32_t>(mul_fix(x, c.xx) + mul_fix(y, c.xy));
+            part.y[i] = static_cast<int32_t>(mul_fix(x, c.yx) + mul_fix(y, c.yy));
         }
-        return true;
     }
-
-    const FontEntry* font_;
-    SimpleGlyph simple_;
-    std::vector<uint16_t> path_;
-    uint32_t visits_ = 0;
-};
+    int64_t dx;
+    int64_t dy;
+    if (c.flags & ARGS_ARE_XY_VALUES) {
+        dx = c.argument1;
+        dy = c.argument2;
+        if (c.transformed && (c.flags & SCALED_COMPONENT_OFFSET)) {
+            const auto column_length = [](int64_t a, int64_t b) {
+                return static_cast<int64_t>(std::llround(std::hypot(static_cast<double>(a), static_cast<double>(b))));
+            };
+            dx = mul_fix(dx, column_length(c.xx, c.xy));
+            dy = mul_fix(dy, column_length(c.yy, c.yx));
+        }
+    } else {
+        // Point argument1 of the outline so far meets point argument2 of
+        // this component.
+        const auto k = static_cast<std::size_t>(c.argument1);
+        const auto l = static_cast<std::size_t>(c.argument2);
+        if (k >= base.x.size() || l >= part.x.size()) return false;
+        dx = int64_t{base.x[k]} - part.x[l];
+        dy = int64_t{base.y[k]} - part.y[l];
+    }
+    for (std::size_t i = 0; i < part.x.size(); ++i) {
+        part.x[i] = static_cast<int32_t>(part.x[i] + dx);
+        part.y[i] = static_cast<int32_t>(part.y[i] + dy);
+    }
+    return true;
+}
 
 }  // namespace
 
+GlyphAssembler::GlyphAssembler(const FontEntry* font, std::size_t budget_points)
+    : font_(font), budget_(budget_points) {}
+
+const GlyphPoints* GlyphAssembler::outline(uint16_t glyph_index) {
+    if (known_.empty()) known_.resize(font_->numGlyphs);
+    return assemble(glyph_index, 0);
+}
+
+const GlyphPoints* GlyphAssembler::assemble(uint16_t glyph_index, int depth) {
+    if (glyph_index >= known_.size()) return nullptr;  // not a glyph of the font
+    Known& known = known_[glyph_index];
+    switch (known.state) {
+        case Known::kFailed:
+        case Known::kWorking: return nullptr;  // malformed, or a cycle
+        case Known::kWhole:
+            if (known.height > 0 && depth + known.height > kMaxComponentDepth) return nullptr;
+            if (known.stored) {
+                stored_.splice(stored_.begin(), stored_, known.at);
+                return &known.at->points;
+            }
+            break;  // let go: assembled again
+        case Known::kUnknown:
+            if (depth >= known.fails_from) return nullptr;
+            break;
+    }
+
+    GlyphHeader header;
+    uint32_t start;
+    GlyphPoints out;
+    switch (read_glyph(font_, glyph_index, header, simple_glyph_, start)) {
+        case GlyphKind::kMalformed: known.state = Known::kFailed; return nullptr;
+        case GlyphKind::kNone:
+        case GlyphKind::kEmpty: break;  // no outline
+        case GlyphKind::kSimple:
+            append_contours(out, simple_glyph_.endPtsOfContours, simple_glyph_.x, simple_glyph_.y,
+                            simple_glyph_.flags);
+            break;
+        case GlyphKind::kComposite: {
+            bool depth_failure = false;
+            if (depth >= kMaxComponentDepth) {
+                depth_failure = true;
+            } else {
+                known.state = Known::kWorking;
+                if (assemble_composite(start, depth, known, out, depth_failure)) break;
+            }
+            if (depth_failure) {
+                known.state = Known::kUnknown;
+                if (depth < known.fails_from) known.fails_from = static_cast<uint8_t>(depth);
+            } else {
+                known.state = Known::kFailed;
+            }
+            return nullptr;
+        }
+    }
+    if (known.state != Known::kWhole) {
+        known.state = Known::kWhole;
+        if (known.visits == 0) known.visits = 1;
+    }
+    return store(glyph_index, std::move(out));
+}
+
+bool GlyphAssembler::assemble_composite(uint32_t start, int depth, Known& known, GlyphPoints& out,
+                                        bool& depth_failure) {
+    ByteReader in(font_bytes(font_->data, start, kMaxCompositeGlyphBytes));
+    if (!in.skip(kGlyphHeaderSize)) return false;  // read already
+    uint32_t visits = 1;
+    int height = 1;
+    for (;;) {
+        Component c;
+        if (!read_component(in, c)) return false;
+        const GlyphPoints* component = assemble(c.glyphIndex, depth + 1);
+        if (component == nullptr) {
+            // Failed where it stands, or wherever it would stand.
+            depth_failure = c.glyphIndex < known_.size() && (known_[c.glyphIndex].state == Known::kUnknown ||
+                                                             known_[c.glyphIndex].state == Known::kWhole);
+            return false;
+        }
+        GlyphPoints part = *component;
+        const Known& below = known_[c.glyphIndex];
+        visits += below.visits;
+        if (visits > kMaxComponentVisits) return false;
+        if (below.height + 1 > height) height = below.height + 1;
+        if (!place(c, out, part)) return false;
+        if (!append_contours(out, part.contour_ends, part.x, part.y, part.flags)) return false;
+        if ((c.flags & MORE_COMPONENTS) == 0) break;
+    }
+    known.state = Known::kWhole;
+    known.visits = visits;
+    known.height = static_cast<uint8_t>(height);
+    return true;
+}
+
+const GlyphPoints* GlyphAssembler::store(uint16_t glyph_index, GlyphPoints&& points) {
+    const auto cost = [](const GlyphPoints& p) { return p.x.size() + p.contour_ends.size() + 16; };
+    stored_.push_front({glyph_index, std::move(points)});
+    Known& known = known_[glyph_index];
+    known.stored = true;
+    known.at = stored_.begin();
+    stored_points_ += cost(known.at->points);
+    // The newest stays whatever its size.
+    while (stored_points_ > budget_ && stored_.size() > 1) {
+        Stored& oldest = stored_.back();
+        stored_points_ -= cost(oldest.points);
+        known_[oldest.glyph].stored = false;
+        stored_.pop_back();
+    }
+    return &known.at->points;
+}
+
 bool decode_glyph_points(const FontEntry* font, uint16_t glyph_index, GlyphPoints& out) {
-    out = GlyphPoints{};
-    Assembler assembler(font);
-    return assembler.append(glyph_index, 0, out);
+    GlyphAssembler assembler(font);
+    const GlyphPoints* points = assembler.outline(glyph_index);
+    out = points != nullptr ? *points : GlyphPoints{};
+    return points != nullptr;
 }

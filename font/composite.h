@@ -11,7 +11,10 @@
 #define ZELK_FONT_COMPOSITE_H
 
 #include <cstdint>
+#include <list>
 #include <vector>
+
+#include "font/glyph_data.h"
 
 struct FontEntry;
 
@@ -39,10 +42,62 @@ constexpr uint32_t kMaxComponentVisits = 65535;
 constexpr std::size_t kMaxGlyphPoints = 65535;
 constexpr std::size_t kMaxGlyphContours = 32767;
 
-// The outline of glyph `glyph_index`, or false when it is malformed: a
-// component cycle, nesting or work beyond the limits, an anchor point that
-// does not exist, a read that comes up short. A glyph without an outline
-// gives true and no points.
+// The outlines of one face's glyphs, composites assembled, for a run that
+// asks for many. Each glyph's assembly, or its failure, is kept per glyph
+// index, components included: a component shared by many glyphs is
+// assembled once, and the whole run's work is bounded by the font's size,
+// not by how often its glyphs are asked for. Outlines are kept within a
+// budget of points, those used longest ago going first; a failure, a
+// glyph's nesting height and its count of component visits stay for the
+// run (a few bytes a glyph).
+class GlyphAssembler {
+public:
+    explicit GlyphAssembler(const FontEntry* font, std::size_t budget_points = std::size_t{1} << 20);
+    GlyphAssembler(const GlyphAssembler&) = delete;
+    GlyphAssembler& operator=(const GlyphAssembler&) = delete;
+
+    // The outline of glyph `glyph_index`, or null when it is malformed: a
+    // component cycle, nesting or work beyond the limits, an anchor point
+    // that does not exist, a read that comes up short. A glyph without an
+    // outline gives an outline without points. Valid until the next call.
+    const GlyphPoints* outline(uint16_t glyph_index);
+
+private:
+    struct Stored {
+        uint16_t glyph;
+        GlyphPoints points;
+    };
+    // What the run knows of one glyph. A glyph at nesting depth d (the
+    // glyph asked for at 0) is whole when its components are, d + height
+    // stays within the nesting limit, and the components it visits, itself
+    // included, stay within the limit. A cycle, a malformed record or too
+    // much work fails a glyph wherever it stands; too deep a nesting fails
+    // it from that depth on, and it is tried again when asked for higher up.
+    struct Known {
+        enum State : uint8_t { kUnknown, kWorking, kFailed, kWhole };
+        State state = kUnknown;
+        uint8_t fails_from = 0xFF;       // the depth from which it is known to fail
+        uint8_t height = 0;              // 0 for a simple glyph, 1 + its components' most for a composite
+        bool stored = false;
+        uint32_t visits = 0;             // itself and every component below it
+        std::list<Stored>::iterator at;  // where its outline is kept, when stored
+    };
+
+    const GlyphPoints* assemble(uint16_t glyph_index, int depth);
+    bool assemble_composite(uint32_t start, int depth, Known& known, GlyphPoints& out, bool& depth_failure);
+    const GlyphPoints* store(uint16_t glyph_index, GlyphPoints&& points);
+
+    const FontEntry* font_;
+    std::size_t budget_;
+    std::size_t stored_points_ = 0;
+    std::vector<Known> known_;    // per glyph index, made at the first call
+    std::list<Stored> stored_;    // the outlines kept, most recently used first
+    SimpleGlyph simple_glyph_;    // a simple glyph's points as read, before they are kept
+};
+
+// The outline of glyph `glyph_index` alone, or false when it is malformed
+// (as GlyphAssembler::outline). A glyph without an outline gives true and
+// no points.
 bool decode_glyph_points(const FontEntry* font, uint16_t glyph_index, GlyphPoints& out);
 
 #endif

@@ -39,6 +39,7 @@ struct FontEntry {
     uint32_t cmap_offset;
     uint32_t glyf_offset;
     GlyphEntry* glyphs;          // glyph cache, newest first, owned
+    uint32_t glyph_points;       // the points of the glyphs in the cache
     FontEntry* next;
     std::string notes;           // non-fatal messages not yet taken (font/messages.h)
 };
@@ -134,6 +135,9 @@ GlyphEntry* build_glyph_entry(FontEntry* font, GlyphOutline* outline);
 void release_glyph_entry(GlyphEntry* glyph);
 
 // Glyph cache (glyph_cache.cpp): the glyph of one character, or null.
+// The cache holds at most kGlyphCachePoints points: the glyphs decoded
+// longest ago go first, the newest stays whatever its size.
+constexpr uint32_t kGlyphCachePoints = uint32_t{1} << 18;
 GlyphEntry* get_char_glyph(FontEntry* font, uint8_t code);
 
 #endif

@@ -1,13 +1,15 @@
 // The bytes of a font file, read from the file once, when a run first needs
 // them, and kept until the font is released.
 //
-// A run needs a few scattered pieces of a font (the directory, head, maxp,
-// the cmap subtable, two loca entries and the data of each glyph it draws),
-// so the file is read in pieces as they are asked for, rounded out to whole
-// blocks, each piece read once: memory and time grow with what the run
-// reads, not with the size of the file. The file is read with pread, not
-// mapped: a file that shrinks while zelk runs only makes later reads come up
-// short, where a mapping would die with SIGBUS.
+// Both programs map the file read-only (map_font_data): a run needs a few
+// scattered pieces of a font (the directory, head, maxp, the cmap subtable,
+// loca entries and the data of each glyph it draws), and only the pages
+// read cost memory and time, however the pieces overlap. Should the file
+// shrink under the mapping, the pages it lost read as zeros.
+//
+// A file that cannot be mapped (not a regular file, an empty one, a second
+// font of the process) is read with pread in pieces as they are asked for,
+// rounded out to whole blocks, each piece read once.
 #ifndef ZELK_FONT_FONT_DATA_H
 #define ZELK_FONT_FONT_DATA_H
 

@@ -38,6 +38,7 @@ FontEntry* create_font(const char* path, FontData* data) {
     font->cmap_offset = 0;
     font->glyf_offset = 0;
     font->glyphs = nullptr;
+    font->glyph_points = 0;
 
     // Lookups go by path, so the place in the list does not matter; the
     // head is the cheapest.

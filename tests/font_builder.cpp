@@ -168,6 +168,18 @@ Bytes simple_glyph(const std::vector<ContourPoints>& contours) {
     return raw_glyph(g);
 }
 
+Bytes points_at_origin_glyph(unsigned points) {
+    RawGlyph g(1);
+    g.endPtsOfContours = {points - 1};
+    const uint8_t same_place = 0x01 | 0x08 | 0x10 | 0x20;  // on the curve, repeated, x and y unchanged
+    for (unsigned left = points; left > 0;) {
+        const unsigned run = left < 256 ? left : 256;
+        g.flags.insert(g.flags.end(), {same_place, static_cast<uint8_t>(run - 1)});
+        left -= run;
+    }
+    return raw_glyph(g);
+}
+
 Bytes raw_glyph(const RawGlyph& glyph) {
     ByteWriter g;
     g.i16(glyph.numberOfContours).i16(glyph.xMin).i16(glyph.yMin).i16(glyph.xMax).i16(glyph.yMax);

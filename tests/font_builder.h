@@ -96,6 +96,10 @@ struct RawGlyph {
 };
 Bytes raw_glyph(const RawGlyph& glyph);
 
+// One contour of `points` points (at most 65535), all at the origin and on
+// the curve, from some 500 bytes of repeated flags.
+Bytes points_at_origin_glyph(unsigned points);
+
 // One component of a composite glyph. Its arguments are written as words;
 // `transform` holds 0, 1, 2 or 4 F2Dot14 values (a scale, an x and y scale,
 // a 2x2 matrix) and sets the matching flag.

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,34 +28,76 @@ std::string slurp(const std::string& path) {
 }  // namespace
 
 RunResult run_command(const std::vector<std::string>& argv, const std::string& input) {
+    RunSetup setup;
+    setup.input = input;
+    return run_command(argv, setup);
+}
+
+RunResult run_command(const std::vector<std::string>& argv, const RunSetup& setup) {
     TempFile out_file({});
     TempFile err_file({});
-    TempFile in_file(Bytes(input.begin(), input.end()));
+    TempFile in_file(Bytes(setup.input.begin(), setup.input.end()));
+    int pipe_ends[2] = {-1, -1};
+    if (setup.only_count_output && pipe(pipe_ends) != 0) throw std::runtime_error("pipe failed");
     std::fflush(nullptr);
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
         int in = open(in_file.c_str(), O_RDONLY);
-        int out = open(out_file.c_str(), O_WRONLY | O_TRUNC);
+        int out = setup.only_count_output ? pipe_ends[1] : open(out_file.c_str(), O_WRONLY | O_TRUNC);
         int err = open(err_file.c_str(), O_WRONLY | O_TRUNC);
         if (in < 0 || out < 0 || err < 0) _exit(127);
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
+        if (setup.only_count_output) close(pipe_ends[0]);
+        if (setup.address_space != 0) {
+            const struct rlimit limit = {setup.address_space, setup.address_space};
+            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
+        }
         std::vector<char*> args;
         for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
         execvp(args[0], args.data());
         _exit(127);
     }
+    RunResult result;
+    if (setup.only_count_output) {
+        close(pipe_ends[1]);
+        // A needle may straddle two reads: keep its length less one byte of
+        // the last read in front of the next.
+        std::string window;
+        std::vector<char> buffer(1 << 16);
+        for (;;) {
+            const ssize_t n = read(pipe_ends[0], buffer.data(), buffer.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            const std::size_t got = static_cast<std::size_t>(n);
+            if (result.out.size() < (1u << 16)) {
+                result.out.append(buffer.data(), std::min(got, (std::size_t{1} << 16) - result.out.size()));
+            }
+            result.out_size += got;
+            if (setup.needle.empty()) continue;
+            window.append(buffer.data(), got);
+            for (std::size_t at = window.find(setup.needle); at != std::string::npos;
+                 at = window.find(setup.needle, at + 1)) {
+                ++result.needles;
+            }
+            const std::size_t keep = std::min(window.size(), setup.needle.size() - 1);
+            window.erase(0, window.size() - keep);
+        }
+        close(pipe_ends[0]);
+    }
     int wstatus = 0;
     struct rusage usage {};
     if (wait4(pid, &wstatus, 0, &usage) < 0) throw std::runtime_error("wait4 failed");
-    RunResult result;
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     result.max_rss_kb = usage.ru_maxrss;
-    result.out = slurp(out_file.path());
+    if (!setup.only_count_output) {
+        result.out = slurp(out_file.path());
+        result.out_size = result.out.size();
+    }
     result.err = slurp(err_file.path());
     result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -WTERMSIG(wstatus);
     return result;
@@ -70,9 +114,13 @@ std::string hex(const std::string& bytes) {
 }
 
 RunResult run_zelk(const std::vector<std::string>& args) {
+    return run_zelk(args, RunSetup{});
+}
+
+RunResult run_zelk(const std::vector<std::string>& args, const RunSetup& setup) {
     std::vector<std::string> argv{ZELK_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());
-    return run_command(argv);
+    return run_command(argv, setup);
 }
 
 RunResult run_zelk_writing_to(Stdout how, const std::vector<std::string>& args) {

@@ -11,6 +11,25 @@ struct RunResult {
     int status;  // the exit status as the shell sees it, or -signal
     double seconds = 0;  // wall time
     long max_rss_kb = 0;  // peak resident memory of the process
+    std::size_t out_size = 0;  // every byte written on standard output
+    std::size_t needles = 0;   // occurrences of RunSetup::needle in it
+};
+
+// Built with the sanitizers: a process's peak memory is mostly theirs.
+#ifdef ZELK_SANITIZED
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// How a run is set up beyond its arguments.
+struct RunSetup {
+    std::string input;               // standard input
+    std::size_t address_space = 0;   // the process's address space limit (RLIMIT_AS) in bytes; 0: none
+    // Standard output is counted (out_size, needles) and only its first
+    // 64 KiB kept in `out`: for runs that print hundreds of megabytes.
+    bool only_count_output = false;
+    std::string needle;              // counted when only_count_output
 };
 
 // Arguments after the command name, passed byte for byte.
@@ -32,5 +51,7 @@ std::string hex(const std::string& bytes);
 
 // Runs any command (argv[0] is searched in PATH), optionally feeding stdin.
 RunResult run_command(const std::vector<std::string>& argv, const std::string& input = "");
+RunResult run_command(const std::vector<std::string>& argv, const RunSetup& setup);
+RunResult run_zelk(const std::vector<std::string>& args, const RunSetup& setup);
 
 #endif

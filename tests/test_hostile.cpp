@@ -2,12 +2,19 @@
 // stays small in memory and prints only what its input says.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "font_builder.h"
 #include "process.h"
 
 namespace {
+
+std::size_t font_size(const TempFile& file) {
+    struct stat st;
+    return stat(file.c_str(), &st) == 0 ? static_cast<std::size_t>(st.st_size) : 0;
+}
 
 std::string all_bytes() {
     std::string s;
@@ -94,21 +101,22 @@ HostileCase many_points_cut_short() {
             "object {\n   }\n"};
 }
 
-HostileCase many_points_whole() {
-    // 65535 points at the origin from 512 bytes of repeated flags: a real
-    // glyph, printed twice. Six points stand on the contour's first line,
-    // then 13105 lines of five, then the last four.
-    RawGlyph g(1);
-    g.endPtsOfContours = {65534};
-    const uint8_t same_place = 0x01 | 0x08 | 0x10 | 0x20;
-    for (int i = 0; i < 255; ++i) g.flags.insert(g.flags.end(), {same_place, 255});
-    g.flags.insert(g.flags.end(), {same_place, 254});
+// The contour line and points of points_at_origin_glyph(65535): six points
+// on the contour's first line, then 13105 lines of five, then the last four.
+std::string contour_at_origin_65535() {
 #define O "<0.000000, 0.000000, 0>"
     std::string contour = "      contour 65535, " O ", " O ", " O ", " O ", " O ", " O ", \n";
     for (int line = 0; line < 13105; ++line) contour += O ", " O ", " O ", " O ", " O ", \n";
     contour += O ", " O ", " O ", " O "\n";
 #undef O
-    return {"PointCount65535Whole", font_with(1, everything_to_glyph(0), {0, 0x20000}, raw_glyph(g)), 0,
+    return contour;
+}
+
+HostileCase many_points_whole() {
+    // 65535 points at the origin from 512 bytes of repeated flags: a real
+    // glyph, printed twice.
+    const std::string contour = contour_at_origin_65535();
+    return {"PointCount65535Whole", font_with(1, everything_to_glyph(0), {0, 0x20000}, points_at_origin_glyph(65535)), 0,
             "object {\n"
             "object { // Char: 'a'\n   glyph 1\n" + contour + "   }\n+\n"
             "object { // Char: 'b'\n   glyph 1\n" + contour + "   }\n"
@@ -133,5 +141,80 @@ INSTANTIATE_TEST_SUITE_P(Counts, Hostile,
                          testing::Values(many_glyphs(), many_contours(), many_points_cut_short(),
                                          many_points_whole(), many_segments(), many_tables()),
                          [](const testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
+
+// Memory bounded by the work, not by repetition: a small font can make
+// every character a glyph of 65,535 points, or make every glyph's data a
+// half-megabyte stretch of the file overlapping the next glyph's. The run
+// keeps a fixed budget of glyphs and blocks, and the file's bytes once.
+// (Under the sanitizers, a process's peak memory is mostly their shadow
+// memory: there it is not measured.)
+void expect_peak_within(const RunResult& r, long megabytes) {
+    if (kSanitized) return;
+    EXPECT_LE(r.max_rss_kb, megabytes * 1024) << "peak memory " << r.max_rss_kb / 1024 << " MB";
+}
+
+TEST(Bounds, OneHugeGlyphForEveryCodeIsNotKeptOncePerCode) {
+    TempFile font(font_with(1, everything_to_glyph(0), {0, 0x20000}, points_at_origin_glyph(65535)));
+    ASSERT_LT(font_size(font), 1000u);
+    RunSetup setup;
+    setup.only_count_output = true;
+    setup.needle = "   glyph 1\n" + contour_at_origin_65535() + "   }\n";
+    RunResult r = run_zelk({font.path(), all_bytes()}, setup);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.needles, 255u);
+    // The header, the outer object, 255 blocks of the one glyph each
+    // behind its character, and "+" between them.
+    const std::size_t header = ("// Font: '" + font.path() + "'\n").size();
+    const std::size_t block = std::string("object { // Char: 'c'\n").size() + setup.needle.size();
+    EXPECT_EQ(r.out_size, header + 9 + 255 * block + 254 * 2 + 5);
+    expect_peak_within(r, 64);
+}
+
+// 288 stretches of 16 KiB, one glyph at the start of each of the first 255.
+// Each glyph claims 65,535 bytes of instructions: cut short by loca at 16
+// KiB, it is read on from a window of half a megabyte, which overlaps the
+// next 31 glyphs'. Its flags begin 13 bytes into the fourth stretch behind
+// it, on the low byte of that glyph's instruction length (0xFF: a repeated
+// flag) and the byte after it, the repeat count, where `repeat` says.
+// With one point (end point 0) and any repeat count, the glyph is
+// malformed; with 65,535 points, repeat 254 and then repeated 0xFF flags
+// (255 more points each), it is a whole glyph of 65,535 points, one x and
+// one y byte each, taken from whatever stretch follows.
+Bytes overlapping_windows_font(unsigned last_end_point, uint8_t repeat) {
+    constexpr std::size_t kStretch = 16384;
+    Bytes glyf;
+    for (int stretch = 0; stretch < 288; ++stretch) {
+        Bytes piece = ByteWriter().i16(1).zeros(8).u16(last_end_point).u16(0xFFFF).u8(repeat).data();
+        piece.resize(kStretch, 0xFF);
+        glyf.insert(glyf.end(), piece.begin(), piece.end());
+    }
+    std::vector<uint32_t> offsets;
+    for (uint32_t g = 0; g <= 255; ++g) offsets.push_back(g * kStretch);
+    std::vector<std::pair<unsigned, unsigned>> map;
+    for (unsigned c = 0; c < 256; ++c) map.emplace_back(c, c % 255);
+    return font_with(255, cmap_table({{1, 0, cmap_format0(map)}}), offsets, glyf);
+}
+
+TEST(Bounds, OverlappingGlyphWindowsHoldTheFileOnce) {
+    struct Case {
+        const char* what;
+        unsigned last_end_point;
+        uint8_t repeat;
+        std::size_t blocks;
+        long megabytes;
+    };
+    for (const Case& c : {Case{"malformed glyphs", 0, 0xFF, 0, 64}, Case{"65,535-point glyphs", 65534, 254, 255, 128}}) {
+        TempFile font(overlapping_windows_font(c.last_end_point, c.repeat));
+        RunSetup setup;
+        setup.only_count_output = true;
+        setup.needle = "   glyph 1\n      contour 65535, ";
+        RunResult r = run_zelk({font.path(), all_bytes()}, setup);
+        EXPECT_EQ(r.status, 0) << c.what;
+        EXPECT_EQ(r.err, "") << c.what;
+        EXPECT_EQ(r.needles, c.blocks) << c.what;
+        expect_peak_within(r, c.megabytes);
+    }
+}
 
 }  // namespace

@@ -134,7 +134,11 @@ bool find_outline_source(FontEntry* font, HarfBuzzFont& harfbuzz, OutlineSource&
 }
 
 TextOutlines::TextOutlines(const FontEntry* font, const HarfBuzzFont& harfbuzz, OutlineSource source)
-    : font_(font), harfbuzz_(harfbuzz), source_(source), units_(static_cast<float>(font->unitsPerEm)) {}
+    : font_(font),
+      harfbuzz_(harfbuzz),
+      source_(source),
+      units_(static_cast<float>(font->unitsPerEm)),
+      assembler_(font) {}
 
 bool TextOutlines::decode(uint32_t glyph) {
     if (glyph >= font_->numGlyphs) return false;
@@ -144,15 +148,16 @@ bool TextOutlines::decode(uint32_t glyph) {
 
 bool TextOutlines::decode_glyf(uint32_t glyph) {
     contour_end_.clear();
-    if (!decode_glyph_points(font_, static_cast<uint16_t>(glyph), points_)) return false;
-    x_.resize(points_.x.size());
-    y_.resize(points_.y.size());
+    const GlyphPoints* points = assembler_.outline(static_cast<uint16_t>(glyph));
+    if (points == nullptr) return false;
+    x_.resize(points->x.size());
+    y_.resize(points->y.size());
     for (std::size_t i = 0; i < x_.size(); ++i) {
-        x_[i] = static_cast<float>(points_.x[i]) / units_;
-        y_[i] = static_cast<float>(points_.y[i]) / units_;
+        x_[i] = static_cast<float>(points->x[i]) / units_;
+        y_[i] = static_cast<float>(points->y[i]) / units_;
     }
-    flags_ = points_.flags;
-    for (uint16_t end : points_.contour_ends) contour_end_.push_back(static_cast<uint16_t>(end + 1u));
+    flags_ = points->flags;
+    for (uint16_t end : points->contour_ends) contour_end_.push_back(static_cast<uint16_t>(end + 1u));
     return true;
 }
 

@@ -48,7 +48,7 @@ private:
     const HarfBuzzFont& harfbuzz_;
     OutlineSource source_;
     float units_;
-    GlyphPoints points_;
+    GlyphAssembler assembler_;
     std::vector<float> x_;
     std::vector<float> y_;
     std::vector<uint8_t> flags_;
