@@ -145,4 +145,42 @@ TEST_F(CompositeTest, HostileCompositesAreCheap) {
     }
 }
 
+// One assembler for the whole run answers every glyph as a fresh decoding
+// of that glyph alone does, whatever it was asked before: a glyph too deep
+// below one asked first is whole when asked for itself, a shared component
+// is placed wherever each glyph puts it, a cycle fails every glyph on it.
+TEST_F(CompositeTest, ARunsAssemblerAnswersAsAFreshDecoding) {
+    // Glyphs 1-30 a chain, each naming the next, glyph 30 the dot; 31 a
+    // cycle with 32; 33 and 34 the chain's glyph 20 moved two ways.
+    std::vector<Bytes> glyphs(35);
+    for (unsigned g = 1; g < 30; ++g) glyphs[g] = composite_glyph({{g + 1, 1, 0}});
+    glyphs[30] = kDot;
+    glyphs[31] = composite_glyph({{32}});
+    glyphs[32] = composite_glyph({{31}});
+    glyphs[33] = composite_glyph({{20, 5, 5}, {30}});
+    glyphs[34] = composite_glyph({{20, -5, 0}});
+    FontEntry* font = load(glyphs);
+
+    std::vector<uint16_t> ascending;
+    for (uint16_t g = 0; g < 35; ++g) ascending.push_back(g);
+    std::vector<uint16_t> descending(ascending.rbegin(), ascending.rend());
+    std::vector<uint16_t> interleaved;
+    for (uint16_t g = 0; g < 35; ++g) interleaved.push_back(static_cast<uint16_t>((g * 11) % 35));
+    for (const auto& order : {ascending, descending, interleaved}) {
+        GlyphAssembler assembler(font);
+        for (uint16_t g : order) {
+            GlyphPoints alone;
+            const bool whole = decode_glyph_points(font, g, alone);
+            const GlyphPoints* points = assembler.outline(g);
+            ASSERT_EQ(points != nullptr, whole) << "glyph " << g;
+            if (whole) {
+                EXPECT_EQ(outline_of(*points), outline_of(alone)) << "glyph " << g;
+            }
+        }
+    }
+    GlyphPoints points;
+    EXPECT_TRUE(decode_glyph_points(font, 30 - kMaxComponentDepth, points));
+    EXPECT_FALSE(decode_glyph_points(font, 29 - kMaxComponentDepth, points));
+}
+
 }  // namespace

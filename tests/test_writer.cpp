@@ -2,10 +2,12 @@
 // of a run around the blocks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "base/standard_output.h"
+#include "output/block_memo.h"
 #include "output/glyph_writer.h"
 #include "output/scene.h"
 
@@ -149,6 +151,40 @@ TEST(Scene, FramesBlocksAndPlacesMessagesWhereTheyArise) {
     EXPECT_EQ(framed(true, {"m1\n", "block", "m2\n", "m3\n", "block", "m4\n"}),
               "// Font: 'f.ttf'\nobject {\nm1\n" + b + "+\nm2\nm3\n" + b + "m4\n   }\n");
     EXPECT_EQ(framed(true, {"m1\n", "m2\n"}), "// Font: 'f.ttf'\nobject {\nm1\nm2\n   }\n");
+}
+
+// The memo keeps the blocks used most recently within its budget, and
+// finds exactly those: checked against a plain list of keys, most recently
+// used first, over a long run of keys that collide in the table and come
+// back after they went.
+TEST(BlockMemo, KeepsTheBlocksUsedMostRecentlyWithinItsBudget) {
+    const HandMadeOutline outline({std::vector<TestPoint>(100, {0.5f, 0.25f, true})});
+    // Room for about five such blocks.
+    BlockFormatter formatter;
+    const GlyphText one = formatter.format(outline.view());
+    const std::size_t block = one.literal.capacity() + 4 * one.piece_end.capacity() + 4 * one.x.capacity();
+    BlockMemo<int> memo(5 * block + 5 * 200);
+
+    std::vector<uint64_t> model;  // the keys drawn, most recently used first
+    uint32_t state = 12345;
+    for (int step = 0; step < 5000; ++step) {
+        state = state * 1103515245u + 12345u;
+        const uint64_t key = uint64_t{(state >> 16) % 12} << 32;  // 12 keys, all alike in their low bits
+        BlockMemo<int>::Entry* entry = memo.find(key);
+        const auto known = std::find(model.begin(), model.end(), key);
+        ASSERT_EQ(entry != nullptr, known != model.end()) << "step " << step;
+        if (entry != nullptr) {
+            ASSERT_TRUE(entry->drawn);
+            ASSERT_EQ(entry->extra, static_cast<int>(key >> 32));
+            model.erase(known);
+        } else {
+            BlockMemo<int>::Entry& added = memo.add(key);
+            memo.draw(added, outline.view());
+            added.extra = static_cast<int>(key >> 32);
+        }
+        model.insert(model.begin(), key);
+        if (model.size() > 5) model.pop_back();
+    }
 }
 
 }  // namespace

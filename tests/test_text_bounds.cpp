@@ -1,0 +1,102 @@
+// Text mode's cost bounded by its work: fonts and strings a few kilobytes
+// long that would make a run keep every outline, repeat a cluster's text in
+// every block, or assemble the same components again for every glyph.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "font_builder.h"
+#include "process.h"
+
+namespace {
+
+const std::string kSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// `count` characters from U+4E00 on, each its own, in UTF-8.
+std::string ideographs(unsigned count) {
+    std::string text;
+    for (unsigned c = 0x4E00; c < 0x4E00 + count; ++c) {
+        text += static_cast<char>(0xE0 | (c >> 12));
+        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return text;
+}
+
+// A font whose characters U+4E00 on map to glyph `first`, `first` + 1, ...
+Bytes font_of(const std::vector<Bytes>& glyphs, unsigned first, unsigned characters) {
+    const GlyfAndLoca gl = glyf_and_loca(glyphs);
+    const unsigned delta = (first - 0x4E00u) & 0xFFFF;
+    return FontBuilder()
+        .table("cmap", cmap_table({{3, 1, cmap_format4({{0x4E00, 0x4E00 + characters - 1, delta, 0},
+                                                        {0xFFFF, 0xFFFF, 1, 0}})}}))
+        .table("glyf", gl.glyf)
+        .table("head", head_table(1000, 1))
+        .table("loca", loca_table(gl.offsets, true))
+        .table("maxp", maxp_table(static_cast<unsigned>(glyphs.size())))
+        .build();
+}
+
+void expect_peak_within(const RunResult& r, long megabytes) {
+    if (kSanitized) return;  // their shadow memory, not zelk's
+    EXPECT_LE(r.max_rss_kb, megabytes * 1024) << "peak memory " << r.max_rss_kb / 1024 << " MB";
+}
+
+// 1,000 composite glyphs, each one 65,535-point glyph moved by its own
+// offset: every one a different block of some 1.6 MB, none of them kept
+// beyond the memo's budget.
+TEST(TextBounds, DistinctHugeGlyphsAreNotAllKept) {
+    std::vector<Bytes> glyphs{{}, points_at_origin_glyph(65535)};
+    for (int k = 0; k < 1000; ++k) glyphs.push_back(composite_glyph({{1, k + 1, 0}}));
+    TempFile font(font_of(glyphs, 2, 1000));
+    RunSetup setup;
+    setup.only_count_output = true;
+    setup.needle = "   glyph 1\n      contour 65535, ";
+    RunResult r = run_zelk({"--text", font.path(), ideographs(1000)}, setup);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.needles, 1000u);
+    // The last glyph's first point: moved by 1,000 units.
+    EXPECT_NE(r.out.find("contour 65535, <0.001000, 0.000000, 0>"), std::string::npos);
+    expect_peak_within(r, 128);
+}
+
+// A letter and 20,000 combining acutes: one cluster of 20,000 glyphs, each
+// block's comment cut to 64 bytes of the cluster's text, so the output
+// grows with the text, not with its square.
+TEST(TextBounds, AHugeClusterPrintsLinearly) {
+    std::string text = "a";
+    for (int i = 0; i < 20000; ++i) text += "\xcc\x81";
+    RunSetup setup;
+    setup.only_count_output = true;
+    setup.needle = "object { // Char: 'a\xcc\x81";
+    RunResult r = run_zelk({"--text", kSans, text}, setup);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_GE(r.needles, 20000u);
+    EXPECT_LT(r.out_size, std::size_t{64} << 20);
+    expect_peak_within(r, 128);
+}
+
+// 20,000 glyphs, each a component U that takes 65,282 component visits
+// (255 components of 255 components of an empty glyph), and then a
+// one-point glyph (even glyphs: each draws that point) or a glyph that is
+// not in the font (odd glyphs: malformed). U is assembled once for the run.
+TEST(TextBounds, SharedComponentsAreAssembledOncePerRun) {
+    constexpr unsigned kGlyphs = 20000;
+    const std::vector<ComponentRecord> to_empty(255, ComponentRecord{1});
+    const std::vector<ComponentRecord> to_middle(255, ComponentRecord{2});
+    std::vector<Bytes> glyphs{{}, {}, composite_glyph(to_empty), composite_glyph(to_middle),
+                              simple_glyph({{{7, 9}}})};
+    for (unsigned k = 0; k < kGlyphs; ++k) {
+        glyphs.push_back(composite_glyph({{3}, {k % 2 == 0 ? 4u : 0xFFFFu}}));
+    }
+    TempFile font(font_of(glyphs, 5, kGlyphs));
+    RunSetup setup;
+    setup.only_count_output = true;
+    setup.needle = "   glyph 1\n      contour 1, <";
+    RunResult r = run_zelk({"--text", font.path(), ideographs(kGlyphs)}, setup);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.needles, kGlyphs / 2);
+    EXPECT_LT(r.seconds, kSanitized ? 20.0 : 5.0);
+}
+
+}  // namespace
