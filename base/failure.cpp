@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 #include "base/standard_output.h"
 
@@ -13,6 +14,10 @@ void fail_with(const char* message, int status) {
 
 void fail_out_of_memory() {
     fail_with("Out of memory\n", 1);
+}
+
+void end_run_when_new_fails() {
+    std::set_new_handler(fail_out_of_memory);
 }
 
 void fail_cannot_open(const char* path) {

@@ -8,6 +8,11 @@
 // "Out of memory" on standard error, exit status 1.
 [[noreturn]] void fail_out_of_memory();
 
+// Makes every failed operator new (a container growing, a std::string, new
+// without std::nothrow, and new with it too) end the run as
+// fail_out_of_memory does, instead of with an uncaught std::bad_alloc.
+void end_run_when_new_fails();
+
 // "Can't open font file: '<path>'" on standard error, exit status 1.
 [[noreturn]] void fail_cannot_open(const char* path);
 

@@ -17,6 +17,7 @@
 #include "output/scene.h"
 
 int main(int argc, char** argv) {
+    end_run_when_new_fails();
     const Options options = read_command_line(argc, argv);
     if (options.text) run_text_mode_program(argv);
 

@@ -12,6 +12,7 @@
 
 #include "base/failure.h"
 #include "cli/command_line.h"
+#include "cli/text_mode_program.h"
 #include "font/font.h"
 #include "font/font_data.h"
 #include "output/scene.h"
@@ -60,6 +61,8 @@ void prepare_heap(std::size_t text_size) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    take_back_standard_error();
+    end_run_when_new_fails();
     const Options options = read_command_line(argc, argv);
     // HarfBuzz reads a face index's high 16 bits as a named instance of a
     // variable font: above 65535 it would draw another font than the one

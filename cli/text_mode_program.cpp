@@ -1,13 +1,21 @@
 #include "cli/text_mode_program.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "base/failure.h"
 #include "cli/command_line.h"
 
 #ifndef ZELK_LIBEXEC_DIR
@@ -35,16 +43,166 @@ std::vector<std::string> candidates() {
     return found;
 }
 
+// The running zelk-text, for the signals passed on to it.
+volatile pid_t text_program = 0;
+
+void pass_on(int signal_number) {
+    if (text_program > 0) kill(text_program, signal_number);
+}
+
+// Ends this run as zelk-text's ended: its exit status, or its signal.
+[[noreturn]] void end_as(int wait_status) {
+    if (WIFSIGNALED(wait_status)) {
+        const int signal_number = WTERMSIG(wait_status);
+        signal(signal_number, SIG_DFL);
+        sigset_t only;
+        sigemptyset(&only);
+        sigaddset(&only, signal_number);
+        sigprocmask(SIG_UNBLOCK, &only, nullptr);
+        raise(signal_number);
+    }
+    std::exit(WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 1);
+}
+
+// What the dynamic loader said when zelk-text could not start: "<program>:
+// error while loading shared libraries: <why>".
+[[noreturn]] void fail_to_start(const std::string &said) {
+    // The loader's ways of saying it ran out of memory: a library it could
+    // not map, an allocation of its own that failed, or ENOMEM's text.
+    std::string lower = said;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* out_of_memory : {"failed to map segment", "cannot allocate", "out of memory", "cannot create cache"}) {
+        if (lower.find(out_of_memory) != std::string::npos) fail_out_of_memory();
+    }
+    const std::string marker = "error while loading shared libraries: ";
+    const std::size_t at = said.find(marker);
+    std::string why = at == std::string::npos ? said : said.substr(at + marker.size());
+    while (!why.empty() && why.back() == '\n') why.pop_back();
+    fail_command_line(("can't run zelk-text: " + why).c_str());
+}
+
+// Whether zelk-text's dynamic loader may fail to map HarfBuzz and the
+// dozen libraries it needs for want of memory: only under a limit on the
+// address space or the data segment, or where the kernel commits memory
+// strictly (overcommit mode 2). Elsewhere mapping a library does not fail
+// for want of memory (the kernel ends a process short of memory later).
+bool loading_may_run_out_of_memory() {
+    for (int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+        struct rlimit limit;
+        if (getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) return true;
+    }
+    char mode = '0';
+    const int file = open("/proc/sys/vm/overcommit_memory", O_RDONLY | O_CLOEXEC);
+    if (file >= 0) {
+        if (read(file, &mode, 1) != 1) mode = '0';
+        close(file);
+    }
+    return mode == '2';
+}
+
+// The reason execve gave, as the run's end.
+[[noreturn]] void fail_to_run(int error) {
+    if (error == ENOMEM || error == EAGAIN) fail_out_of_memory();
+    // It is there but would not run (the command line too long for a
+    // second program, a broken file): say why.
+    fail_command_line((std::string("can't run zelk-text: ") + std::strerror(error)).c_str());
+}
+
+// Runs zelk-text watched: with its standard error on a pipe that this
+// program reads, and the real standard error at the descriptor ZELK_STDERR
+// names. Its main writes one NUL byte on the pipe, then puts its standard
+// error back: what came before the NUL is the dynamic loader's (warnings,
+// passed on as they are); a pipe that ends without it is a program that
+// never reached main. This program then waits for zelk-text and ends as it
+// ended. Two processes cost a few tenths of a millisecond more than one.
+[[noreturn]] void run_watched(const std::string &program, char **argv) {
+    int relay[2];
+    if (pipe2(relay, O_CLOEXEC) != 0) fail_out_of_memory();
+    const int real_stderr = fcntl(STDERR_FILENO, F_DUPFD, 3);
+    if (real_stderr < 0) fail_out_of_memory();
+    std::vector<char *> environment;
+    std::string named = "ZELK_STDERR=" + std::to_string(real_stderr);
+    environment.push_back(&named[0]);
+    for (char **variable = environ; *variable != nullptr; ++variable) {
+        if (std::strncmp(*variable, "ZELK_STDERR=", 12) != 0) environment.push_back(*variable);
+    }
+    environment.push_back(nullptr);
+    // vfork and execve, not posix_spawn: posix_spawn sets every signal's
+    // action again in the new process, some 130 system calls.
+    volatile int exec_error = 0;  // shared with the child until it execs
+    const pid_t child = vfork();
+    if (child == 0) {
+        if (dup2(relay[1], STDERR_FILENO) < 0) {
+            exec_error = errno;
+            _exit(127);
+        }
+        execve(program.c_str(), argv, environment.data());
+        exec_error = errno;
+        _exit(127);
+    }
+    close(relay[1]);
+    close(real_stderr);
+    const int failed = child < 0 ? errno : exec_error;
+    if (failed != 0 && child > 0) {
+        int ignored;
+        waitpid(child, &ignored, 0);
+    }
+    if (failed != 0) fail_to_run(failed);
+    text_program = child;
+    for (int signal_number : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) signal(signal_number, pass_on);
+
+    std::string said;
+    bool started = false;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(relay[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        const char *end = buffer + n;
+        const char *nul = static_cast<const char *>(std::memchr(buffer, '\0', static_cast<std::size_t>(n)));
+        said.append(static_cast<const char *>(buffer), nul != nullptr ? nul : end);
+        if (nul != nullptr) {
+            started = true;
+            break;
+        }
+    }
+    close(relay[0]);
+    if (started && !said.empty()) std::fputs(said.c_str(), stderr);
+
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!started && !said.empty()) fail_to_start(said);
+    end_as(status);
+}
+
 }  // namespace
 
-void run_text_mode_program(char** argv) {
-    for (const std::string& candidate : candidates()) {
+void run_text_mode_program(char **argv) {
+    for (const std::string &candidate : candidates()) {
         if (access(candidate.c_str(), X_OK) != 0) continue;
+        if (loading_may_run_out_of_memory()) run_watched(candidate, argv);
         execv(candidate.c_str(), argv);
-        // It is there but would not run (the command line too long for a
-        // second program, a broken file): say why.
-        const std::string why = std::string("can't run zelk-text: ") + std::strerror(errno);
-        fail_command_line(why.c_str());
+        fail_to_run(errno);
     }
-    fail_command_line("this build has no text mode: zelk-text, built where HarfBuzz is found, is not installed");
+    fail_command_line(
+        "this build has no text mode: zelk-text, built where "
+        "HarfBuzz is found, is not installed");
+}
+
+void take_back_standard_error() {
+    const char *named = std::getenv("ZELK_STDERR");
+    if (named == nullptr) return;
+    char *end;
+    const long descriptor = std::strtol(named, &end, 10);
+    unsetenv("ZELK_STDERR");
+    if (*end != '\0' || descriptor < 3 || descriptor > INT_MAX || fcntl(static_cast<int>(descriptor), F_GETFD) < 0) {
+        return;
+    }
+    ssize_t written;
+    do {
+        written = write(STDERR_FILENO, "", 1);
+    } while (written < 0 && errno == EINTR);
+    dup2(static_cast<int>(descriptor), STDERR_FILENO);
+    close(static_cast<int>(descriptor));
 }

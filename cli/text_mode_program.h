@@ -2,8 +2,14 @@
 #ifndef ZELK_CLI_TEXT_MODE_PROGRAM_H
 #define ZELK_CLI_TEXT_MODE_PROGRAM_H
 
-// Runs zelk-text with argv in place of this program; returns only by
-// ending the run with a message when there is no zelk-text.
+// Runs zelk-text with argv and ends as it ends; "Out of memory" when it
+// cannot start for want of memory, a message when there is no zelk-text or
+// it cannot run.
 [[noreturn]] void run_text_mode_program(char** argv);
+
+// zelk-text's side: puts back the standard error that zelk handed over in
+// ZELK_STDERR, after the mark that says the program started. Nothing when
+// zelk-text was run by hand.
+void take_back_standard_error();
 
 #endif

@@ -2,17 +2,22 @@
 // each a run of the points the entry takes over from the outline. The
 // decoder has already checked that the end points increase strictly, so
 // every contour has at least one point.
-#include <new>
+//
+// The entry, its contours and its contour ends come from malloc, not new:
+// when they cannot be had, the run ends without a message, where every
+// other allocation of the program says "Out of memory" (operator new's
+// failures do, base/failure.h).
+#include <cstdlib>
 
 #include "base/failure.h"
 #include "font/font.h"
 
 GlyphEntry* build_glyph_entry(FontEntry* font, GlyphOutline* outline) {
-    GlyphEntry* glyph = new (std::nothrow) GlyphEntry{};
+    auto* glyph = static_cast<GlyphEntry*>(std::calloc(1, sizeof(GlyphEntry)));
     if (glyph == nullptr) fail_silently();
-    const int contours = outline->numberOfContours;
-    glyph->contours = new (std::nothrow) Contour[contours];
-    glyph->contour_end = new (std::nothrow) uint16_t[contours];
+    const auto contours = static_cast<std::size_t>(outline->numberOfContours);
+    glyph->contours = static_cast<Contour*>(std::calloc(contours, sizeof(Contour)));
+    glyph->contour_end = static_cast<uint16_t*>(std::calloc(contours, sizeof(uint16_t)));
     if (glyph->contours == nullptr || glyph->contour_end == nullptr) fail_silently();
 
     glyph->numberOfContours = outline->numberOfContours;
@@ -29,7 +34,7 @@ GlyphEntry* build_glyph_entry(FontEntry* font, GlyphOutline* outline) {
     outline->y = nullptr;
 
     uint32_t start = 0;
-    for (int c = 0; c < contours; ++c) {
+    for (std::size_t c = 0; c < contours; ++c) {
         const uint32_t end = outline->endPtsOfContours[c] + 1u;
         Contour& contour = glyph->contours[c];
         contour.mark = 0;
@@ -44,10 +49,10 @@ GlyphEntry* build_glyph_entry(FontEntry* font, GlyphOutline* outline) {
 }
 
 void release_glyph_entry(GlyphEntry* glyph) {
-    delete[] glyph->contours;
-    delete[] glyph->contour_end;
+    std::free(glyph->contours);
+    std::free(glyph->contour_end);
     delete[] glyph->flags;
     delete[] glyph->x;
     delete[] glyph->y;
-    delete glyph;
+    std::free(glyph);
 }

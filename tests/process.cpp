@@ -167,3 +167,39 @@ RunResult run_zelk_writing_to(Stdout how, const std::vector<std::string>& args) 
     result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -WTERMSIG(wstatus);
     return result;
 }
+
+LimitSweep sweep_memory_limits(const std::vector<std::string>& args, std::size_t step) {
+    const RunResult full = run_zelk(args);
+    LimitSweep sweep;
+    if (full.status != 0) {
+        sweep.faults.push_back("the unlimited run failed: " + full.err);
+        return sweep;
+    }
+    std::size_t limit = 512 * 1024;
+    for (RunSetup setup; limit < (std::size_t{64} << 20); limit += 64 * 1024) {
+        setup.address_space = limit;
+        if (run_zelk({"--version"}, setup).status == 0) break;
+    }
+    for (int completed_in_a_row = 0; completed_in_a_row < 3 && limit < (std::size_t{1} << 30); limit += step) {
+        RunSetup setup;
+        setup.address_space = limit;
+        const RunResult r = run_zelk(args, setup);
+        ++sweep.runs;
+        const bool part_of_output = full.out.compare(0, r.out.size(), r.out) == 0;
+        if (r.status == 0 && r.out == full.out && r.err.empty()) {
+            ++completed_in_a_row;
+            continue;
+        }
+        completed_in_a_row = 0;
+        if (r.status == 1 && r.err == "Out of memory\n" && part_of_output) {
+            ++sweep.out_of_memory;
+        } else if (r.status == 1 && r.err.empty() && part_of_output) {
+            ++sweep.silent;
+        } else {
+            sweep.faults.push_back("under " + std::to_string(limit / 1024) + " KiB: status " +
+                                   std::to_string(r.status) + ", " + std::to_string(r.out.size()) +
+                                   " bytes out, error \"" + r.err.substr(0, 200) + "\"");
+        }
+    }
+    return sweep;
+}

@@ -46,6 +46,22 @@ enum class Stdout {
 // Runs zelk with standard output set up as `how`; `out` stays empty.
 RunResult run_zelk_writing_to(Stdout how, const std::vector<std::string>& args);
 
+// What zelk did under growing limits on its address space (RLIMIT_AS):
+// from the least under which it starts at all (below it the kernel cannot
+// load the program and ends it with SIGSEGV) in steps of `step` bytes,
+// until three runs in a row completed. Each run must either complete with
+// the output of an unlimited run, or end with "Out of memory" and status 1
+// after a part of that output; `faults` describes every run that did
+// neither. A run that ends with status 1, no message and a part of the
+// output counts as `silent`, not as a fault.
+struct LimitSweep {
+    std::size_t runs = 0;
+    std::size_t out_of_memory = 0;
+    std::size_t silent = 0;
+    std::vector<std::string> faults;
+};
+LimitSweep sweep_memory_limits(const std::vector<std::string>& args, std::size_t step);
+
 // Bytes as lowercase hexadecimal, for the reference scripts' arguments.
 std::string hex(const std::string& bytes);
 

@@ -217,4 +217,26 @@ TEST(Bounds, OverlappingGlyphWindowsHoldTheFileOnce) {
     }
 }
 
+// Running out of memory anywhere ends the run with "Out of memory" and
+// status 1, never with a signal: a long string of one font's letters, and
+// glyphs of 65,535 points, under limits from the least under which zelk
+// starts to ones under which it completes. (A glyph entry that cannot be
+// allocated ends the run with status 1 alone, as the reader has always
+// done: such runs are counted, not faulted.)
+TEST(OutOfMemory, EndsTheDefaultModeWithItsMessage) {
+    if (kSanitized) GTEST_SKIP() << "the sanitizers need more address space than any limit tested";
+    const std::string letters(3000, 'a');
+    TempFile huge(font_with(1, everything_to_glyph(0), {0, 0x20000}, points_at_origin_glyph(65535)));
+    const struct {
+        std::vector<std::string> args;
+        std::size_t step;
+    } cases[] = {{{"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", letters + "bcdefgh", "0.05"}, 16 * 1024},
+                 {{huge.path(), "abcdef"}, 1024 * 1024}};
+    for (const auto& c : cases) {
+        const LimitSweep sweep = sweep_memory_limits(c.args, c.step);
+        EXPECT_EQ(sweep.faults, std::vector<std::string>{}) << c.args[0];
+        EXPECT_GT(sweep.out_of_memory, 0u) << c.args[0] << ": no limit was tight enough";
+    }
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 namespace {
 
 const std::string kSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const std::string kCantarell = "/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf";
 
 // `count` characters from U+4E00 on, each its own, in UTF-8.
 std::string ideographs(unsigned count) {
@@ -97,6 +98,29 @@ TEST(TextBounds, SharedComponentsAreAssembledOncePerRun) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.needles, kGlyphs / 2);
     EXPECT_LT(r.seconds, kSanitized ? 20.0 : 5.0);
+}
+
+// Running out of memory anywhere in text mode, HarfBuzz and the loading of
+// its libraries included, ends the run with "Out of memory" and status 1:
+// shaped Latin with composite accents, and PostScript outlines drawn by
+// HarfBuzz, under limits from the least under which zelk starts to ones
+// under which text mode completes.
+TEST(OutOfMemory, EndsTextModeWithItsMessage) {
+    if (kSanitized) GTEST_SKIP() << "the sanitizers need more address space than any limit tested";
+    const struct {
+        std::vector<std::string> args;
+        std::size_t step;
+    } cases[] = {
+        {{"--text", "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", "Voil\xc3\xa0, AVATAR office caf\xc3\xa9"},
+         32 * 1024},
+        {{"--text", kCantarell, "Quick fox \xc3\xa9"}, 32 * 1024},
+    };
+    for (const auto& c : cases) {
+        const LimitSweep sweep = sweep_memory_limits(c.args, c.step);
+        EXPECT_EQ(sweep.faults, std::vector<std::string>{}) << c.args[1];
+        EXPECT_GT(sweep.out_of_memory, 0u) << c.args[1] << ": no limit was tight enough";
+        EXPECT_EQ(sweep.silent, 0u) << c.args[1];
+    }
 }
 
 }  // namespace
