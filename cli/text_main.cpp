@@ -15,10 +15,7 @@
 #include "cli/text_mode_program.h"
 #include "font/font.h"
 #include "font/font_data.h"
-#include "output/scene.h"
-#include "text/harfbuzz.h"
-#include "text/outlines.h"
-#include "text/text_layout.h"
+#include "text/text_scene.h"
 #include "text/utf8.h"
 
 namespace {
@@ -90,34 +87,24 @@ int main(int argc, char** argv) {
     // part of it).
     const char* path = argv[options.font_argument];
     FontData* data = find_or_map_font(path)->data;
-    const ByteRange whole = font_bytes(data, 0, font_data_size(data));
     FontEntry* font = open_requested_font(options, path, true);
 
-    {
-        // HarfBuzz's face shares the bytes the reader holds: it goes before
-        // the font does.
-        HarfBuzzFont harfbuzz(whole.data, whole.size, static_cast<unsigned>(options.index));
-        std::string error;
-        if (options.has_variations && !harfbuzz.set_variations(options.variations, error)) {
-            fail_command_line(("--variations: " + error).c_str());
-        }
-        OutlineSource source;
-        if (!find_outline_source(font, harfbuzz, source)) {
+    TextSceneRequest request;
+    request.file = font_bytes(data, 0, font_data_size(data));
+    request.index = static_cast<unsigned>(options.index);
+    request.variations = options.has_variations ? &options.variations : nullptr;
+    request.features = options.features;
+    request.text = text;
+    request.char_offset = positional.char_offset;
+    std::string error;
+    switch (write_text_scene(font, request, error)) {
+        case TextSceneEnd::kWritten: break;
+        case TextSceneEnd::kBadVariations: fail_command_line(("--variations: " + error).c_str());
+        case TextSceneEnd::kBadFeatures: fail_command_line(("--features: " + error).c_str());
+        case TextSceneEnd::kNoOutlines:
             fail_with(("zelk: '" + std::string(path) + "' has no outlines to draw: no glyf, CFF or CFF2 table\n").c_str(),
                       1);
-        }
-
-        ShapedText glyphs;
-        switch (glyphs.shape(harfbuzz, text, options.features, error)) {
-            case ShapeResult::kShaped: break;
-            case ShapeResult::kBadFeatures: fail_command_line(("--features: " + error).c_str());
-            case ShapeResult::kOutOfMemory: fail_out_of_memory();
-        }
-
-        TextOutlines outlines(font, harfbuzz, source);
-        Scene scene(font->path, count_code_points(text) > 1);
-        layout_shaped_text(scene, font, outlines, text, glyphs, positional.char_offset);
-        scene.finish();
+        case TextSceneEnd::kOutOfMemory: fail_out_of_memory();
     }
     release_fonts();
     return 0;

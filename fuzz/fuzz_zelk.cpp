@@ -1,6 +1,6 @@
 // Drives the whole path from font bytes to scene text, in both modes: the
-// font written to a file (a memfd) and read as zelk reads files, piece by
-// piece in the default mode and mapped in text mode; the directory (of a
+// font written to a file (a memfd) and read as zelk reads files: mapped, or
+// piece by piece as a file that cannot be mapped is read; the directory (of a
 // collection's font too), the character mapping and decoding through the
 // default mode's layout, or shaping, drawing and composite glyphs at an
 // instance through text mode's; the scene and its writer; the release of
@@ -32,9 +32,7 @@
 #include "output/scene.h"
 #include "text/utf8.h"
 #ifdef ZELK_FUZZ_TEXT_MODE
-#include "text/harfbuzz.h"
-#include "text/outlines.h"
-#include "text/text_layout.h"
+#include "text/text_scene.h"
 #endif
 
 namespace {
@@ -90,18 +88,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     // As zelk reads it: the default mode without --index takes the file as
     // one font whatever it begins with; --index and text mode know
     // collections.
-    // The font is a file, read as zelk reads files: piece by piece in the
-    // default mode, mapped in text mode.
+    // The font is a file, read as zelk reads files.
     if (ftruncate(font_file, 0) != 0 ||
         pwrite(font_file, font_bytes_in, font_size, 0) != static_cast<ssize_t>(font_size)) {
         std::abort();
     }
+    // Both programs map the file; the pieces read with pread serve a file
+    // that cannot be mapped. Odd choices take that way in the default mode.
+    const bool mapped = text_mode || (choice & 1) == 0;
     FontEntry* font;
     if (collection || text_mode) {
-        font = text_mode ? find_or_map_font(font_path) : find_or_open_font(font_path);
+        font = mapped ? find_or_map_font(font_path) : find_or_open_font(font_path);
         uint32_t numFonts;
         if (load_collection_font(font, index, numFonts) != CollectionFont::kFound) std::abort();  // picked above
     } else {
+        if (mapped) find_or_map_font(font_path);
         font = load_font(font_path);
     }
 
@@ -116,21 +117,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             decode_glyph_points(font, static_cast<uint16_t>(g), points);
         }
 #ifdef ZELK_FUZZ_TEXT_MODE
+        // zelk-text's run past its command line; a request it refuses
+        // (an instance the font does not have) writes nothing.
         if (first_invalid_utf8(text) == std::string::npos) {
-            const ByteRange whole = font_bytes(font->data, 0, font_size);
-            HarfBuzzFont harfbuzz(whole.data, whole.size, static_cast<unsigned>(index));
+            TextSceneRequest request;
+            request.file = font_bytes(font->data, 0, font_size);
+            request.index = static_cast<unsigned>(index);
+            const std::string variations = kVariations[(choice >> 4) % (sizeof kVariations / sizeof kVariations[0])];
+            if (!variations.empty()) request.variations = &variations;
+            request.features = kFeatures[(choice >> 2) % (sizeof kFeatures / sizeof kFeatures[0])];
+            request.text = text;
+            request.char_offset = char_offset;
             std::string error;
-            // An instance the font may not have: then its default one.
-            harfbuzz.set_variations(kVariations[(choice >> 4) % (sizeof kVariations / sizeof kVariations[0])], error);
-            OutlineSource source;
-            ShapedText glyphs;
-            const char* features = kFeatures[(choice >> 2) % (sizeof kFeatures / sizeof kFeatures[0])];
-            if (find_outline_source(font, harfbuzz, source) &&
-                glyphs.shape(harfbuzz, text, features, error) == ShapeResult::kShaped) {
-                TextOutlines outlines(font, harfbuzz, source);
-                Scene scene(font->path, count_code_points(text) > 1);
-                layout_shaped_text(scene, font, outlines, text, glyphs, char_offset);
-                scene.finish();
+            if (write_text_scene(font, request, error) == TextSceneEnd::kBadVariations) {
+                request.variations = nullptr;
+                write_text_scene(font, request, error);
             }
         }
 #endif

@@ -158,7 +158,8 @@ TEST(Bounds, OneHugeGlyphForEveryCodeIsNotKeptOncePerCode) {
     ASSERT_LT(font_size(font), 1000u);
     RunSetup setup;
     setup.only_count_output = true;
-    setup.needle = "   glyph 1\n" + contour_at_origin_65535() + "   }\n";
+    const std::string glyph = "   glyph 1\n" + contour_at_origin_65535() + "   }\n";
+    setup.needle = glyph.substr(0, 200);
     RunResult r = run_zelk({font.path(), all_bytes()}, setup);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
@@ -166,7 +167,7 @@ TEST(Bounds, OneHugeGlyphForEveryCodeIsNotKeptOncePerCode) {
     // The header, the outer object, 255 blocks of the one glyph each
     // behind its character, and "+" between them.
     const std::size_t header = ("// Font: '" + font.path() + "'\n").size();
-    const std::size_t block = std::string("object { // Char: 'c'\n").size() + setup.needle.size();
+    const std::size_t block = std::string("object { // Char: 'c'\n").size() + glyph.size();
     EXPECT_EQ(r.out_size, header + 9 + 255 * block + 254 * 2 + 5);
     expect_peak_within(r, 64);
 }

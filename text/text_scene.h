@@ -1,0 +1,35 @@
+// A text-mode run once its command line is read and its font opened: the
+// face HarfBuzz makes of the font's bytes, the instance, the outline
+// source, the shaping, and the scene text of the shaped glyphs. zelk-text's
+// main and the fuzz target both run it.
+#ifndef ZELK_TEXT_TEXT_SCENE_H
+#define ZELK_TEXT_TEXT_SCENE_H
+
+#include <string>
+
+#include "font/byte_reader.h"
+
+struct FontEntry;
+
+struct TextSceneRequest {
+    ByteRange file;               // the whole font file, as the reader holds it
+    unsigned index = 0;           // the face of a collection
+    const std::string* variations = nullptr;  // HarfBuzz's syntax; null: the default instance
+    std::string features;         // HarfBuzz's syntax; may be empty
+    std::string text;             // UTF-8, checked
+    float char_offset = 0.0f;
+};
+
+enum class TextSceneEnd {
+    kWritten,         // the scene text is on standard output
+    kBadVariations,   // nothing written; `error` says why
+    kBadFeatures,     // nothing written; `error` says why
+    kNoOutlines,      // the face has no glyf, CFF or CFF2 table: nothing written
+    kOutOfMemory,     // shaping ran out of memory: nothing written
+};
+
+// Writes the scene text of `request` in `font` (the reader's entry for the
+// same file and face), or says why it wrote nothing.
+TextSceneEnd write_text_scene(FontEntry* font, const TextSceneRequest& request, std::string& error);
+
+#endif
