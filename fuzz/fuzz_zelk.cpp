@@ -112,9 +112,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         scene.finish();
     } else {
         // Every composite of the first glyphs, whatever shaping picks.
-        GlyphPoints points;
+        GlyphAssembler assembler(font);
         for (unsigned g = 0; g < std::min<unsigned>(font->numGlyphs, 32); ++g) {
-            decode_glyph_points(font, static_cast<uint16_t>(g), points);
+            assembler.outline(static_cast<uint16_t>(g));
         }
 #ifdef ZELK_FUZZ_TEXT_MODE
         // zelk-text's run past its command line; a request it refuses
