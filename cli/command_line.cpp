@@ -1,5 +1,11 @@
 #include "cli/command_line.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,10 +33,50 @@ Positional read_positional(const Options& options, int argc, char** argv) {
     const int font = options.font_argument;
     const int rest = argc - font;
     Positional positional;
-    positional.text = rest >= 2 ? argv[font + 1] : "X";
-    positional.text_length = std::strlen(positional.text);
+    if (options.has_text_file) {
+        positional.from_file = true;
+        if (!read_text_file(options.text_file, positional.file_text)) {
+            const std::string what = "zelk: can't read '" + options.text_file + "': " + std::strerror(errno) + "\n";
+            fail_with(what.c_str(), 1);
+        }
+        positional.char_offset = rest >= 2 ? static_cast<float>(std::atof(argv[font + 1])) : 0.0f;
+        return positional;
+    }
+    positional.argument = rest >= 2 ? argv[font + 1] : "X";
+    positional.argument_length = std::strlen(positional.argument);
     positional.char_offset = rest >= 3 ? static_cast<float>(std::atof(argv[font + 2])) : 0.0f;
     return positional;
+}
+
+bool read_text_file(const std::string& path, std::string& text) {
+    const bool standard_input = path == "-";
+    int file = STDIN_FILENO;
+    if (!standard_input) {
+        do {
+            file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        } while (file < 0 && errno == EINTR);
+        if (file < 0) return false;
+    }
+    // A regular file is read into room for all of it at once.
+    struct stat st;
+    if (fstat(file, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        text.reserve(static_cast<std::size_t>(st.st_size));
+    }
+    std::size_t size = 0;
+    bool whole = true;
+    for (;;) {
+        if (text.size() - size < 65536) text.resize(std::max<std::size_t>(2 * text.size(), size + 65536));
+        const ssize_t n = read(file, &text[size], text.size() - size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) whole = false;
+        if (n <= 0) break;
+        size += static_cast<std::size_t>(n);
+    }
+    const int error = errno;
+    text.resize(size);
+    if (!standard_input) close(file);
+    errno = error;
+    return whole;
 }
 
 FontEntry* open_requested_font(const Options& options, const char* path, bool collections) {

@@ -5,6 +5,7 @@
 #define ZELK_CLI_COMMAND_LINE_H
 
 #include <cstddef>
+#include <string>
 
 #include "cli/options.h"
 
@@ -19,13 +20,25 @@ Options read_command_line(int argc, char** argv);
 
 // What follows the font path: the string ("X" when there is none) and the
 // char offset (read by atof, rounded to single precision; 0 when there is
-// none). Further arguments are ignored.
+// none). Further arguments are ignored. With --text-file the string is the
+// file's bytes, read here (a file that cannot be read ends the run with
+// "zelk: can't read 'FILE': REASON", status 1), and the char offset follows
+// the font path.
 struct Positional {
-    const char* text;
-    std::size_t text_length;  // bytes before the string's terminator
-    float char_offset;
+    const char* argument = nullptr;  // the string from the command line
+    std::size_t argument_length = 0;  // bytes before its terminator
+    bool from_file = false;
+    std::string file_text;           // the string from --text-file
+    float char_offset = 0.0f;
+
+    const char* text() const { return from_file ? file_text.data() : argument; }
+    std::size_t text_length() const { return from_file ? file_text.size() : argument_length; }
 };
 Positional read_positional(const Options& options, int argc, char** argv);
+
+// Every byte of the file at `path` ("-": standard input) into `text`;
+// false, with errno set, when it cannot be read.
+bool read_text_file(const std::string& path, std::string& text);
 
 // The font the command line names, its table directory read. With
 // `collections` (text mode, or --index in the default mode) the file may be

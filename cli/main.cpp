@@ -22,22 +22,20 @@ int main(int argc, char** argv) {
     if (options.text) run_text_mode_program(argv);
 
     // The string is laid out byte by byte whatever its length, from a copy
-    // of its own.
-    const Positional positional = read_positional(options, argc, argv);
-    char* text = new (std::nothrow) char[positional.text_length + 1];
-    if (text == nullptr) fail_out_of_memory();
-    std::memcpy(text, positional.text, positional.text_length + 1);
+    // of its own (or, with --text-file, as the file held it).
+    Positional positional = read_positional(options, argc, argv);
+    if (!positional.from_file) positional.file_text.assign(positional.argument, positional.argument_length);
+    const std::string& text = positional.file_text;
 
     // The font file is mapped, not read: the run touches only the pages of
     // the tables and glyphs it reads, and glyph data that a hostile loca
     // makes overlap is held once.
     find_or_map_font(argv[options.font_argument]);
     FontEntry* font = open_requested_font(options, argv[options.font_argument], options.has_index);
-    Scene scene(font->path, positional.text_length > 1);
-    layout_text(scene, font, text, positional.text_length, positional.char_offset);
+    Scene scene(font->path, text.size() > 1);
+    layout_text(scene, font, text.data(), text.size(), positional.char_offset);
     scene.finish();
 
     release_fonts();
-    delete[] text;
     return 0;
 }

@@ -1,8 +1,10 @@
 #include "cli/options.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -15,6 +17,39 @@ bool parse_index(const char* text, unsigned long& value) {
     errno = 0;
     value = std::strtoul(text, nullptr, 10);
     return errno == 0;
+}
+
+// An ISO 15924 script code: four letters, such as "Arab" or "Latn".
+bool is_script_tag(const std::string& tag) {
+    if (tag.size() != 4) return false;
+    for (char c : tag) {
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
+    }
+    return true;
+}
+
+// A well-formed BCP 47 tag, as far as its shape goes: subtags of one to
+// eight letters or digits joined by '-', the first two to eight letters
+// ("sr", "tr", "ur-PK", "zh-Hant-TW", "sr-Latn"), or "x" or "i" (private
+// use and grandfathered tags).
+bool is_language_tag(const std::string& tag) {
+    std::size_t start = 0;
+    for (int subtag = 0;; ++subtag) {
+        const std::size_t end = std::min(tag.find('-', start), tag.size());
+        const std::size_t length = end - start;
+        if (length < 1 || length > 8) return false;
+        for (std::size_t i = start; i < end; ++i) {
+            const char c = tag[i];
+            const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+            if (!letter && (subtag == 0 || c < '0' || c > '9')) return false;
+        }
+        if (subtag == 0 && length == 1 && tag[start] != 'x' && tag[start] != 'X' && tag[start] != 'i' &&
+            tag[start] != 'I') {
+            return false;
+        }
+        if (end == tag.size()) return true;
+        start = end + 1;
+    }
 }
 
 }  // namespace
@@ -40,7 +75,12 @@ Options parse_options(int argc, char** argv) {
         const bool is_features = name == "--features";
         const bool is_variations = name == "--variations";
         const bool is_index = name == "--index";
-        const bool takes_value = is_features || is_variations || is_index;
+        const bool is_text_file = name == "--text-file";
+        const bool is_direction = name == "--direction";
+        const bool is_script = name == "--script";
+        const bool is_language = name == "--language";
+        const bool takes_value =
+            is_features || is_variations || is_index || is_text_file || is_direction || is_script || is_language;
         if (!takes_value && value != nullptr) {
             options.error = "option '" + name + "' takes no value";
             return options;
@@ -70,6 +110,30 @@ Options parse_options(int argc, char** argv) {
                 options.error = "--index needs a font number (0, 1, 2, ...), not '" + std::string(value) + "'";
                 return options;
             }
+        } else if (is_text_file && value != nullptr) {
+            options.has_text_file = true;
+            options.text_file = value;
+        } else if (is_direction && value != nullptr) {
+            options.direction = value;
+            if (options.direction != "ltr" && options.direction != "rtl" && options.direction != "ttb" &&
+                options.direction != "btt") {
+                options.error = "--direction is ltr, rtl, ttb or btt, not '" + options.direction + "'";
+                return options;
+            }
+        } else if (is_script && value != nullptr) {
+            options.script = value;
+            if (!is_script_tag(options.script)) {
+                options.error = "--script needs an ISO 15924 script code of four letters (Latn, Arab, Cyrl, Hani...), "
+                                "not '" + options.script + "'";
+                return options;
+            }
+        } else if (is_language && value != nullptr) {
+            options.language = value;
+            if (!is_language_tag(options.language)) {
+                options.error = "--language needs a BCP 47 language tag (en, sr, tr, ur-PK...), not '" +
+                                options.language + "'";
+                return options;
+            }
         } else {
             options.error = "unknown option '" + name + "' (see zelk --help)";
             return options;
@@ -83,6 +147,14 @@ Options parse_options(int argc, char** argv) {
         if (options.has_variations) {
             options.error = "--variations needs --text";
             return options;
+        }
+        for (const auto& [name, given] : {std::pair<const char*, bool>{"--direction", !options.direction.empty()},
+                                          {"--script", !options.script.empty()},
+                                          {"--language", !options.language.empty()}}) {
+            if (given) {
+                options.error = std::string(name) + " needs --text";
+                return options;
+            }
         }
     }
     options.font_argument = i < argc ? i : 0;

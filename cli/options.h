@@ -3,7 +3,8 @@
 //
 // The first argument that does not begin with "--", or the argument after a
 // lone "--", is the font path; everything after it is positional, whatever
-// it looks like. A path that begins with "--" is given as "./--name" or
+// it looks like. With --text-file the string comes from the file and
+// CHAR_OFFSET follows the font path. A path that begins with "--" is given as "./--name" or
 // after "--".
 #ifndef ZELK_CLI_OPTIONS_H
 #define ZELK_CLI_OPTIONS_H
@@ -20,6 +21,11 @@ struct Options {
     std::string variations;
     bool has_index = false;        // --index N: the Nth font of a collection
     unsigned long index = 0;
+    bool has_text_file = false;    // --text-file FILE: the string from FILE ("-": standard input)
+    std::string text_file;
+    std::string direction;         // --direction ltr|rtl|ttb|btt; empty: from the text
+    std::string script;            // --script TAG (ISO 15924); empty: from the text
+    std::string language;          // --language TAG (BCP 47); empty: HarfBuzz's default
     int font_argument = 0;         // argv index of the font path; 0 when there is none
     std::string error;             // set when the command line is wrong
 };

@@ -69,14 +69,19 @@ int main(int argc, char** argv) {
                            ": text mode reads fonts 0 to 65535 of a collection").c_str());
     }
 
-    const Positional positional = read_positional(options, argc, argv);
-    const std::string text(positional.text, positional.text_length);
+    Positional positional = read_positional(options, argc, argv);
+    if (!positional.from_file) positional.file_text.assign(positional.argument, positional.argument_length);
+    std::string_view text = positional.file_text;
+    // A file's byte-order mark says it is UTF-8; it is not text.
+    const bool marked = positional.from_file && text.substr(0, 3) == "\xEF\xBB\xBF";
+    if (marked) text.remove_prefix(3);
     const std::size_t invalid = first_invalid_utf8(text);
     if (invalid != std::string::npos) {
+        const std::string source = positional.from_file ? "'" + options.text_file + "'" : "the string";
         char what[96];
-        std::snprintf(what, sizeof what, "the string is not UTF-8: byte %zu (0x%02X) does not begin a character",
-                      invalid, static_cast<unsigned>(static_cast<unsigned char>(text[invalid])));
-        fail_command_line(what);
+        std::snprintf(what, sizeof what, " is not UTF-8: byte %zu (0x%02X) does not begin a character",
+                      invalid + (marked ? 3 : 0), static_cast<unsigned>(static_cast<unsigned char>(text[invalid])));
+        fail_command_line((source + what).c_str());
     }
 
     prepare_heap(text.size());
@@ -94,6 +99,9 @@ int main(int argc, char** argv) {
     request.index = static_cast<unsigned>(options.index);
     request.variations = options.has_variations ? &options.variations : nullptr;
     request.features = options.features;
+    request.direction = options.direction;
+    request.script = options.script;
+    request.language = options.language;
     request.text = text;
     request.char_offset = positional.char_offset;
     std::string error;

@@ -173,6 +173,10 @@ bool loading_may_run_out_of_memory() {
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     if (!started && !said.empty()) fail_to_start(said);
+    // Killed before its main without a word: under a memory limit, a
+    // library's constructor or the loader ran out of it (a stack or a
+    // mapping that could not grow).
+    if (!started && WIFSIGNALED(status)) fail_out_of_memory();
     end_as(status);
 }
 

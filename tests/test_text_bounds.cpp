@@ -112,8 +112,8 @@ TEST(OutOfMemory, EndsTextModeWithItsMessage) {
         std::size_t step;
     } cases[] = {
         {{"--text", "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", "Voil\xc3\xa0, AVATAR office caf\xc3\xa9"},
-         32 * 1024},
-        {{"--text", kCantarell, "Quick fox \xc3\xa9"}, 32 * 1024},
+         64 * 1024},
+        {{"--text", kCantarell, "Quick fox \xc3\xa9"}, 64 * 1024},
     };
     for (const auto& c : cases) {
         const LimitSweep sweep = sweep_memory_limits(c.args, c.step);

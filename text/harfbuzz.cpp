@@ -143,10 +143,8 @@ ShapedText::~ShapedText() {
     hb_buffer_destroy(buffer_);  // null is HarfBuzz's empty buffer, and fine
 }
 
-ShapeResult ShapedText::shape(const HarfBuzzFont& font, const std::string& text, const std::string& features,
-                              std::string& error) {
-    std::vector<hb_feature_t> settings;
-    const bool read = for_each_item(features, "feature setting", error, [&](const std::string& setting) {
+bool parse_features(const std::string& features, std::vector<hb_feature_t>& settings, std::string& error) {
+    return for_each_item(features, "feature setting", error, [&](const std::string& setting) {
         hb_feature_t feature;
         if (!hb_feature_from_string(setting.data(), static_cast<int>(setting.size()), &feature)) {
             error = "'" + setting + "' is not a HarfBuzz feature setting";
@@ -155,22 +153,35 @@ ShapeResult ShapedText::shape(const HarfBuzzFont& font, const std::string& text,
         settings.push_back(feature);
         return true;
     });
-    if (!read) return ShapeResult::kBadFeatures;
+}
 
-    hb_buffer_t* buffer = buffer_ = hb_buffer_create();
+bool ShapedText::shape(const HarfBuzzFont& font, const char* line, std::size_t line_length, std::size_t start,
+                       std::size_t length, const RunProperties& properties) {
+    if (buffer_ == nullptr) {
+        buffer_ = hb_buffer_create();
+    } else {
+        hb_buffer_clear_contents(buffer_);
+    }
+    hb_buffer_t* buffer = buffer_;
     // Room for every character at once: grown as it is filled, the buffer
     // would be copied again and again on a long text. (A failure here
     // leaves the growing to add_utf8, and is seen below as any other.)
-    hb_buffer_pre_allocate(buffer, static_cast<unsigned>(count_code_points(text)));
-    hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
+    hb_buffer_pre_allocate(buffer, static_cast<unsigned>(count_code_points(std::string_view(line + start, length))));
+    // The whole line is the run's context: Arabic joins across a change of
+    // direction or script as it would within one run.
+    hb_buffer_add_utf8(buffer, line, static_cast<int>(line_length), static_cast<unsigned>(start),
+                       static_cast<int>(length));
+    if (properties.direction != HB_DIRECTION_INVALID) hb_buffer_set_direction(buffer, properties.direction);
+    if (properties.script != HB_SCRIPT_INVALID) hb_buffer_set_script(buffer, properties.script);
+    if (properties.language != HB_LANGUAGE_INVALID) hb_buffer_set_language(buffer, properties.language);
     hb_buffer_guess_segment_properties(buffer);
-    hb_shape(font.font(), buffer, settings.data(), static_cast<unsigned>(settings.size()));
+    hb_shape(font.font(), buffer, properties.features->data(), static_cast<unsigned>(properties.features->size()));
 
-    unsigned length = 0;
-    infos_ = hb_buffer_get_glyph_infos(buffer, &length);
-    positions_ = hb_buffer_get_glyph_positions(buffer, &length);
-    length_ = length;
-    return hb_buffer_allocation_successful(buffer) ? ShapeResult::kShaped : ShapeResult::kOutOfMemory;
+    unsigned count = 0;
+    infos_ = hb_buffer_get_glyph_infos(buffer, &count);
+    positions_ = hb_buffer_get_glyph_positions(buffer, &count);
+    length_ = count;
+    return hb_buffer_allocation_successful(buffer);
 }
 
 void HarfBuzzFont::draw(uint32_t glyph, OutlineDrawing& drawing) const {

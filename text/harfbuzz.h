@@ -61,22 +61,31 @@ private:
     bool varied_ = false;
 };
 
-// One glyph of the shaped text, in visual order, in font units.
+// One glyph of a shaped run, in visual order, in font units.
 struct ShapedGlyph {
     uint32_t glyph;    // glyph index
-    uint32_t cluster;  // byte offset of its cluster in the UTF-8 text
+    uint32_t cluster;  // byte offset of its cluster in the line's UTF-8 text
     int32_t x_advance;
+    int32_t y_advance;
     int32_t x_offset;
     int32_t y_offset;
 };
 
-enum class ShapeResult {
-    kShaped,
-    kBadFeatures,  // a feature setting HarfBuzz does not accept
-    kOutOfMemory,
+// Feature settings in HarfBuzz's own syntax, comma-separated ("-kern,-liga");
+// false, with `error` saying which one, for a setting it does not accept.
+bool parse_features(const std::string& features, std::vector<hb_feature_t>& settings, std::string& error);
+
+// How one run is shaped. What is left invalid HarfBuzz guesses from the
+// run's text.
+struct RunProperties {
+    hb_direction_t direction = HB_DIRECTION_INVALID;
+    hb_script_t script = HB_SCRIPT_INVALID;
+    hb_language_t language = HB_LANGUAGE_INVALID;
+    const std::vector<hb_feature_t>* features = nullptr;
 };
 
-// The shaped glyphs, read straight from HarfBuzz's buffer, which they own.
+// The shaped glyphs of one run, read straight from HarfBuzz's buffer, which
+// they own; the buffer serves run after run.
 class ShapedText {
 public:
     ShapedText() = default;
@@ -84,17 +93,15 @@ public:
     ShapedText(const ShapedText&) = delete;
     ShapedText& operator=(const ShapedText&) = delete;
 
-    // Shapes `text` with `font`. Script, direction and language are the
-    // ones HarfBuzz guesses from the text. `features` is a comma-separated
-    // list in HarfBuzz's own syntax. On failure, `error` says what went
-    // wrong. Shapes once per object.
-    ShapeResult shape(const HarfBuzzFont& font, const std::string& text, const std::string& features,
-                      std::string& error);
+    // Shapes the `length` bytes of `line` from `start`, the rest of the
+    // line being their context. False when HarfBuzz ran out of memory.
+    bool shape(const HarfBuzzFont& font, const char* line, std::size_t line_length, std::size_t start,
+               std::size_t length, const RunProperties& properties);
 
     std::size_t size() const { return length_; }
     ShapedGlyph operator[](std::size_t i) const {
-        return {infos_[i].codepoint, infos_[i].cluster, positions_[i].x_advance, positions_[i].x_offset,
-                positions_[i].y_offset};
+        return {infos_[i].codepoint,      infos_[i].cluster,        positions_[i].x_advance,
+                positions_[i].y_advance,  positions_[i].x_offset,   positions_[i].y_offset};
     }
 
 private:
@@ -103,6 +110,5 @@ private:
     const hb_glyph_position_t* positions_ = nullptr;
     unsigned length_ = 0;
 };
-
 
 #endif

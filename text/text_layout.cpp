@@ -1,16 +1,14 @@
 #include "text/text_layout.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "font/font.h"
-#include "output/block_memo.h"
 #include "output/scene.h"
 #include "text/outlines.h"
 
 namespace {
-
-struct Nothing {};
 
 // A cluster's text, as its blocks' label: at most kMaxLabel bytes of it,
 // cut where a character begins and followed by "..." when cut. Real
@@ -18,56 +16,85 @@ struct Nothing {};
 // marks) would otherwise repeat its whole text in every block of it.
 constexpr std::size_t kMaxLabel = 64;
 
-std::string_view label_of(const std::string& text, std::size_t begin, std::size_t end, std::string& cut) {
-    if (end - begin <= kMaxLabel) return std::string_view(text.data() + begin, end - begin);
+std::string_view label_of(std::string_view text, std::size_t begin, std::size_t end, std::string& cut) {
+    if (end - begin <= kMaxLabel) return text.substr(begin, end - begin);
     std::size_t stop = begin + kMaxLabel;
     while (stop > begin && (static_cast<unsigned char>(text[stop]) & 0xC0) == 0x80) --stop;
-    cut.assign(text, begin, stop - begin);
+    cut.assign(text.data() + begin, stop - begin);
     cut += "...";
     return cut;
 }
 
+uint32_t bits_of(float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
 }  // namespace
 
-void layout_shaped_text(Scene& scene, const FontEntry* font, TextOutlines& outlines, const std::string& text,
-                        const ShapedText& glyphs, float char_offset) {
-    const float units = static_cast<float>(font->unitsPerEm);
+TextLayout::TextLayout(Scene& scene, const FontEntry* font, TextOutlines& outlines, bool vertical, bool upwards,
+                       float char_offset, int32_t line_advance)
+    : scene_(scene),
+      outlines_(outlines),
+      units_(static_cast<double>(font->unitsPerEm)),
+      vertical_(vertical),
+      upwards_(upwards),
+      char_offset_(static_cast<double>(char_offset)),
+      line_advance_(line_advance) {}
 
+void TextLayout::place_run(std::string_view line, std::size_t start, std::size_t end, const ShapedText& glyphs) {
     // A cluster runs from its start to the next cluster's start in the
-    // text, whatever the order of the glyphs (right to left runs come in
-    // visual order): next_start[i] is the first start after byte i.
-    std::vector<uint32_t> next_start(text.size() + 1, static_cast<uint32_t>(text.size()));
+    // run, whatever the order of the glyphs (right to left runs come in
+    // visual order): next_start_[i - start] is the first start after byte i.
+    const std::size_t length = end - start;
+    next_start_.assign(length + 1, static_cast<uint32_t>(end));
     {
-        std::vector<bool> is_start(text.size() + 1, false);
+        std::vector<bool> is_start(length + 1, false);
         for (std::size_t i = 0; i < glyphs.size(); ++i) {
-            is_start[std::min<std::size_t>(glyphs[i].cluster, text.size())] = true;
+            is_start[std::min<std::size_t>(std::max<std::size_t>(glyphs[i].cluster, start), end) - start] = true;
         }
-        for (std::size_t i = text.size(); i-- > 0;) {
-            next_start[i] = is_start[i + 1] ? static_cast<uint32_t>(i + 1) : next_start[i + 1];
+        for (std::size_t i = length; i-- > 0;) {
+            next_start_[i] = is_start[i + 1] ? static_cast<uint32_t>(start + i + 1) : next_start_[i + 1];
         }
     }
 
-    // A block is the same wherever its glyph stands with the same vertical
-    // offset: the memo's key is the two together.
-    BlockMemo<Nothing> memo;
-    std::string cut;  // a label cut short
-    float pen_x = 0.0f;
+    // Along a horizontal line, clusters move the pen right; along a
+    // vertical one, down (ttb) or up (btt).
+    const double along_x = vertical_ ? 0.0 : char_offset_;
+    const double along_y = !vertical_ ? 0.0 : upwards_ ? char_offset_ : -char_offset_;
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
         const ShapedGlyph g = glyphs[i];
-        const uint64_t key = uint64_t{g.glyph} << 32 | static_cast<uint32_t>(g.y_offset);
-        BlockMemo<Nothing>::Entry* entry = memo.find(key);
+        const auto clusters = static_cast<double>(clusters_);
+        const float x = static_cast<float>(static_cast<double>(line_x_ + pen_x_ + g.x_offset) / units_ +
+                                           clusters * along_x);
+        const float y = static_cast<float>(static_cast<double>(line_y_ + pen_y_ + g.y_offset) / units_ +
+                                           clusters * along_y);
+        // A block is the same wherever its glyph stands at the same height:
+        // the memo's key is the two together.
+        const uint64_t key = uint64_t{g.glyph} << 32 | bits_of(y);
+        BlockMemo<Nothing>::Entry* entry = memo_.find(key);
         if (entry == nullptr) {
-            entry = &memo.add(key);
-            if (outlines.decode(g.glyph)) {
-                memo.draw(*entry, outlines.view(), static_cast<float>(g.y_offset) / units);
-            }
+            entry = &memo_.add(key);
+            if (outlines_.decode(g.glyph)) memo_.draw(*entry, outlines_.view(), y);
         }
         if (entry->drawn) {
-            const std::size_t begin = std::min<std::size_t>(g.cluster, text.size());
-            const std::string_view label = label_of(text, begin, next_start[begin], cut);
-            scene.place(label, entry->block, pen_x + static_cast<float>(g.x_offset) / units);
+            const std::size_t begin = std::min<std::size_t>(std::max<std::size_t>(g.cluster, start), end);
+            scene_.place(label_of(line, begin, next_start_[begin - start], cut_), entry->block, x);
         }
-        pen_x = pen_x + static_cast<float>(g.x_advance) / units;
-        if (i + 1 == glyphs.size() || glyphs[i + 1].cluster != g.cluster) pen_x = pen_x + char_offset;
+        pen_x_ += g.x_advance;
+        pen_y_ += g.y_advance;
+        if (i + 1 == glyphs.size() || glyphs[i + 1].cluster != g.cluster) ++clusters_;
+    }
+}
+
+void TextLayout::next_line() {
+    pen_x_ = 0;
+    pen_y_ = 0;
+    clusters_ = 0;
+    if (vertical_) {
+        line_x_ -= line_advance_;
+    } else {
+        line_y_ -= line_advance_;
     }
 }

@@ -1,21 +1,61 @@
-// Text mode's layout: shaped glyphs placed where HarfBuzz puts them.
+// Text mode's layout: shaped runs placed where HarfBuzz puts them, line
+// after line.
 #ifndef ZELK_TEXT_TEXT_LAYOUT_H
 #define ZELK_TEXT_TEXT_LAYOUT_H
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
+#include "output/block_memo.h"
 #include "text/harfbuzz.h"
 
 class Scene;
 class TextOutlines;
 struct FontEntry;
 
-// Places one block per shaped glyph that has an outline, at its shaped
-// position: pen + x_offset, y moved by y_offset, all in em units (font units
-// divided by unitsPerEm in single precision). The pen moves by each glyph's
-// advance, and by char_offset after every cluster. A block's label is the
-// UTF-8 text of its glyph's cluster; its outline comes from `outlines`.
-void layout_shaped_text(Scene& scene, const FontEntry* font, TextOutlines& outlines, const std::string& text,
-                        const ShapedText& glyphs, float char_offset);
+class TextLayout {
+public:
+    // Lines run along x (`vertical` false: left to right, whatever the
+    // direction of their runs) or along y (true: down for ttb, up for
+    // btt). char_offset (em units) is added along the line after every
+    // cluster; `line_advance` (font units) is how far the next line stands
+    // from this one: below it, or left of it for vertical lines.
+    TextLayout(Scene& scene, const FontEntry* font, TextOutlines& outlines, bool vertical, bool upwards,
+               float char_offset, int32_t line_advance);
+
+    // Places the glyphs of the run that holds bytes [start, end) of `line`,
+    // after the runs placed on the line before it: one block per glyph with
+    // an outline, labelled with the UTF-8 text of its cluster (within the
+    // run), at the pen + the glyph's offsets. The pen moves by each glyph's
+    // advance.
+    void place_run(std::string_view line, std::size_t start, std::size_t end, const ShapedText& glyphs);
+
+    // The next line: the pen back at its start, one line further on.
+    void next_line();
+
+private:
+    struct Nothing {};
+
+    Scene& scene_;
+    TextOutlines& outlines_;
+    double units_;
+    bool vertical_;
+    bool upwards_;
+    double char_offset_;
+    int64_t line_advance_;
+    // Where the pen stands: the line's origin and the pen along it in whole
+    // font units, and the clusters it has passed on the line. A glyph's
+    // place is converted to em once, from these, so that it does not drift
+    // however long the line.
+    int64_t line_x_ = 0;
+    int64_t line_y_ = 0;
+    int64_t pen_x_ = 0;
+    int64_t pen_y_ = 0;
+    int64_t clusters_ = 0;
+    BlockMemo<Nothing> memo_;
+    std::vector<uint32_t> next_start_;
+    std::string cut_;  // a label cut short
+};
 
 #endif

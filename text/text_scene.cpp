@@ -1,11 +1,29 @@
 #include "text/text_scene.h"
 
+#include <vector>
+
 #include "font/font.h"
 #include "output/scene.h"
 #include "text/harfbuzz.h"
 #include "text/outlines.h"
+#include "text/runs.h"
 #include "text/text_layout.h"
 #include "text/utf8.h"
+
+namespace {
+
+// How far one line stands from the next, in font units: the font's
+// ascender minus its descender plus its line gap, from hhea (or OS/2) for
+// horizontal lines, vhea for vertical ones; HarfBuzz makes them up for a
+// font that lacks them.
+int32_t line_advance(const HarfBuzzFont& harfbuzz, hb_direction_t direction) {
+    hb_font_extents_t extents{};
+    hb_font_get_extents_for_direction(harfbuzz.font(), direction, &extents);
+    const int64_t advance = int64_t{extents.ascender} - extents.descender + extents.line_gap;
+    return static_cast<int32_t>(advance < 0 ? -advance : advance);
+}
+
+}  // namespace
 
 TextSceneEnd write_text_scene(FontEntry* font, const TextSceneRequest& request, std::string& error) {
     // HarfBuzz's face shares the bytes the reader holds: it goes before the
@@ -16,17 +34,52 @@ TextSceneEnd write_text_scene(FontEntry* font, const TextSceneRequest& request, 
     }
     OutlineSource source;
     if (!find_outline_source(font, harfbuzz, source)) return TextSceneEnd::kNoOutlines;
+    std::vector<hb_feature_t> features;
+    if (!parse_features(request.features, features, error)) return TextSceneEnd::kBadFeatures;
 
-    ShapedText glyphs;
-    switch (glyphs.shape(harfbuzz, request.text, request.features, error)) {
-        case ShapeResult::kShaped: break;
-        case ShapeResult::kBadFeatures: return TextSceneEnd::kBadFeatures;
-        case ShapeResult::kOutOfMemory: return TextSceneEnd::kOutOfMemory;
+    // What the command line sets holds for every run; the rest comes from
+    // the text.
+    RunProperties given;
+    given.features = &features;
+    if (!request.direction.empty()) {
+        given.direction = hb_direction_from_string(request.direction.data(), static_cast<int>(request.direction.size()));
     }
+    if (!request.script.empty()) {
+        given.script = hb_script_from_string(request.script.data(), static_cast<int>(request.script.size()));
+    }
+    if (!request.language.empty()) {
+        given.language = hb_language_from_string(request.language.data(), static_cast<int>(request.language.size()));
+    }
+    const bool vertical = HB_DIRECTION_IS_VERTICAL(given.direction);
 
     TextOutlines outlines(font, harfbuzz, source);
     Scene scene(font->path, count_code_points(request.text) > 1);
-    layout_shaped_text(scene, font, outlines, request.text, glyphs, request.char_offset);
+    TextLayout layout(scene, font, outlines, vertical, given.direction == HB_DIRECTION_BTT, request.char_offset,
+                      line_advance(harfbuzz, vertical ? HB_DIRECTION_TTB : HB_DIRECTION_LTR));
+    RunSplitter splitter;
+    std::vector<TextRun> runs;
+    ShapedText glyphs;
+    std::size_t end;
+    std::size_t next;
+    for (std::size_t start = 0; next_line(request.text, start, end, next); start = next) {
+        const std::string_view line = request.text.substr(start, end - start);
+        if (given.direction != HB_DIRECTION_INVALID) {
+            // The direction of the whole line, as the command line sets it.
+            runs.assign(1, {0, line.size(), given.direction, HB_SCRIPT_INVALID});
+        } else {
+            splitter.split(line, runs);
+        }
+        for (const TextRun& run : runs) {
+            RunProperties properties = given;
+            properties.direction = run.direction;
+            if (properties.script == HB_SCRIPT_INVALID) properties.script = run.script;
+            if (!glyphs.shape(harfbuzz, line.data(), line.size(), run.start, run.end - run.start, properties)) {
+                return TextSceneEnd::kOutOfMemory;
+            }
+            layout.place_run(line, run.start, run.end, glyphs);
+        }
+        layout.next_line();
+    }
     scene.finish();
     return TextSceneEnd::kWritten;
 }

@@ -1,11 +1,13 @@
 // A text-mode run once its command line is read and its font opened: the
 // face HarfBuzz makes of the font's bytes, the instance, the outline
-// source, the shaping, and the scene text of the shaped glyphs. zelk-text's
+// source, the text cut into lines and runs, each run shaped, and the scene
+// text of the shaped glyphs. zelk-text's
 // main and the fuzz target both run it.
 #ifndef ZELK_TEXT_TEXT_SCENE_H
 #define ZELK_TEXT_TEXT_SCENE_H
 
 #include <string>
+#include <string_view>
 
 #include "font/byte_reader.h"
 
@@ -16,7 +18,10 @@ struct TextSceneRequest {
     unsigned index = 0;           // the face of a collection
     const std::string* variations = nullptr;  // HarfBuzz's syntax; null: the default instance
     std::string features;         // HarfBuzz's syntax; may be empty
-    std::string text;             // UTF-8, checked
+    std::string direction;        // ltr, rtl, ttb, btt: each line one run; empty: from the text
+    std::string script;           // an ISO 15924 code; empty: from the text
+    std::string language;         // a BCP 47 tag; empty: HarfBuzz's default
+    std::string_view text;        // UTF-8, checked; lines end at its line breaks
     float char_offset = 0.0f;
 };
 
@@ -25,7 +30,7 @@ enum class TextSceneEnd {
     kBadVariations,   // nothing written; `error` says why
     kBadFeatures,     // nothing written; `error` says why
     kNoOutlines,      // the face has no glyf, CFF or CFF2 table: nothing written
-    kOutOfMemory,     // shaping ran out of memory: nothing written
+    kOutOfMemory,     // shaping ran out of memory
 };
 
 // Writes the scene text of `request` in `font` (the reader's entry for the

@@ -9,7 +9,7 @@ bool continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 // The length of the well-formed sequence at text[i], or 0 (RFC 3629, the
 // table of well-formed byte sequences).
-std::size_t sequence_length(const std::string& text, std::size_t i) {
+std::size_t sequence_length(std::string_view text, std::size_t i) {
     const auto at = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
     const unsigned char c = at(i);
     const std::size_t left = text.size() - i;
@@ -32,7 +32,7 @@ std::size_t sequence_length(const std::string& text, std::size_t i) {
 
 }  // namespace
 
-std::size_t first_invalid_utf8(const std::string& text) {
+std::size_t first_invalid_utf8(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
         // Eight ASCII bytes at a time: most text is mostly ASCII.
         uint64_t eight;
@@ -50,7 +50,7 @@ std::size_t first_invalid_utf8(const std::string& text) {
     return std::string::npos;
 }
 
-std::size_t count_code_points(const std::string& text) {
+std::size_t count_code_points(std::string_view text) {
     std::size_t n = 0;
     for (unsigned char c : text) n += !continuation(c);
     return n;

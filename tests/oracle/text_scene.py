@@ -34,7 +34,10 @@ def main(path, index, text, char_offset, features):
     outer = len(text.decode("utf-8")) > 1
     if outer:
         out.append("object {\n")
-    pen = 0.0
+    # The pen in whole font units and the clusters passed: each place is
+    # converted to em once.
+    pen = 0
+    clusters = 0
     written = False
     for i, g in enumerate(shaped):
         glyph = glyf[order[g["g"]]]
@@ -42,12 +45,12 @@ def main(path, index, text, char_offset, features):
         if len(ends) > 0:
             if written:
                 out.append("+\n")
-            origin = f32(pen + f32(g["dx"] / units))
+            origin = f32((pen + g["dx"]) / units + clusters * char_offset)
             out.append(block(cluster_text(g["cl"]), coords, ends, flags, units, origin, f32(g["dy"] / units)))
             written = True
-        pen = f32(pen + f32(g["ax"] / units))
+        pen += g["ax"]
         if i + 1 == len(shaped) or shaped[i + 1]["cl"] != g["cl"]:
-            pen = f32(pen + char_offset)
+            clusters += 1
     if outer:
         out.append("   }\n")
     sys.stdout.buffer.write("".join(out).encode("utf-8"))

@@ -1,0 +1,140 @@
+#include "text/runs.h"
+
+#include <fribidi.h>
+
+#include <algorithm>
+
+#include "text/utf8.h"
+
+bool next_line(std::string_view text, std::size_t start, std::size_t& end, std::size_t& next) {
+    if (start > text.size()) return false;
+    for (std::size_t i = start; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\n' || c == '\r') {
+            end = i;
+            next = i + 1 + (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n');
+            return true;
+        }
+        // U+2028 and U+2029: E2 80 A8 and E2 80 A9.
+        if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+            (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
+            end = i;
+            next = i + 3;
+            return true;
+        }
+    }
+    end = text.size();
+    next = text.size() + 1;
+    return true;
+}
+
+namespace {
+
+// A script that belongs to no script run of its own.
+bool shared(hb_script_t script) {
+    return script == HB_SCRIPT_COMMON || script == HB_SCRIPT_INHERITED || script == HB_SCRIPT_UNKNOWN;
+}
+
+// The first code point from which the Bidirectional Algorithm can give a
+// level other than 0 in a paragraph without strong right-to-left
+// characters: Hebrew begins the right-to-left blocks, and the explicit
+// formatting characters (U+200F, U+202A-U+202E, U+2066-U+2069) lie above.
+constexpr uint32_t kFirstRightToLeft = 0x0590;
+
+}  // namespace
+
+void RunSplitter::split(std::string_view line, std::vector<TextRun>& runs) {
+    runs.clear();
+    if (line.empty()) return;
+    // Plain ASCII is one left-to-right run of Latin (or of no script).
+    if (std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        runs.push_back({0, line.size(), HB_DIRECTION_LTR, HB_SCRIPT_INVALID});
+        return;
+    }
+
+    code_points_.clear();
+    byte_of_.clear();
+    uint32_t highest = 0;
+    for (std::size_t i = 0; i < line.size();) {
+        byte_of_.push_back(i);
+        const uint32_t c = next_code_point(line, i);
+        code_points_.push_back(c);
+        highest = std::max(highest, c);
+    }
+    byte_of_.push_back(line.size());
+    const std::size_t n = code_points_.size();
+
+    levels_.assign(n, 0);
+    if (highest >= kFirstRightToLeft) {
+        bidi_types_.resize(n);
+        bracket_types_.resize(n);
+        const auto length = static_cast<FriBidiStrIndex>(n);
+        fribidi_get_bidi_types(code_points_.data(), length, bidi_types_.data());
+        fribidi_get_bracket_types(code_points_.data(), length, bidi_types_.data(), bracket_types_.data());
+        FriBidiParType paragraph = FRIBIDI_PAR_ON;  // from the first strong character
+        if (fribidi_get_par_embedding_levels_ex(bidi_types_.data(), bracket_types_.data(), length, &paragraph,
+                                                levels_.data()) == 0) {
+            levels_.assign(n, 0);  // out of memory inside FriBiDi: left to right
+        } else if (fribidi_reorder_line(0, bidi_types_.data(), length, 0, paragraph, levels_.data(), nullptr,
+                                        nullptr) == 0) {
+            // Rule L1 (white space at the end of the line back to the
+            // paragraph's level) ran out of memory inside FriBiDi.
+            levels_.assign(n, 0);
+        }
+    }
+
+    // Scripts, the shared ones resolved to their neighbours'.
+    hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+    scripts_.resize(n);
+    hb_script_t last = HB_SCRIPT_INVALID;
+    std::size_t unresolved = 0;  // code points at the start still without a script
+    for (std::size_t k = 0; k < n; ++k) {
+        const hb_script_t script = hb_unicode_script(unicode, code_points_[k]);
+        if (shared(script)) {
+            scripts_[k] = last;
+            if (last == HB_SCRIPT_INVALID) unresolved = k + 1;
+            continue;
+        }
+        if (last == HB_SCRIPT_INVALID) std::fill(scripts_.begin(), scripts_.begin() + unresolved, script);
+        scripts_[k] = last = script;
+    }
+
+    // Runs in logical order, then in visual order (rule L2: from the
+    // highest level down to the lowest odd one, every stretch of runs at
+    // that level or above is reversed).
+    struct Logical {
+        std::size_t first;
+        std::size_t last;  // code points [first, last)
+        int level;
+        hb_script_t script;
+    };
+    std::vector<Logical> logical;
+    for (std::size_t k = 0; k < n;) {
+        std::size_t e = k + 1;
+        while (e < n && levels_[e] == levels_[k] && scripts_[e] == scripts_[k]) ++e;
+        logical.push_back({k, e, levels_[k], scripts_[k]});
+        k = e;
+    }
+    int highest_level = 0;
+    int lowest_odd = 127;
+    for (const Logical& run : logical) {
+        highest_level = std::max(highest_level, run.level);
+        if (run.level % 2 == 1) lowest_odd = std::min(lowest_odd, run.level);
+    }
+    for (int level = highest_level; level >= lowest_odd && level > 0; --level) {
+        for (std::size_t i = 0; i < logical.size();) {
+            if (logical[i].level < level) {
+                ++i;
+                continue;
+            }
+            std::size_t e = i;
+            while (e < logical.size() && logical[e].level >= level) ++e;
+            std::reverse(logical.begin() + static_cast<std::ptrdiff_t>(i), logical.begin() + static_cast<std::ptrdiff_t>(e));
+            i = e;
+        }
+    }
+    for (const Logical& run : logical) {
+        runs.push_back({byte_of_[run.first], byte_of_[run.last], run.level % 2 == 1 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR,
+                        run.script});
+    }
+}

@@ -1,0 +1,49 @@
+// A text as people have it, cut for shaping: into lines at its line breaks,
+// and each line into runs of one direction and one script, in the order
+// they stand on the line (visual order). Each run is shaped on its own.
+#ifndef ZELK_TEXT_RUNS_H
+#define ZELK_TEXT_RUNS_H
+
+#include <hb.h>
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+// The next line of `text` from byte `start`: its bytes run to `end`, and
+// the next line starts at `next`. Lines end at LF, CR, CRLF, U+2028 (line
+// separator) and U+2029 (paragraph separator); the break belongs to no
+// line. False when `start` is past the end of the text (a text that ends
+// with a break ends with an empty line).
+bool next_line(std::string_view text, std::size_t start, std::size_t& end, std::size_t& next);
+
+// One run of a line: bytes [start, end) of the line, and how it is shaped.
+// An invalid script is left for HarfBuzz to guess.
+struct TextRun {
+    std::size_t start;
+    std::size_t end;
+    hb_direction_t direction;
+    hb_script_t script;
+};
+
+// Cuts lines into runs. By the Unicode Bidirectional Algorithm (FriBiDi:
+// the paragraph's direction from its first strong character, the levels,
+// trailing white space back to the paragraph's level, the runs reordered
+// by level), and by script (HarfBuzz's Unicode data: a character common to
+// scripts, such as a space or a digit, or a combining mark, goes with the
+// script before it, or at the start of a line the one after it).
+class RunSplitter {
+public:
+    // The runs of `line` (well-formed UTF-8) in visual order.
+    void split(std::string_view line, std::vector<TextRun>& runs);
+
+private:
+    std::vector<uint32_t> code_points_;
+    std::vector<std::size_t> byte_of_;  // where each code point starts; one more for the end
+    std::vector<hb_script_t> scripts_;
+    std::vector<uint32_t> bidi_types_;
+    std::vector<uint32_t> bracket_types_;
+    std::vector<int8_t> levels_;
+};
+
+#endif
