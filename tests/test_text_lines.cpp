@@ -1,0 +1,137 @@
+// Text as people have it, end to end: read from a file or standard input,
+// in lines, in runs of mixed directions and scripts, vertical, with the
+// direction, script and language set on the command line; against a
+// reference that shapes each run with hb-shape and places lines by the
+// font's own metrics (tests/oracle/runs_scene.py).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "font_builder.h"
+#include "process.h"
+
+namespace {
+
+const std::string kSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const std::string kSerif = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
+const std::string kCjk = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
+
+std::string json_string(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+// One run of a line as the reference shapes it, in visual order.
+struct Run {
+    std::string text;
+    std::string direction;
+    std::string script = "";
+    std::string language = "";
+    std::string before = "";  // the line's text before the run and after it: its context
+    std::string after = "";
+};
+
+struct LinesCase {
+    const char* name;
+    std::string font;
+    std::string text;
+    std::vector<std::string> options;  // besides --text and --text-file
+    std::vector<std::vector<Run>> lines;
+    std::string vertical = "";
+    const char* char_offset = "0";
+};
+
+void PrintTo(const LinesCase& c, std::ostream* os) { *os << c.name; }
+
+std::string spec_of(const LinesCase& c) {
+    std::string spec = "{\"text\": " + json_string(c.text) + ", \"vertical\": " + json_string(c.vertical) +
+                       ", \"lines\": [";
+    for (std::size_t l = 0; l < c.lines.size(); ++l) {
+        spec += l ? ", [" : "[";
+        for (std::size_t r = 0; r < c.lines[l].size(); ++r) {
+            const Run& run = c.lines[l][r];
+            spec += std::string(r ? ", " : "") + "{\"text\": " + json_string(run.text) +
+                    ", \"direction\": " + json_string(run.direction) + ", \"script\": " + json_string(run.script) +
+                    ", \"language\": " + json_string(run.language) + ", \"before\": " + json_string(run.before) +
+                    ", \"after\": " + json_string(run.after) + "}";
+        }
+        spec += "]";
+    }
+    return spec + "]}";
+}
+
+class TextLines : public testing::TestWithParam<LinesCase> {};
+
+TEST_P(TextLines, MatchHbShapeRunByRun) {
+    const LinesCase& c = GetParam();
+    RunResult expected = run_command(
+        {"/usr/bin/python3", ZELK_SOURCE_DIR "/tests/oracle/runs_scene.py", c.font, c.char_offset, spec_of(c)});
+    ASSERT_EQ(expected.status, 0) << expected.err;
+    TempFile text(Bytes(c.text.begin(), c.text.end()));
+    std::vector<std::string> args{"--text", "--text-file", text.path()};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {c.font, c.char_offset});
+    RunResult r = run_zelk(args);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, expected.out);
+}
+
+const std::string kShalom = "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d";  // שלום
+const std::string kSalam = "\xd8\xb3\xd9\x84\xd8\xa7\xd9\x85";   // سلام
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, TextLines,
+    testing::Values(
+        // Lines end at CRLF, LF and U+2028; an empty line still moves down.
+        LinesCase{"LinesWithAnEmptyOneAndCrLf", kSans, "Hello\r\n\r\nWorld\nA\xe2\x80\xa8" "B",
+                  {},
+                  {{{"Hello", "ltr"}}, {}, {{"World", "ltr"}}, {{"A", "ltr"}}, {{"B", "ltr"}}},
+                  "", "0.05"},
+        // Latin, then Hebrew: a left-to-right paragraph; the space goes
+        // with the Latin before it.
+        LinesCase{"LatinThenHebrew", kSans, "Hello " + kShalom, {},
+                  {{{"Hello ", "ltr", "Latn", "", "", kShalom}, {kShalom, "rtl", "Hebr", "", "Hello ", ""}}}},
+        // Hebrew, then Latin: a right-to-left paragraph; the Latin word
+        // stands left of the Hebrew one.
+        LinesCase{"HebrewThenLatin", kSans, kShalom + " Hello", {},
+                  {{{"Hello", "ltr", "Latn", "", kShalom + " ", ""},
+                    {kShalom + " ", "rtl", "Hebr", "", "", "Hello"}}}},
+        LinesCase{"LatinThenArabic", kSans, "ok " + kSalam, {},
+                  {{{"ok ", "ltr", "Latn", "", "", kSalam}, {kSalam, "rtl", "Arab", "", "ok ", ""}}}},
+        LinesCase{"ArabicThenLatin", kSans, kSalam + " ok", {},
+                  {{{"ok", "ltr", "Latn", "", kSalam + " ", ""}, {kSalam + " ", "rtl", "Arab", "", "", "ok"}}}},
+        // The language picks Serbian letter forms, and Turkish keeps f and
+        // i apart.
+        LinesCase{"SerbianLetterForms", kSans, "\xd0\xb1\xd0\xb3\xd0\xb4", {"--language", "sr"},
+                  {{{"\xd0\xb1\xd0\xb3\xd0\xb4", "ltr", "", "sr"}}}},
+        LinesCase{"TurkishWithoutTheFiLigature", kSerif, "fi", {"--language", "tr", "--script", "Latn"},
+                  {{{"fi", "ltr", "Latn", "tr"}}}},
+        // Vertical lines of CJK, top to bottom, the second left of the
+        // first; the char offset goes down the line.
+        LinesCase{"VerticalCjk", kCjk, "\xe4\xb8\xad\xe6\x96\x87\xe5\xad\x97\n\xe6\x97\xa5\xe6\x9c\xac",
+                  {"--direction", "ttb"},
+                  {{{"\xe4\xb8\xad\xe6\x96\x87\xe5\xad\x97", "ttb"}}, {{"\xe6\x97\xa5\xe6\x9c\xac", "ttb"}}},
+                  "ttb", "0.1"},
+        // --direction sets the whole line's direction, as hb-shape's does.
+        LinesCase{"LatinSetRightToLeft", kSans, "abc", {"--direction", "rtl"}, {{{"abc", "rtl"}}}},
+        // 3,000 letters with an offset: the last one stands where whole
+        // font units and 3,000 offsets put it, converted once.
+        LinesCase{"ALongLetterSpacedLine", kSans, std::string(3000, 'a'), {}, {{{std::string(3000, 'a'), "ltr"}}},
+                  "", "0.1"}),
+    [](const testing::TestParamInfo<LinesCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
