@@ -21,6 +21,7 @@ void print_usage() {
 void print_help() {
     standard_output::write(
         "usage: zelk [OPTIONS] FONT [STRING] [CHAR_OFFSET]\n"
+        "       zelk [OPTIONS] --text-file FILE FONT [CHAR_OFFSET]\n"
         "\n"
         "Prints the outlines of STRING's characters in the TrueType font FONT as\n"
         "scene text: one object block per character, each contour a list of\n"
@@ -35,7 +36,15 @@ void print_help() {
         "Options (before FONT):\n"
         "  --text           read STRING as UTF-8 and shape it with HarfBuzz: kerning,\n"
         "                   ligatures, marks, right-to-left scripts; composite glyphs\n"
-        "                   are drawn; a space moves the pen by its advance\n"
+        "                   are drawn; a space moves the pen by its advance; each line\n"
+        "                   stands one line height below the one before, its runs of\n"
+        "                   mixed directions and scripts in visual order\n"
+        "  --text-file FILE the string from FILE (\"-\": standard input) instead of the\n"
+        "                   command line; with --text it is UTF-8\n"
+        "  --direction DIR  ltr, rtl, ttb or btt: the direction of every line for --text;\n"
+        "                   ttb and btt set vertical lines, right to left\n"
+        "  --script TAG     the ISO 15924 script for --text, such as Arab, Latn, Cyrl\n"
+        "  --language TAG   the BCP 47 language for --text, such as sr, tr, ur\n"
         "  --features LIST  HarfBuzz feature settings for --text, such as \"-kern,-liga\"\n"
         "  --variations LIST\n"
         "                   the instance of a variable font for --text, such as\n"
@@ -45,9 +54,9 @@ void print_help() {
         "  --version        the version\n"
         "  --               the next argument is FONT, even when it begins with \"--\"\n"
         "\n"
-        "Exit status: 0 done; 1 the font can't be opened, memory ran out, or standard\n"
-        "output can't be written; 2 a wrong command line or string; 255 no FONT, or a\n"
-        "table directory cut short.\n");
+        "Exit status: 0 done; 1 the font or FILE can't be opened, memory ran out, or\n"
+        "standard output can't be written; 2 a wrong command line or string; 255 no\n"
+        "FONT, or a table directory cut short.\n");
     standard_output::flush();
     std::exit(0);
 }

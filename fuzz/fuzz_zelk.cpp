@@ -6,6 +6,9 @@
 // instance through text mode's; the scene and its writer; the release of
 // every font.
 //
+// The string, too, is written to a file and read back as --text-file reads
+// it.
+//
 // Input: byte 0 holds the length L of the string (its low 5 bits) and the
 // mode (its high 3 bits: 0-3 the default mode, 4-7 text mode), bytes 1..L
 // the string, byte L+1 picks the char offset, the features and the font of
@@ -24,6 +27,7 @@
 #include <vector>
 
 #include "base/standard_output.h"
+#include "cli/command_line.h"
 #include "cli/layout.h"
 #include "font/byte_reader.h"
 #include "font/composite.h"
@@ -57,9 +61,12 @@ bool pick_font(const uint8_t* font, std::size_t size, unsigned pick, unsigned lo
     return directory_is_whole(font, size, 0);
 }
 
-// The file the font bytes are written to for each input, and its path.
+// The files the font bytes and the string are written to for each input,
+// and their paths.
 int font_file = -1;
 char font_path[64];
+int text_file = -1;
+std::string text_path;
 
 const float kOffsets[] = {0.0f, 0.05f, -0.1f, 1.0f, 1e30f};
 const char* const kFeatures[] = {"", "-kern", "-kern,-liga", "+smcp,dlig"};
@@ -73,7 +80,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const bool text_mode = data[0] >= 128;
     const bool collection = (data[0] & 0x60) == 0x60;
     if (size < length + 2) return 0;
-    const std::string text(reinterpret_cast<const char*>(data + 1), length);
+    // The string as --text-file reads it: written to a file of its own.
+    std::string text;
+    if (ftruncate(text_file, 0) != 0 || pwrite(text_file, data + 1, length, 0) != static_cast<ssize_t>(length) ||
+        !read_text_file(text_path, text) || text.size() != length) {
+        std::abort();
+    }
     const uint8_t choice = data[length + 1];
     const float char_offset = kOffsets[choice % (sizeof kOffsets / sizeof kOffsets[0])];
     const uint8_t* font_bytes_in = data + length + 2;
@@ -126,6 +138,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             const std::string variations = kVariations[(choice >> 4) % (sizeof kVariations / sizeof kVariations[0])];
             if (!variations.empty()) request.variations = &variations;
             request.features = kFeatures[(choice >> 2) % (sizeof kFeatures / sizeof kFeatures[0])];
+            // Lines and runs as the text has them, or one direction for
+            // every line (vertical too), with a script and a language.
+            static const char* const kDirections[] = {"", "ttb", "rtl", "btt"};
+            request.direction = kDirections[(choice >> 6) % 4];
+            if ((choice & 0x20) != 0) {
+                request.script = "Cyrl";
+                request.language = "sr";
+            }
             request.text = text;
             request.char_offset = char_offset;
             std::string error;
@@ -145,6 +165,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     font_file = memfd_create("zelk-fuzz-font", 0);
     if (font_file < 0) std::abort();
     std::snprintf(font_path, sizeof font_path, "/proc/self/fd/%d", font_file);
+    text_file = memfd_create("zelk-fuzz-text", 0);
+    if (text_file < 0) std::abort();
+    text_path = "/proc/self/fd/" + std::to_string(text_file);
     // The scene text itself is not checked here; keep the terminal quiet.
     const int null_output = open("/dev/null", O_WRONLY);
     if (null_output < 0 || dup2(null_output, STDOUT_FILENO) < 0) std::abort();

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <regex>
@@ -148,6 +149,12 @@ TEST(Cli, WrongCommandLinesEndWithStatusTwoAndNoOutput) {
         {{"--index"}, "zelk: option '--index' needs a value\n"},
         {{"--txt", kSans}, "zelk: unknown option '--txt' \\(see zelk --help\\)\n"},
         {{"--text=yes", kSans}, "zelk: option '--text' takes no value\n"},
+        {{"--direction", "ttb", kSans}, "zelk: --direction needs --text\n"},
+        {{"--text", "--direction", "up", kSans}, "zelk: --direction is ltr, rtl, ttb or btt, not 'up'\n"},
+        {{"--text", "--script", "Arabic", kSans}, "zelk: --script needs an ISO 15924 script code .*, not 'Arabic'\n"},
+        {{"--text", "--language", "en_US", kSans}, "zelk: --language needs a BCP 47 language tag .*, not 'en_US'\n"},
+        {{"--text", "--language", "-sr", kSans}, "zelk: --language needs a BCP 47 language tag .*, not '-sr'\n"},
+        {{"--text-file"}, "zelk: option '--text-file' needs a value\n"},
     };
     for (const Case& c : cases) {
         RunResult r = run_zelk(c.args);
@@ -161,7 +168,8 @@ TEST(Cli, OptionsComeBeforeTheFontPath) {
     // --help names every option; --version the version.
     RunResult help = run_zelk({"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* option : {"--text", "--features", "--variations", "--index", "--help", "--version"}) {
+    for (const char* option : {"--text", "--text-file", "--features", "--variations", "--direction", "--script",
+                               "--language", "--index", "--help", "--version"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
     RunResult version = run_zelk({"--version"});
@@ -205,6 +213,40 @@ TEST(Cli, TextModeThatCannotRunSaysWhy) {
     std::remove(text.c_str());
     std::remove(zelk.c_str());
     rmdir(directory);
+}
+
+// --text-file: the string is the file's bytes, exactly as the same bytes
+// on the command line would be (a NUL byte, which no argument can hold, is
+// a character like any other), with the char offset after the font path;
+// "-" reads standard input; a file that cannot be read says why, status 1.
+TEST(Cli, TheStringCanComeFromAFile) {
+    const std::string bytes = "AVATAR\nzelk \xe9\xff";
+    TempFile file(Bytes(bytes.begin(), bytes.end()));
+    RunResult from_file = run_zelk({"--text-file", file.path(), kSans, "0.05"});
+    RunResult from_argument = run_zelk({kSans, bytes, "0.05"});
+    EXPECT_EQ(from_file.status, 0);
+    EXPECT_EQ(from_file.out, from_argument.out);
+    EXPECT_NE(from_file.out.find("object { // Char: 'z'"), std::string::npos);
+
+    RunSetup piped;
+    piped.input = bytes;
+    RunResult from_input = run_zelk({"--text-file", "-", kSans, "0.05"}, piped);
+    EXPECT_EQ(from_input.out, from_argument.out);
+
+    const std::string with_nul("A\0A", 3);
+    TempFile nul(Bytes(with_nul.begin(), with_nul.end()));
+    RunResult three = run_zelk({"--text-file", nul.path(), kSans});
+    EXPECT_EQ(three.status, 0);
+    EXPECT_NE(three.out.find(std::string("object { // Char: '\0'\n", 22)), std::string::npos) << "a block for NUL";
+
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--text-file", "/nonexistent/words.txt", kSans},
+                                                 std::vector<std::string>{"--text", "--text-file", "/", kSans}}) {
+        RunResult r = run_zelk(args);
+        EXPECT_EQ(r.status, 1) << args[args.size() - 2];
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(std::regex_match(r.err, std::regex("zelk: can't read '" + args[args.size() - 2] + "': .+\n")))
+            << r.err;
+    }
 }
 
 }  // namespace

@@ -145,6 +145,9 @@ TEST(TextMode, ZelkSvgDrawsTextModeOutput) {
 }
 
 TEST(TextMode, WrongStringsAndFeaturesEndWithStatusTwoAndNoOutput) {
+    // A file's offsets count from its first byte, byte-order mark included.
+    const std::string marked_bad = "\xef\xbb\xbf" "caf\xc3\xa9 \xc0\xaf";
+    TempFile bad_file(Bytes(marked_bad.begin(), marked_bad.end()));
     struct Case {
         std::vector<std::string> args;
         std::string err;  // a regular expression for the one line on standard error
@@ -152,6 +155,8 @@ TEST(TextMode, WrongStringsAndFeaturesEndWithStatusTwoAndNoOutput) {
         {{"--text", kSans, "ab\xff"}, "zelk: the string is not UTF-8: byte 2 \\(0xFF\\) .*\n"},
         {{"--text", kSans, "\xc3"}, "zelk: the string is not UTF-8: byte 0 \\(0xC3\\) .*\n"},
         {{"--text", kSans, "\xed\xa0\x80"}, "zelk: the string is not UTF-8: byte 0 .*\n"},  // a surrogate
+        {{"--text", "--text-file", bad_file.path(), kSans},
+         "zelk: '" + bad_file.path() + "' is not UTF-8: byte 9 \\(0xC0\\) does not begin a character\n"},
         {{"--text", "--features", "kern=abc", kSans, "A"}, "zelk: --features: 'kern=abc' .*\n"},
         {{"--text", "--features", "-kern,,liga", kSans, "A"}, "zelk: --features: .*\n"},
         {{"--text", "--index", "3", kCollection, "A"}, "zelk: --index 3: .* holds 3 fonts, 0 to 2\n"},
@@ -327,6 +332,27 @@ TEST(TextMode, LongClustersAreCutInComments) {
     // Up to 64 bytes, the whole text stands.
     RunResult whole = run_zelk({"--text", kSans, text.substr(0, 63)});
     EXPECT_EQ(blocks_of(whole.out).front().label, text.substr(0, 63));
+}
+
+// A text file may begin with a byte-order mark, which is not text, and
+// standard input is a file like any other.
+TEST(TextMode, ReadsTheStringFromAFileOrStandardInput) {
+    const std::string text = "Caf\xc3\xa9\nAVATAR";
+    const std::string marked = "\xef\xbb\xbf" + text;
+    TempFile file(Bytes(marked.begin(), marked.end()));
+    RunResult from_file = run_zelk({"--text", "--text-file", file.path(), kSans, "0.05"});
+    EXPECT_EQ(from_file.status, 0) << from_file.err;
+    RunSetup piped;
+    piped.input = text;
+    RunResult from_input = run_zelk({"--text", "--text-file", "-", kSans, "0.05"}, piped);
+    EXPECT_EQ(from_input.out, from_file.out);
+    const std::vector<Block> blocks = blocks_of(from_file.out);
+    ASSERT_EQ(blocks.size(), 10u);
+    EXPECT_EQ(blocks.front().label, "C");
+    EXPECT_EQ(blocks[3].label, "\xc3\xa9");
+    EXPECT_EQ(blocks[4].label, "A");
+    // The second line starts again at the left.
+    EXPECT_LT(blocks[4].min_x, blocks[1].min_x);
 }
 
 }  // namespace
