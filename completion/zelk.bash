@@ -1,6 +1,7 @@
 # Bash completion for zelk and zelk-svg.
 #
-# zelk [OPTIONS] FONT [STRING] [CHAR_OFFSET]: options before the font path,
+# zelk [OPTIONS] FONT [STRING] [CHAR_OFFSET] (or --text-file FILE FONT
+# [CHAR_OFFSET]): options before the font path,
 # then a TrueType font (.ttf, .ttc, any case); nothing is offered for the
 # string and the char offset.
 
@@ -34,6 +35,23 @@ _zelk() {
         COMPREPLY=($(compgen -W "wght=100 wght=400 wght=700 wght=900 wdth=75 wdth=100 slnt=-10 ital=1 opsz=12" -- "$cur"))
         return
         ;;
+    --direction)
+        COMPREPLY=($(compgen -W "ltr rtl ttb btt" -- "$cur"))
+        return
+        ;;
+    --script)
+        COMPREPLY=($(compgen -W "Latn Cyrl Grek Arab Hebr Deva Thai Hani Hira Kana Hang Mong" -- "$cur"))
+        return
+        ;;
+    --language)
+        COMPREPLY=($(compgen -W "en de fr sr tr ur fa ar he ja zh ko ru mn" -- "$cur"))
+        return
+        ;;
+    --text-file)
+        COMPREPLY=($(compgen -f -- "$cur"))
+        compopt -o filenames 2> /dev/null
+        return
+        ;;
     esac
     # Options come first; once the font path is there, only the string and
     # the char offset follow, and nothing is offered for them.
@@ -45,13 +63,13 @@ _zelk() {
             ((i + 1 == COMP_CWORD)) && _zelk_fonts "$cur"
             return
             ;;
-        --index | --features | --variations) ((i += 2)) ;;
+        --index | --features | --variations | --text-file | --direction | --script | --language) ((i += 2)) ;;
         --*) ((i += 1)) ;;
         *) return ;;
         esac
     done
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W "--text --features --variations --index --help --version --" -- "$cur"))
+        COMPREPLY=($(compgen -W "--text --text-file --direction --script --language --features --variations --index --help --version --" -- "$cur"))
         return
     fi
     _zelk_fonts "$cur"

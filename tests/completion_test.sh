@@ -29,6 +29,8 @@ t zelk ''
 t zelk --text ''
 t zelk a.ttf ''
 t zelk --index ''
+t zelk --text --direction ''
+t zelk --text --text-file notes.txt ''
 t zelk-svg --
 SCRIPT
 expect() {  # words|completions
@@ -39,10 +41,12 @@ expect() {  # words|completions
         exit 1
     }
 }
-expect "zelk --|-- --features --help --index --text --variations --version "
+expect "zelk --|-- --direction --features --help --index --language --script --text --text-file --variations --version "
 expect "zelk |B.TTC a.ttf c.Ttf sub "
 expect "zelk --text |B.TTC a.ttf c.Ttf sub "
 expect "zelk a.ttf | "  # nothing: the string follows the font
 expect "zelk --index |0 1 2 3 4 5 6 7 8 9 "
+expect "zelk --text --direction |btt ltr rtl ttb "
+expect "zelk --text --text-file notes.txt |B.TTC a.ttf c.Ttf sub "  # the font follows the file
 expect "zelk-svg --|--help --margin --points "
 echo "bash completes zelk and zelk-svg as installed"
