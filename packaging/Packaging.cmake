@@ -4,7 +4,7 @@
 #
 # zelk, zelk-svg and zelk-text (text mode, linked with HarfBuzz), the manual
 # pages, the bash completion, the licence, the changelog and the README.
-# Depends comes from the binaries (dpkg-shlibdeps): HarfBuzz among them.
+# Depends comes from the binaries (dpkg-shlibdeps): HarfBuzz and FriBiDi among them.
 
 # Debian wants compressed manual pages and changelog, without timestamps.
 find_program(GZIP gzip REQUIRED)
@@ -36,7 +36,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "outlines of a string's characters from a 
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "zelk reads a TrueType font and prints the outlines of a string's characters
 as scene text: one object block per character, each contour a list of points
 in em units, the characters placed one after another. Its text mode reads
-the string as UTF-8 and shapes it with HarfBuzz: kerning, ligatures, marks,
+the string as UTF-8, in lines and runs of mixed directions (FriBiDi), and
+shapes it with HarfBuzz: kerning, ligatures, marks,
 right-to-left scripts and composite glyphs. zelk-svg draws the outlines as
 an SVG picture.")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)

@@ -20,9 +20,10 @@ for f in usr/bin/zelk usr/bin/zelk-svg usr/share/man/man1/zelk.1.gz usr/share/ma
     grep -q " \./$f\$" "$work/contents" || { echo "not in the package: $f" >&2; exit 1; }
 done
 dpkg-deb -f "$package" Depends | grep -q "libc6" || { echo "no Depends computed from the binaries" >&2; exit 1; }
-# zelk-text is linked with HarfBuzz: the package depends on it.
+# zelk-text is linked with HarfBuzz and FriBiDi: the package depends on them.
 if grep -q " \./usr/libexec/zelk/zelk-text\$" "$work/contents"; then
     dpkg-deb -f "$package" Depends | grep -q "libharfbuzz0b" || { echo "no Depends on libharfbuzz0b" >&2; exit 1; }
+    dpkg-deb -f "$package" Depends | grep -q "libfribidi0" || { echo "no Depends on libfribidi0" >&2; exit 1; }
 fi
 
 dpkg-deb -x "$package" "$work/root"

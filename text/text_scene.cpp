@@ -15,11 +15,13 @@ namespace {
 // How far one line stands from the next, in font units: the font's
 // ascender minus its descender plus its line gap, from hhea (or OS/2) for
 // horizontal lines, vhea for vertical ones; HarfBuzz makes them up for a
-// font that lacks them.
-int32_t line_advance(const HarfBuzzFont& harfbuzz, hb_direction_t direction) {
+// font that lacks the table. Metrics that give no room at all (a vhea of
+// zeros, as some CJK fonts have) give one em.
+int32_t line_advance(const HarfBuzzFont& harfbuzz, hb_direction_t direction, uint16_t units_per_em) {
     hb_font_extents_t extents{};
     hb_font_get_extents_for_direction(harfbuzz.font(), direction, &extents);
     const int64_t advance = int64_t{extents.ascender} - extents.descender + extents.line_gap;
+    if (advance == 0) return units_per_em;
     return static_cast<int32_t>(advance < 0 ? -advance : advance);
 }
 
@@ -55,7 +57,7 @@ TextSceneEnd write_text_scene(FontEntry* font, const TextSceneRequest& request, 
     TextOutlines outlines(font, harfbuzz, source);
     Scene scene(font->path, count_code_points(request.text) > 1);
     TextLayout layout(scene, font, outlines, vertical, given.direction == HB_DIRECTION_BTT, request.char_offset,
-                      line_advance(harfbuzz, vertical ? HB_DIRECTION_TTB : HB_DIRECTION_LTR));
+                      line_advance(harfbuzz, vertical ? HB_DIRECTION_TTB : HB_DIRECTION_LTR, font->unitsPerEm));
     RunSplitter splitter;
     std::vector<TextRun> runs;
     ShapedText glyphs;

@@ -38,14 +38,18 @@ def shape(path, run):
 
 
 def line_advance(font, vertical):
+    """Ascender - descender + line gap; one em where they give nothing."""
     if vertical:
         vhea = font["vhea"]
-        return abs(vhea.ascent - vhea.descent + vhea.lineGap)
-    os2 = font["OS/2"] if "OS/2" in font else None
-    if os2 is not None and os2.fsSelection & (1 << 7):
-        return abs(os2.sTypoAscender - os2.sTypoDescender + os2.sTypoLineGap)
-    hhea = font["hhea"]
-    return abs(hhea.ascent - hhea.descent + hhea.lineGap)
+        advance = vhea.ascent - vhea.descent + vhea.lineGap
+    else:
+        os2 = font["OS/2"] if "OS/2" in font else None
+        if os2 is not None and os2.fsSelection & (1 << 7):
+            advance = os2.sTypoAscender - os2.sTypoDescender + os2.sTypoLineGap
+        else:
+            hhea = font["hhea"]
+            advance = hhea.ascent - hhea.descent + hhea.lineGap
+    return abs(advance) if advance != 0 else font["head"].unitsPerEm
 
 
 def main(path, char_offset, spec):
