@@ -70,8 +70,9 @@ void pass_on(int signal_number) {
     // The loader's ways of saying it ran out of memory: a library it could
     // not map, an allocation of its own that failed, or ENOMEM's text.
     std::string lower = said;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (const char* out_of_memory : {"failed to map segment", "cannot allocate", "out of memory", "cannot create cache"}) {
+    for (char &c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char *out_of_memory :
+         {"failed to map segment", "cannot allocate", "out of memory", "cannot create cache"}) {
         if (lower.find(out_of_memory) != std::string::npos) fail_out_of_memory();
     }
     const std::string marker = "error while loading shared libraries: ";

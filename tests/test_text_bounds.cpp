@@ -29,8 +29,9 @@ Bytes font_of(const std::vector<Bytes>& glyphs, unsigned first, unsigned charact
     const GlyfAndLoca gl = glyf_and_loca(glyphs);
     const unsigned delta = (first - 0x4E00u) & 0xFFFF;
     return FontBuilder()
-        .table("cmap", cmap_table({{3, 1, cmap_format4({{0x4E00, 0x4E00 + characters - 1, delta, 0},
-                                                        {0xFFFF, 0xFFFF, 1, 0}})}}))
+        .table(
+            "cmap",
+            cmap_table({{3, 1, cmap_format4({{0x4E00, 0x4E00 + characters - 1, delta, 0}, {0xFFFF, 0xFFFF, 1, 0}})}}))
         .table("glyf", gl.glyf)
         .table("head", head_table(1000, 1))
         .table("loca", loca_table(gl.offsets, true))
@@ -85,8 +86,7 @@ TEST(TextBounds, SharedComponentsAreAssembledOncePerRun) {
     constexpr unsigned kGlyphs = 20000;
     const std::vector<ComponentRecord> to_empty(255, ComponentRecord{1});
     const std::vector<ComponentRecord> to_middle(255, ComponentRecord{2});
-    std::vector<Bytes> glyphs{{}, {}, composite_glyph(to_empty), composite_glyph(to_middle),
-                              simple_glyph({{{7, 9}}})};
+    std::vector<Bytes> glyphs{{}, {}, composite_glyph(to_empty), composite_glyph(to_middle), simple_glyph({{{7, 9}}})};
     for (unsigned k = 0; k < kGlyphs; ++k) {
         glyphs.push_back(composite_glyph({{3}, {k % 2 == 0 ? 4u : 0xFFFFu}}));
     }

@@ -129,12 +129,13 @@ void RunSplitter::split(std::string_view line, std::vector<TextRun>& runs) {
             }
             std::size_t e = i;
             while (e < logical.size() && logical[e].level >= level) ++e;
-            std::reverse(logical.begin() + static_cast<std::ptrdiff_t>(i), logical.begin() + static_cast<std::ptrdiff_t>(e));
+            std::reverse(logical.begin() + static_cast<std::ptrdiff_t>(i),
+                         logical.begin() + static_cast<std::ptrdiff_t>(e));
             i = e;
         }
     }
     for (const Logical& run : logical) {
-        runs.push_back({byte_of_[run.first], byte_of_[run.last], run.level % 2 == 1 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR,
-                        run.script});
+        runs.push_back({byte_of_[run.first], byte_of_[run.last],
+                        run.level % 2 == 1 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR, run.script});
     }
 }

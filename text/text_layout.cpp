@@ -66,10 +66,10 @@ void TextLayout::place_run(std::string_view line, std::size_t start, std::size_t
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
         const ShapedGlyph g = glyphs[i];
         const auto clusters = static_cast<double>(clusters_);
-        const float x = static_cast<float>(static_cast<double>(line_x_ + pen_x_ + g.x_offset) / units_ +
-                                           clusters * along_x);
-        const float y = static_cast<float>(static_cast<double>(line_y_ + pen_y_ + g.y_offset) / units_ +
-                                           clusters * along_y);
+        const float x =
+            static_cast<float>(static_cast<double>(line_x_ + pen_x_ + g.x_offset) / units_ + clusters * along_x);
+        const float y =
+            static_cast<float>(static_cast<double>(line_y_ + pen_y_ + g.y_offset) / units_ + clusters * along_y);
         // A block is the same wherever its glyph stands at the same height:
         // the memo's key is the two together.
         const uint64_t key = uint64_t{g.glyph} << 32 | bits_of(y);

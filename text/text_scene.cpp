@@ -44,7 +44,8 @@ TextSceneEnd write_text_scene(FontEntry* font, const TextSceneRequest& request, 
     RunProperties given;
     given.features = &features;
     if (!request.direction.empty()) {
-        given.direction = hb_direction_from_string(request.direction.data(), static_cast<int>(request.direction.size()));
+        given.direction =
+            hb_direction_from_string(request.direction.data(), static_cast<int>(request.direction.size()));
     }
     if (!request.script.empty()) {
         given.script = hb_script_from_string(request.script.data(), static_cast<int>(request.script.size()));
