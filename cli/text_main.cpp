@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,20 +16,28 @@
 #include "cli/text_mode_program.h"
 #include "font/font.h"
 #include "font/font_data.h"
+#include "text/runs.h"
 #include "text/text_scene.h"
 #include "text/utf8.h"
 
 namespace {
 
-// Shaping a long text takes several times its size in fresh memory
+// Shaping a long line takes several times its size in fresh memory
 // (HarfBuzz's buffers, the clusters), and every fresh page costs a fault
-// when it is first touched. For a long text the heap is grown once, by
-// about what the run will use, and its pages are made present in one call;
+// when it is first touched. Lines are shaped one after another in the same
+// memory, so for a long line the heap is grown once, by about what the
+// longest line will use, and its pages are made present in one call;
 // malloc then serves the run from them and keeps them. Where the kernel
 // offers them, the heap's whole 2 MB stretches are huge pages: HarfBuzz
 // goes over its buffers many times, and on small pages nearly a third of
 // its time went to the page walks.
-void prepare_heap(std::size_t text_size) {
+void prepare_heap(std::string_view text) {
+    std::size_t text_size = 0;  // the longest line's
+    std::size_t line_end;
+    std::size_t next;
+    for (std::size_t start = 0; next_line(text, start, line_end, next); start = next) {
+        text_size = std::max(text_size, line_end - start);
+    }
     constexpr std::size_t kLongText = 16384;
     constexpr std::size_t kBytesPerTextByte = 64;
     if (text_size < kLongText) return;
@@ -84,7 +93,7 @@ int main(int argc, char** argv) {
         fail_command_line((source + what).c_str());
     }
 
-    prepare_heap(text.size());
+    prepare_heap(text);
 
     // Text mode maps the whole font file: HarfBuzz reads its tables from
     // anywhere in it, shares the bytes the reader holds, and only the pages
