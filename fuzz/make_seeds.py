@@ -118,6 +118,12 @@ def text_mode_seeds(dejavu):
     seed("text-arabic", "\u0633\u0644\u0627\u0645".encode(),
          subset_font(dejavu, "\u0633\u0644\u0627\u0645", **shaping), 0, TEXT_MODE)
     seed("text-mark", "q\u0303".encode(), subset_font(dejavu, "q\u0303", **shaping), 5, TEXT_MODE)
+    # Lines, and runs of both directions in two scripts; vertical (choice
+    # 0x41: ttb) and Serbian (0x21).
+    mixed = "ok \u05e9\u05dc\r\n\u0633\u0644 ab\u2028x"
+    seed("text-lines-bidi", mixed.encode(), subset_font(dejavu, mixed, **shaping), 0x01, TEXT_MODE)
+    seed("text-lines-vertical", "ab\nc".encode(), subset_font(dejavu, "abc", **shaping), 0x41, TEXT_MODE)
+    seed("text-serbian", "\u0431\u0433".encode(), subset_font(dejavu, "\u0431\u0433", **shaping), 0x21, TEXT_MODE)
 
     # Glyph 1 a triangle; glyph 2 a composite of it moved, scaled and placed
     # by anchor points; glyph 3 a composite of glyph 2 with a 2x2 matrix.
