@@ -2,7 +2,7 @@
 """zelk's benchmark: wall time against a FreeType-based extractor and a floor,
 or instruction counts.
 
-usage: bench/bench.py [time|instructions|text] [--zelk PATH] [--rounds N]
+usage: bench/bench.py [time|instructions|text|scaling] [--zelk PATH] [--rounds N]
 
 time          Builds the peers (bench/ft_extract.c against libfreetype-dev,
               bench/floor.c, bench/argv_shell.c), checks that zelk and the
@@ -18,6 +18,11 @@ text          Text mode against HarfBuzz's own hb-shape on the same font and
               text, side by side in each round (hyperfine, 5 runs each): T1,
               one character of the CJK collection NotoSansCJK-Regular.ttc
               (face 0), in time and in peak memory; T2, W2's 100,000 letters.
+scaling       W2's letters 1, 10 and 100 times over (100 kB to 10 MB), read
+              with --text-file, in the default mode and in text mode, as one
+              line and in lines of some 80 characters with a Hebrew word
+              each (text mode), beside hb-shape on the same file: time and
+              peak memory, and the time of each size over the first's.
 instructions  User-space instructions of one zelk run per workload
               (valgrind --tool=callgrind), which do not move with the load
               of the machine, beside the most each may take.
@@ -262,6 +267,42 @@ def text_mode(zelk, rounds):
         shutil.rmtree(work)
 
 
+def scaling_mode(zelk, rounds):
+    if not shutil.which("hyperfine") or not shutil.which("hb-shape") or not os.path.exists("/usr/bin/time"):
+        fail("hyperfine, hb-shape (libharfbuzz-bin) and GNU time (time) are needed")
+    w2 = WORKLOADS[1][2].decode()
+    line = (LETTERS * 2)[:70] + " \u05e9\u05dc\u05d5\u05dd abc"
+    lines = "\n".join([line] * (len(w2) // len(line))) + "\n"
+    work = tempfile.mkdtemp(prefix="zelk-bench-")
+    try:
+        print("| text | size | command | ms | / 1x | peak kB |")
+        print("|---|---|---|---|---|---|")
+        for kind, unit in (("W2 letters, one line", w2), ("W2 in lines of 80", lines)):
+            for label, args in (("zelk", []), ("zelk --text", ["--text"]), ("hb-shape", None)):
+                if kind != "W2 letters, one line" and label == "zelk":
+                    continue
+                first = None
+                for times in (1, 10, 100):
+                    path = os.path.join(work, "%d.txt" % times)
+                    with open(path, "w") as f:
+                        f.write(unit * times)
+                    if args is None:
+                        argv = [shutil.which("hb-shape"), "--text-file=" + path, DEJAVU]
+                    else:
+                        argv = [zelk] + args + ["--text-file", path, DEJAVU, "0.05"]
+                    out = os.path.join(work, "scaling.json")
+                    subprocess.run(["hyperfine", "-N", "--runs", str(max(3, rounds // 5)), "--warmup", "1",
+                                    "--style", "none", "--output", "null", "--export-json", out, " ".join(argv)],
+                                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                    with open(out) as f:
+                        ms = statistics.median(json.load(f)["results"][0]["times"]) * 1000
+                    first = first or ms
+                    print("| %s | %dx (%d kB) | %s | %.1f | %.2f | %d |" % (
+                        kind, times, os.path.getsize(path) // 1000, label, ms, ms / first, peak_kb(argv)))
+    finally:
+        shutil.rmtree(work)
+
+
 def instructions_mode(zelk):
     if not shutil.which("valgrind"):
         fail("valgrind is needed")
@@ -282,7 +323,7 @@ def instructions_mode(zelk):
 
 def main():
     parser = argparse.ArgumentParser(description="zelk's benchmark")
-    parser.add_argument("mode", nargs="?", default="time", choices=["time", "instructions", "text"])
+    parser.add_argument("mode", nargs="?", default="time", choices=["time", "instructions", "text", "scaling"])
     parser.add_argument("--zelk", default=os.path.join(HERE, "..", "build", "zelk"))
     parser.add_argument("--rounds", type=int, default=15)
     args = parser.parse_args()
@@ -294,6 +335,8 @@ def main():
         time_mode(zelk, args.rounds)
     elif args.mode == "text":
         text_mode(zelk, args.rounds)
+    elif args.mode == "scaling":
+        scaling_mode(zelk, args.rounds)
     else:
         instructions_mode(zelk)
 

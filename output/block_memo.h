@@ -5,9 +5,9 @@
 // every other occurrence only writes the x values.
 //
 // The memo holds at most a fixed budget of memory: when a new block would
-// pass it, the blocks used longest ago go (least recently used out), and a
-// key that comes again after its block went is fetched and formatted
-// again, to the same bytes. Real text keeps every block well within the
+// pass it, the blocks used longest ago go (least recently used out) until
+// three quarters of it are left, and a key that comes again after its
+// block went is fetched and formatted again, to the same bytes. Real text keeps every block well within the
 // budget; a hostile font whose every glyph is 65,535 points long costs the
 // budget and one block, not a block per glyph.
 //
@@ -17,6 +17,7 @@
 #ifndef ZELK_OUTPUT_BLOCK_MEMO_H
 #define ZELK_OUTPUT_BLOCK_MEMO_H
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <vector>
@@ -41,8 +42,7 @@ public:
         friend class BlockMemo;
         uint64_t key = 0;
         std::size_t cost = 0;
-        Entry* newer = nullptr;  // the list of entries, most recently used first
-        Entry* older = nullptr;
+        uint64_t last_used = 0;  // the memo's clock when it was last found or added
     };
 
     explicit BlockMemo(std::size_t budget = kBlockMemoBudget) : budget_(budget) {}
@@ -54,15 +54,21 @@ public:
     Entry* find(uint64_t key) {
         if (slots_.empty()) return nullptr;
         for (std::size_t i = slot_of(key);; i = (i + 1) & mask()) {
-            Entry* entry = slots_[i];
-            if (entry == nullptr) return nullptr;
-            if (entry->key == key) {
-                if (entry != newest_) {
-                    unlink(entry);
-                    push_newest(entry);
-                }
-                return entry;
+            const Slot& slot = slots_[i];
+            if (slot.entry == nullptr) return nullptr;
+            if (slot.key == key) {
+                slot.entry->last_used = ++clock_;
+                return slot.entry;
             }
+        }
+    }
+
+    // Whether `key` has an entry, without counting as a use of it.
+    bool holds(uint64_t key) const {
+        if (slots_.empty()) return false;
+        for (std::size_t i = slot_of(key);; i = (i + 1) & mask()) {
+            if (slots_[i].entry == nullptr) return false;
+            if (slots_[i].key == key) return true;
         }
     }
 
@@ -81,9 +87,9 @@ public:
         }
         entry->key = key;
         entry->cost = kEntryCost;
-        insert(entry);
+        entry->last_used = ++clock_;
+        insert(key, entry);
         ++count_;
-        push_newest(entry);
         used_ += entry->cost;
         make_room(entry);
         return *entry;
@@ -96,8 +102,13 @@ public:
     }
 
 private:
+    struct Slot {
+        uint64_t key = 0;
+        Entry* entry = nullptr;
+    };
+
     // What an entry costs beside its block: the entry and its two slots.
-    static constexpr std::size_t kEntryCost = sizeof(Entry) + 2 * sizeof(Entry*);
+    static constexpr std::size_t kEntryCost = sizeof(Entry) + 2 * sizeof(Slot);
 
     void set_block(Entry& entry, GlyphText&& block) {
         entry.block = std::move(block);
@@ -110,15 +121,25 @@ private:
         make_room(&entry);
     }
 
-    // Drops the entries used longest ago until the memo is within its
-    // budget again, or `keep` is all it holds.
+    // Past the budget, the entries used longest ago go until three
+    // quarters of it are left (or `keep` is all the memo holds): one sort
+    // of the entries serves many additions to come.
     void make_room(Entry* keep) {
-        while (used_ > budget_ && oldest_ != keep) evict(oldest_);
+        if (used_ <= budget_) return;
+        std::vector<Entry*> by_use;
+        by_use.reserve(count_);
+        for (const Slot& slot : slots_) {
+            if (slot.entry != nullptr && slot.entry != keep) by_use.push_back(slot.entry);
+        }
+        std::sort(by_use.begin(), by_use.end(), [](const Entry* a, const Entry* b) { return a->last_used < b->last_used; });
+        for (Entry* entry : by_use) {
+            if (used_ <= budget_ / 4 * 3) break;
+            evict(entry);
+        }
     }
 
     void evict(Entry* entry) {
-        erase(entry);
-        unlink(entry);
+        erase(entry->key);
         used_ -= entry->cost;
         --count_;
         entry->drawn = false;
@@ -127,65 +148,51 @@ private:
         free_.push_back(entry);
     }
 
-    void push_newest(Entry* entry) {
-        entry->newer = nullptr;
-        entry->older = newest_;
-        if (newest_ != nullptr) newest_->newer = entry;
-        newest_ = entry;
-        if (oldest_ == nullptr) oldest_ = entry;
-    }
-    void unlink(Entry* entry) {
-        (entry->newer != nullptr ? entry->newer->older : newest_) = entry->older;
-        (entry->older != nullptr ? entry->older->newer : oldest_) = entry->newer;
-        entry->newer = entry->older = nullptr;
-    }
-
     std::size_t mask() const { return slots_.size() - 1; }
     std::size_t slot_of(uint64_t key) const {
         // Fibonacci hashing: the top bits of the product, spread over the
         // table (which keeps a power of two of slots).
         return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> shift_);
     }
-    void insert(Entry* entry) {
-        std::size_t i = slot_of(entry->key);
-        while (slots_[i] != nullptr) i = (i + 1) & mask();
-        slots_[i] = entry;
+    void insert(uint64_t key, Entry* entry) {
+        std::size_t i = slot_of(key);
+        while (slots_[i].entry != nullptr) i = (i + 1) & mask();
+        slots_[i] = {key, entry};
     }
     // Linear probing's deletion: the entries behind the freed slot that
     // would no longer be found are moved back into it.
-    void erase(Entry* entry) {
-        std::size_t hole = slot_of(entry->key);
-        while (slots_[hole] != entry) hole = (hole + 1) & mask();
-        for (std::size_t i = (hole + 1) & mask(); slots_[i] != nullptr; i = (i + 1) & mask()) {
-            const std::size_t home = slot_of(slots_[i]->key);
+    void erase(uint64_t key) {
+        std::size_t hole = slot_of(key);
+        while (slots_[hole].key != key || slots_[hole].entry == nullptr) hole = (hole + 1) & mask();
+        for (std::size_t i = (hole + 1) & mask(); slots_[i].entry != nullptr; i = (i + 1) & mask()) {
+            const std::size_t home = slot_of(slots_[i].key);
             // Movable when its home is not in the cyclic range (hole, i].
             if (((i - home) & mask()) >= ((i - hole) & mask())) {
                 slots_[hole] = slots_[i];
                 hole = i;
             }
         }
-        slots_[hole] = nullptr;
+        slots_[hole] = Slot{};
     }
     void grow() {
-        std::vector<Entry*> old;
+        std::vector<Slot> old;
         old.swap(slots_);
-        slots_.assign(old.empty() ? 64 : 2 * old.size(), nullptr);
+        slots_.assign(old.empty() ? 64 : 2 * old.size(), Slot{});
         shift_ = 64;
         for (std::size_t n = slots_.size(); n > 1; n >>= 1) --shift_;
-        for (Entry* entry : old) {
-            if (entry != nullptr) insert(entry);
+        for (const Slot& slot : old) {
+            if (slot.entry != nullptr) insert(slot.key, slot.entry);
         }
     }
 
     std::size_t budget_;
     std::size_t used_ = 0;
     std::size_t count_ = 0;
-    std::vector<Entry*> slots_;
+    uint64_t clock_ = 0;
+    std::vector<Slot> slots_;
     unsigned shift_ = 64;
     std::deque<Entry> entries_;
     std::vector<Entry*> free_;  // entries evicted, for reuse
-    Entry* newest_ = nullptr;
-    Entry* oldest_ = nullptr;
     BlockFormatter formatter_;
 };
 

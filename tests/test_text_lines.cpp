@@ -9,9 +9,38 @@
 #include <vector>
 
 #include "font_builder.h"
+#include "text/runs.h"
 #include "process.h"
 
 namespace {
+
+// Where lines end: LF, CR, CRLF, U+2028, U+2029, each once; a text that
+// ends with a break ends with an empty line; 0xE2 that begins another
+// character is text.
+TEST(Lines, EndAtEveryBreakOfTheText) {
+    const struct {
+        std::string text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"", {""}},
+        {"abc", {"abc"}},
+        {"a\nb\rc\r\nd", {"a", "b", "c", "d"}},
+        {"a\r\rb\n", {"a", "", "b", ""}},
+        {"\n\r\n", {"", "", ""}},
+        {"first line of text\xe2\x80\xa8second\xe2\x80\xa9third", {"first line of text", "second", "third"}},
+        {"\xe2\x82\xac 12345678 \xe2\x80", {"\xe2\x82\xac 12345678 \xe2\x80"}},
+        {"0123456789abcdef0123456789abcdef\n0123456789abcdef", {"0123456789abcdef0123456789abcdef", "0123456789abcdef"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> lines;
+        std::size_t end;
+        std::size_t next;
+        for (std::size_t start = 0; next_line(c.text, start, end, next); start = next) {
+            lines.push_back(c.text.substr(start, end - start));
+        }
+        EXPECT_EQ(lines, c.lines) << c.text;
+    }
+}
 
 const std::string kSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const std::string kSerif = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";

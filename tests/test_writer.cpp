@@ -156,17 +156,18 @@ TEST(Scene, FramesBlocksAndPlacesMessagesWhereTheyArise) {
 // The memo keeps the blocks used most recently within its budget, and
 // finds exactly those: checked against a plain list of keys, most recently
 // used first, over a long run of keys that collide in the table and come
-// back after they went.
+// back after they went. Past its budget it lets the least recently used go
+// until three quarters are left: of five blocks' room, three or four stay.
 TEST(BlockMemo, KeepsTheBlocksUsedMostRecentlyWithinItsBudget) {
     const HandMadeOutline outline({std::vector<TestPoint>(100, {0.5f, 0.25f, true})});
-    // Room for about five such blocks.
     BlockFormatter formatter;
     const GlyphText one = formatter.format(outline.view());
     const std::size_t block = one.literal.capacity() + 4 * one.piece_end.capacity() + 4 * one.x.capacity();
     BlockMemo<int> memo(5 * block + 5 * 200);
 
-    std::vector<uint64_t> model;  // the keys drawn, most recently used first
+    std::vector<uint64_t> model;  // the keys held, most recently used first
     uint32_t state = 12345;
+    std::size_t evictions = 0;
     for (int step = 0; step < 5000; ++step) {
         state = state * 1103515245u + 12345u;
         const uint64_t key = uint64_t{(state >> 16) % 12} << 32;  // 12 keys, all alike in their low bits
@@ -183,8 +184,16 @@ TEST(BlockMemo, KeepsTheBlocksUsedMostRecentlyWithinItsBudget) {
             added.extra = static_cast<int>(key >> 32);
         }
         model.insert(model.begin(), key);
-        if (model.size() > 5) model.pop_back();
+        // What stays is the most recently used part of the list.
+        std::size_t held = 0;
+        while (held < model.size() && memo.holds(model[held])) ++held;
+        for (std::size_t i = held; i < model.size(); ++i) ASSERT_FALSE(memo.holds(model[i])) << "step " << step;
+        if (held < model.size()) ++evictions;
+        ASSERT_GE(held, std::min<std::size_t>(3, model.size())) << "step " << step;
+        model.resize(held);
+        ASSERT_LE(held, 5u) << "step " << step;
     }
+    EXPECT_GT(evictions, 100u);
 }
 
 }  // namespace

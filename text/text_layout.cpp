@@ -1,6 +1,7 @@
 #include "text/text_layout.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -63,13 +64,26 @@ void TextLayout::place_run(std::string_view line, std::size_t start, std::size_t
     // vertical one, down (ttb) or up (btt).
     const double along_x = vertical_ ? 0.0 : char_offset_;
     const double along_y = !vertical_ ? 0.0 : upwards_ ? char_offset_ : -char_offset_;
+    // Along a horizontal line y changes only with a glyph's own offset:
+    // the last one converted serves again. The pen is kept in locals: the
+    // writes of the scene could otherwise be the members' for all the
+    // compiler knows.
+    int64_t converted_y_units = INT64_MIN;
+    float y = 0.0f;
+    int64_t pen_x = line_x_ + pen_x_;
+    int64_t pen_y = line_y_ + pen_y_;
+    int64_t clusters = clusters_;
+    const double units = units_;
+    const bool vertical = vertical_;
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
         const ShapedGlyph g = glyphs[i];
-        const auto clusters = static_cast<double>(clusters_);
-        const float x =
-            static_cast<float>(static_cast<double>(line_x_ + pen_x_ + g.x_offset) / units_ + clusters * along_x);
-        const float y =
-            static_cast<float>(static_cast<double>(line_y_ + pen_y_ + g.y_offset) / units_ + clusters * along_y);
+        const auto passed = static_cast<double>(clusters);
+        const float x = static_cast<float>(static_cast<double>(pen_x + g.x_offset) / units + passed * along_x);
+        const int64_t y_units = pen_y + g.y_offset;
+        if (vertical || y_units != converted_y_units) {
+            y = static_cast<float>(static_cast<double>(y_units) / units + passed * along_y);
+            converted_y_units = y_units;
+        }
         // A block is the same wherever its glyph stands at the same height:
         // the memo's key is the two together.
         const uint64_t key = uint64_t{g.glyph} << 32 | bits_of(y);
@@ -82,10 +96,13 @@ void TextLayout::place_run(std::string_view line, std::size_t start, std::size_t
             const std::size_t begin = std::min<std::size_t>(std::max<std::size_t>(g.cluster, start), end);
             scene_.place(label_of(line, begin, next_start_[begin - start], cut_), entry->block, x);
         }
-        pen_x_ += g.x_advance;
-        pen_y_ += g.y_advance;
-        if (i + 1 == glyphs.size() || glyphs[i + 1].cluster != g.cluster) ++clusters_;
+        pen_x += g.x_advance;
+        pen_y += g.y_advance;
+        if (i + 1 == glyphs.size() || glyphs[i + 1].cluster != g.cluster) ++clusters;
     }
+    pen_x_ = pen_x - line_x_;
+    pen_y_ = pen_y - line_y_;
+    clusters_ = clusters;
 }
 
 void TextLayout::next_line() {
