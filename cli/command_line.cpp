@@ -57,15 +57,18 @@ bool read_text_file(const std::string& path, std::string& text) {
         } while (file < 0 && errno == EINTR);
         if (file < 0) return false;
     }
-    // A regular file is read into room for all of it at once.
+    // A regular file is read into room for all of it (and a byte more, to
+    // see it end) at once; anything else in growing stretches.
     struct stat st;
-    if (fstat(file, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-        text.reserve(static_cast<std::size_t>(st.st_size));
+    std::size_t room = 65536;
+    if (fstat(file, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0) {
+        room = static_cast<std::size_t>(st.st_size) + 1;
     }
+    text.resize(room);
     std::size_t size = 0;
     bool whole = true;
     for (;;) {
-        if (text.size() - size < 65536) text.resize(std::max<std::size_t>(2 * text.size(), size + 65536));
+        if (size == text.size()) text.resize(2 * text.size());
         const ssize_t n = read(file, &text[size], text.size() - size);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) whole = false;

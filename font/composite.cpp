@@ -134,12 +134,12 @@ GlyphAssembler::GlyphAssembler(const FontEntry* font, std::size_t budget_points)
     : font_(font), budget_(budget_points) {}
 
 const GlyphPoints* GlyphAssembler::outline(uint16_t glyph_index) {
-    if (known_.empty()) known_.resize(font_->numGlyphs);
     return assemble(glyph_index, 0);
 }
 
 const GlyphPoints* GlyphAssembler::assemble(uint16_t glyph_index, int depth) {
-    if (glyph_index >= known_.size()) return nullptr;  // not a glyph of the font
+    if (glyph_index >= font_->numGlyphs) return nullptr;  // not a glyph of the font
+    // An element of the map stays where it is while others are added.
     Known& known = known_[glyph_index];
     switch (known.state) {
         case Known::kFailed:
@@ -203,12 +203,13 @@ bool GlyphAssembler::assemble_composite(uint32_t start, int depth, Known& known,
         const GlyphPoints* component = assemble(c.glyphIndex, depth + 1);
         if (component == nullptr) {
             // Failed where it stands, or wherever it would stand.
-            depth_failure = c.glyphIndex < known_.size() && (known_[c.glyphIndex].state == Known::kUnknown ||
-                                                             known_[c.glyphIndex].state == Known::kWhole);
+            const auto below = known_.find(c.glyphIndex);
+            depth_failure = below != known_.end() &&
+                            (below->second.state == Known::kUnknown || below->second.state == Known::kWhole);
             return false;
         }
         GlyphPoints part = *component;
-        const Known& below = known_[c.glyphIndex];
+        const Known& below = known_.at(c.glyphIndex);
         visits += below.visits;
         if (visits > kMaxComponentVisits) return false;
         if (below.height + 1 > height) height = below.height + 1;

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <list>
+#include <unordered_map>
 #include <vector>
 
 #include "font/glyph_data.h"
@@ -90,7 +91,9 @@ private:
     const FontEntry* font_;
     std::size_t budget_;
     std::size_t stored_points_ = 0;
-    std::vector<Known> known_;    // per glyph index, made at the first call
+    // Per glyph index asked for, components included: a map, as a run
+    // meets few of a font's glyphs.
+    std::unordered_map<uint16_t, Known> known_;
     std::list<Stored> stored_;    // the outlines kept, most recently used first
     SimpleGlyph simple_glyph_;    // a simple glyph's points as read, before they are kept
 };
