@@ -16,6 +16,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
 #include "font_builder.h"
 
 namespace {
@@ -202,4 +204,9 @@ LimitSweep sweep_memory_limits(const std::vector<std::string>& args, std::size_t
         }
     }
     return sweep;
+}
+
+void expect_peak_within(const RunResult& r, long megabytes) {
+    if (kSanitized) return;
+    EXPECT_LE(r.max_rss_kb, megabytes * 1024) << "peak memory " << r.max_rss_kb / 1024 << " MB";
 }

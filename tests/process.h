@@ -22,6 +22,12 @@ constexpr bool kSanitized = true;
 constexpr bool kSanitized = false;
 #endif
 
+// The run's peak memory is at most `megabytes`; not checked under the
+// sanitizers, whose shadow memory it would mostly be. (The peak counts the
+// test process as it was forked, before zelk replaced it: a bound from
+// above.)
+void expect_peak_within(const RunResult& r, long megabytes);
+
 // How a run is set up beyond its arguments.
 struct RunSetup {
     std::string input;               // standard input

@@ -146,13 +146,6 @@ INSTANTIATE_TEST_SUITE_P(Counts, Hostile,
 // every character a glyph of 65,535 points, or make every glyph's data a
 // half-megabyte stretch of the file overlapping the next glyph's. The run
 // keeps a fixed budget of glyphs and blocks, and the file's bytes once.
-// (Under the sanitizers, a process's peak memory is mostly their shadow
-// memory: there it is not measured.)
-void expect_peak_within(const RunResult& r, long megabytes) {
-    if (kSanitized) return;
-    EXPECT_LE(r.max_rss_kb, megabytes * 1024) << "peak memory " << r.max_rss_kb / 1024 << " MB";
-}
-
 TEST(Bounds, OneHugeGlyphForEveryCodeIsNotKeptOncePerCode) {
     TempFile font(font_with(1, everything_to_glyph(0), {0, 0x20000}, points_at_origin_glyph(65535)));
     ASSERT_LT(font_size(font), 1000u);

@@ -39,11 +39,6 @@ Bytes font_of(const std::vector<Bytes>& glyphs, unsigned first, unsigned charact
         .build();
 }
 
-void expect_peak_within(const RunResult& r, long megabytes) {
-    if (kSanitized) return;  // their shadow memory, not zelk's
-    EXPECT_LE(r.max_rss_kb, megabytes * 1024) << "peak memory " << r.max_rss_kb / 1024 << " MB";
-}
-
 // 1,000 composite glyphs, each one 65,535-point glyph moved by its own
 // offset: every one a different block of some 1.6 MB, none of them kept
 // beyond the memo's budget.
