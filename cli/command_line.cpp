@@ -35,15 +35,14 @@ Positional read_positional(const Options& options, int argc, char** argv) {
     Positional positional;
     if (options.has_text_file) {
         positional.from_file = true;
-        if (!read_text_file(options.text_file, positional.file_text)) {
+        if (!read_text_file(options.text_file, positional.text)) {
             const std::string what = "zelk: can't read '" + options.text_file + "': " + std::strerror(errno) + "\n";
             fail_with(what.c_str(), 1);
         }
         positional.char_offset = rest >= 2 ? static_cast<float>(std::atof(argv[font + 1])) : 0.0f;
         return positional;
     }
-    positional.argument = rest >= 2 ? argv[font + 1] : "X";
-    positional.argument_length = std::strlen(positional.argument);
+    positional.text = rest >= 2 ? argv[font + 1] : "X";
     positional.char_offset = rest >= 3 ? static_cast<float>(std::atof(argv[font + 2])) : 0.0f;
     return positional;
 }

@@ -25,14 +25,9 @@ Options read_command_line(int argc, char** argv);
 // "zelk: can't read 'FILE': REASON", status 1), and the char offset follows
 // the font path.
 struct Positional {
-    const char* argument = nullptr;  // the string from the command line
-    std::size_t argument_length = 0;  // bytes before its terminator
+    std::string text;  // a copy of the argument, or the file's bytes
     bool from_file = false;
-    std::string file_text;           // the string from --text-file
     float char_offset = 0.0f;
-
-    const char* text() const { return from_file ? file_text.data() : argument; }
-    std::size_t text_length() const { return from_file ? file_text.size() : argument_length; }
 };
 Positional read_positional(const Options& options, int argc, char** argv);
 

@@ -23,9 +23,8 @@ int main(int argc, char** argv) {
 
     // The string is laid out byte by byte whatever its length, from a copy
     // of its own (or, with --text-file, as the file held it).
-    Positional positional = read_positional(options, argc, argv);
-    if (!positional.from_file) positional.file_text.assign(positional.argument, positional.argument_length);
-    const std::string& text = positional.file_text;
+    const Positional positional = read_positional(options, argc, argv);
+    const std::string& text = positional.text;
 
     // The font file is mapped, not read: the run touches only the pages of
     // the tables and glyphs it reads, and glyph data that a hostile loca

@@ -78,9 +78,8 @@ int main(int argc, char** argv) {
                            ": text mode reads fonts 0 to 65535 of a collection").c_str());
     }
 
-    Positional positional = read_positional(options, argc, argv);
-    if (!positional.from_file) positional.file_text.assign(positional.argument, positional.argument_length);
-    std::string_view text = positional.file_text;
+    const Positional positional = read_positional(options, argc, argv);
+    std::string_view text = positional.text;
     // A file's byte-order mark says it is UTF-8; it is not text.
     const bool marked = positional.from_file && text.substr(0, 3) == "\xEF\xBB\xBF";
     if (marked) text.remove_prefix(3);
