@@ -165,6 +165,24 @@ TEST(Bounds, OneHugeGlyphForEveryCodeIsNotKeptOncePerCode) {
     expect_peak_within(r, 64);
 }
 
+// A character whose block and glyph went to keep the budgets is fetched
+// again, but its lookup's messages are not printed again: the reader would
+// have served its glyph without a lookup. Every character here is looked up
+// through a cmap format zelk does not read (a message) and drawn as the
+// 65,535-point glyph 0; eleven such blocks pass both budgets, so "a" is
+// fetched again at the end.
+TEST(Bounds, AGlyphFetchedAgainRepeatsNoMessage) {
+    TempFile font(font_with(1, cmap_table({{3, 1, ByteWriter().u16(2).u16(6).u16(0).data()}}), {0, 0x20000},
+                            points_at_origin_glyph(65535)));
+    RunSetup setup;
+    setup.only_count_output = true;
+    setup.needle = "Unsupported index mapping format: 2\n";
+    RunResult r = run_zelk({font.path(), "abcdefghijka"}, setup);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.needles, 11u) << "one message for each of the 11 characters, none for the second a";
+}
+
 // 288 stretches of 16 KiB, one glyph at the start of each of the first 255.
 // Each glyph claims 65,535 bytes of instructions: cut short by loca at 16
 // KiB, it is read on from a window of half a megabyte, which overlaps the

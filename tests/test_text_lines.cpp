@@ -155,6 +155,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--direction", "ttb"},
                   {{{"\xe4\xb8\xad\xe6\x96\x87\xe5\xad\x97", "ttb"}}, {{"\xe6\x97\xa5\xe6\x9c\xac", "ttb"}}},
                   "ttb", "0.1"},
+        // Bottom to top: the pen and the char offset go up.
+        LinesCase{"VerticalBottomToTop", kCjk, "\xe4\xb8\xad\xe6\x96\x87\n\xe5\xad\x97", {"--direction", "btt"},
+                  {{{"\xe4\xb8\xad\xe6\x96\x87", "btt"}}, {{"\xe5\xad\x97", "btt"}}}, "btt", "0.1"},
         // --direction sets the whole line's direction, as hb-shape's does.
         LinesCase{"LatinSetRightToLeft", kSans, "abc", {"--direction", "rtl"}, {{{"abc", "rtl"}}}},
         // 3,000 letters with an offset: the last one stands where whole
