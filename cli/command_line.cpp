@@ -13,16 +13,15 @@
 
 #include "base/failure.h"
 #include "cli/help.h"
-#include "font/font.h"
 
-void fail_command_line(const char* what) {
+void refuse_run(const char* what) {
     std::fprintf(stderr, "zelk: %s\n", what);
     std::exit(2);
 }
 
 Options read_command_line(int argc, char** argv) {
     Options options = parse_options(argc, argv);
-    if (!options.error.empty()) fail_command_line(options.error.c_str());
+    if (!options.error.empty()) refuse_run(options.error.c_str());
     if (options.help) print_help();
     if (options.version) print_version();
     if (options.font_argument == 0) print_usage();
@@ -81,20 +80,18 @@ bool read_text_file(const std::string& path, std::string& text) {
     return whole;
 }
 
-FontEntry* open_requested_font(const Options& options, const char* path, bool collections) {
-    if (!collections) return load_font(path);
-    FontEntry* font = find_or_open_font(path);
-    uint32_t numFonts;
-    const CollectionFont found = load_collection_font(font, options.index, numFonts);
-    if (found == CollectionFont::kFound) return font;
+FontEntry* open_requested_font(const Options& options, const char* path, FaceRequest request) {
+    request.index = options.index;
+    const OpenedFace face = open_face(path, request);
+    if (face.status == FaceStatus::kOpened) return face.font;
     std::string what = "--index " + std::to_string(options.index) + ": ";
-    if (found == CollectionFont::kNotACollection) {
+    if (face.status == FaceStatus::kNotACollection) {
         what += "'" + std::string(path) + "' is a single font, not a collection: its only index is 0";
-    } else if (numFonts == 0) {
+    } else if (face.numFonts == 0) {
         what += "the collection '" + std::string(path) + "' holds no fonts";
     } else {
-        what += "the collection '" + std::string(path) + "' holds " + std::to_string(numFonts) + " font" +
-                (numFonts == 1 ? "" : "s") + ", 0 to " + std::to_string(numFonts - 1);
+        what += "the collection '" + std::string(path) + "' holds " + std::to_string(face.numFonts) + " font" +
+                (face.numFonts == 1 ? "" : "s") + ", 0 to " + std::to_string(face.numFonts - 1);
     }
-    fail_command_line(what.c_str());
+    refuse_run(what.c_str());
 }

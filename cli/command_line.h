@@ -8,11 +8,12 @@
 #include <string>
 
 #include "cli/options.h"
+#include "font/face.h"
 
-struct FontEntry;
-
-// A wrong command line: "zelk: <what>" on standard error, exit status 2.
-[[noreturn]] void fail_command_line(const char* what);
+// A run zelk will not start: a wrong command line, or a text mode this
+// installation cannot run (no zelk-text, or one that cannot be executed).
+// "zelk: <what>" on standard error, exit status 2.
+[[noreturn]] void refuse_run(const char* what);
 
 // The options of a run that goes on: a wrong command line, --help,
 // --version and a missing font path end it here.
@@ -35,10 +36,10 @@ Positional read_positional(const Options& options, int argc, char** argv);
 // false, with errno set, when it cannot be read.
 bool read_text_file(const std::string& path, std::string& text);
 
-// The font the command line names, its table directory read. With
-// `collections` (text mode, or --index in the default mode) the file may be
-// a TrueType collection and --index picks its font; an index that names no
-// font ends the run with status 2.
-FontEntry* open_requested_font(const Options& options, const char* path, bool collections);
+// The face the command line names, opened as `request` asks (the file
+// mapped or in pieces, whether it may be a collection, how much of the
+// directory); --index picks the font of a collection. An index that names
+// no font ends the run with status 2.
+FontEntry* open_requested_font(const Options& options, const char* path, FaceRequest request);
 
 #endif

@@ -11,7 +11,7 @@
 
 #include "base/failure.h"
 #include "cli/command_line.h"
-#include "cli/layout.h"
+#include "cli/character_layout.h"
 #include "cli/text_mode_program.h"
 #include "font/font.h"
 #include "output/scene.h"
@@ -28,11 +28,14 @@ int main(int argc, char** argv) {
 
     // The font file is mapped, not read: the run touches only the pages of
     // the tables and glyphs it reads, and glyph data that a hostile loca
-    // makes overlap is held once.
-    find_or_map_font(argv[options.font_argument]);
-    FontEntry* font = open_requested_font(options, argv[options.font_argument], options.has_index);
+    // makes overlap is held once. Without --index the file is one font,
+    // whatever it begins with.
+    FaceRequest request;
+    request.access = FileAccess::kMapped;
+    request.collection = options.has_index;
+    FontEntry* font = open_requested_font(options, argv[options.font_argument], request);
     Scene scene(font->path, text.size() > 1);
-    layout_text(scene, font, text.data(), text.size(), positional.char_offset);
+    lay_out_characters(scene, font, text.data(), text.size(), positional.char_offset);
     scene.finish();
 
     release_fonts();

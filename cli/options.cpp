@@ -52,111 +52,129 @@ bool is_language_tag(const std::string& tag) {
     }
 }
 
+// One option: its name, whether it takes a value, and how it is set. The
+// setter answers what is wrong with the value, or nothing.
+struct OptionRule {
+    const char* name;
+    bool takes_value;
+    std::string (*set)(Options& options, const char* value);
+};
+
+const OptionRule kOptionRules[] = {
+    {"--help", false, [](Options& o, const char*) { o.help = true; return std::string(); }},
+    {"--version", false, [](Options& o, const char*) { o.version = true; return std::string(); }},
+    {"--text", false, [](Options& o, const char*) { o.text = true; return std::string(); }},
+    {"--features", true,
+     [](Options& o, const char* value) {
+         o.has_features = true;
+         o.features = value;
+         return std::string();
+     }},
+    {"--variations", true,
+     [](Options& o, const char* value) {
+         o.has_variations = true;
+         o.variations = value;
+         return std::string();
+     }},
+    {"--index", true,
+     [](Options& o, const char* value) {
+         o.has_index = true;
+         if (parse_index(value, o.index)) return std::string();
+         return "--index needs a font number (0, 1, 2, ...), not '" + std::string(value) + "'";
+     }},
+    {"--text-file", true,
+     [](Options& o, const char* value) {
+         o.has_text_file = true;
+         o.text_file = value;
+         return std::string();
+     }},
+    {"--direction", true,
+     [](Options& o, const char* value) {
+         o.direction = value;
+         if (o.direction == "ltr" || o.direction == "rtl" || o.direction == "ttb" || o.direction == "btt") {
+             return std::string();
+         }
+         return "--direction is ltr, rtl, ttb or btt, not '" + o.direction + "'";
+     }},
+    {"--script", true,
+     [](Options& o, const char* value) {
+         o.script = value;
+         if (is_script_tag(o.script)) return std::string();
+         return "--script needs an ISO 15924 script code of four letters (Latn, Arab, Cyrl, Hani...), not '" +
+                o.script + "'";
+     }},
+    {"--language", true,
+     [](Options& o, const char* value) {
+         o.language = value;
+         if (is_language_tag(o.language)) return std::string();
+         return "--language needs a BCP 47 language tag (en, sr, tr, ur-PK...), not '" + o.language + "'";
+     }},
+};
+
+// Reads the option at argv[i] ("--name=value", or "--name value" for an
+// option that takes one, moving i past the value). False, with the error
+// set, when it is not an option or its value is missing or wrong.
+bool read_option(int argc, char** argv, int& i, Options& options) {
+    const char* arg = argv[i];
+    std::string name = arg;
+    const char* value = nullptr;
+    const std::size_t equals = name.find('=');
+    if (equals != std::string::npos) {
+        value = arg + equals + 1;
+        name.resize(equals);
+    }
+    const OptionRule* rule = nullptr;
+    for (const OptionRule& candidate : kOptionRules) {
+        if (name == candidate.name) rule = &candidate;
+    }
+    const bool takes_value = rule != nullptr && rule->takes_value;
+    if (!takes_value && value != nullptr) {
+        options.error = "option '" + name + "' takes no value";
+        return false;
+    }
+    if (takes_value && value == nullptr) {
+        if (i + 1 >= argc) {
+            options.error = "option '" + name + "' needs a value";
+            return false;
+        }
+        value = argv[++i];
+    }
+    if (rule == nullptr) {
+        options.error = "unknown option '" + name + "' (see zelk --help)";
+        return false;
+    }
+    options.error = rule->set(options, value);
+    return options.error.empty();
+}
+
+// The options that only text mode reads, given without --text: what is
+// wrong, or nothing. --help and --version take any company.
+std::string text_options_without_text(const Options& options) {
+    if (options.text || options.help || options.version) return {};
+    for (const auto& [name, given] : {std::pair<const char*, bool>{"--features", options.has_features},
+                                      {"--variations", options.has_variations},
+                                      {"--direction", !options.direction.empty()},
+                                      {"--script", !options.script.empty()},
+                                      {"--language", !options.language.empty()}}) {
+        if (given) return std::string(name) + " needs --text";
+    }
+    return {};
+}
+
 }  // namespace
 
 Options parse_options(int argc, char** argv) {
     Options options;
     int i = 1;
     for (; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (std::strncmp(arg, "--", 2) != 0) break;
-        if (std::strcmp(arg, "--") == 0) {
+        if (std::strncmp(argv[i], "--", 2) != 0) break;
+        if (std::strcmp(argv[i], "--") == 0) {
             ++i;
             break;
         }
-        // "--name=value" or "--name value" for the options that take one.
-        std::string name = arg;
-        const char* value = nullptr;
-        const std::size_t equals = name.find('=');
-        if (equals != std::string::npos) {
-            value = arg + equals + 1;
-            name.resize(equals);
-        }
-        const bool is_features = name == "--features";
-        const bool is_variations = name == "--variations";
-        const bool is_index = name == "--index";
-        const bool is_text_file = name == "--text-file";
-        const bool is_direction = name == "--direction";
-        const bool is_script = name == "--script";
-        const bool is_language = name == "--language";
-        const bool takes_value =
-            is_features || is_variations || is_index || is_text_file || is_direction || is_script || is_language;
-        if (!takes_value && value != nullptr) {
-            options.error = "option '" + name + "' takes no value";
-            return options;
-        }
-        if (takes_value && value == nullptr) {
-            if (i + 1 >= argc) {
-                options.error = "option '" + name + "' needs a value";
-                return options;
-            }
-            value = argv[++i];
-        }
-        if (name == "--help") {
-            options.help = true;
-        } else if (name == "--version") {
-            options.version = true;
-        } else if (name == "--text") {
-            options.text = true;
-        } else if (is_features && value != nullptr) {
-            options.has_features = true;
-            options.features = value;
-        } else if (is_variations && value != nullptr) {
-            options.has_variations = true;
-            options.variations = value;
-        } else if (is_index && value != nullptr) {
-            options.has_index = true;
-            if (!parse_index(value, options.index)) {
-                options.error = "--index needs a font number (0, 1, 2, ...), not '" + std::string(value) + "'";
-                return options;
-            }
-        } else if (is_text_file && value != nullptr) {
-            options.has_text_file = true;
-            options.text_file = value;
-        } else if (is_direction && value != nullptr) {
-            options.direction = value;
-            if (options.direction != "ltr" && options.direction != "rtl" && options.direction != "ttb" &&
-                options.direction != "btt") {
-                options.error = "--direction is ltr, rtl, ttb or btt, not '" + options.direction + "'";
-                return options;
-            }
-        } else if (is_script && value != nullptr) {
-            options.script = value;
-            if (!is_script_tag(options.script)) {
-                options.error = "--script needs an ISO 15924 script code of four letters (Latn, Arab, Cyrl, Hani...), "
-                                "not '" + options.script + "'";
-                return options;
-            }
-        } else if (is_language && value != nullptr) {
-            options.language = value;
-            if (!is_language_tag(options.language)) {
-                options.error = "--language needs a BCP 47 language tag (en, sr, tr, ur-PK...), not '" +
-                                options.language + "'";
-                return options;
-            }
-        } else {
-            options.error = "unknown option '" + name + "' (see zelk --help)";
-            return options;
-        }
+        if (!read_option(argc, argv, i, options)) return options;
     }
-    if (!options.text && !options.help && !options.version) {
-        if (options.has_features) {
-            options.error = "--features needs --text";
-            return options;
-        }
-        if (options.has_variations) {
-            options.error = "--variations needs --text";
-            return options;
-        }
-        for (const auto& [name, given] : {std::pair<const char*, bool>{"--direction", !options.direction.empty()},
-                                          {"--script", !options.script.empty()},
-                                          {"--language", !options.language.empty()}}) {
-            if (given) {
-                options.error = std::string(name) + " needs --text";
-                return options;
-            }
-        }
-    }
-    options.font_argument = i < argc ? i : 0;
+    options.error = text_options_without_text(options);
+    if (options.error.empty()) options.font_argument = i < argc ? i : 0;
     return options;
 }

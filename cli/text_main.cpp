@@ -17,7 +17,7 @@
 #include "font/font.h"
 #include "font/font_data.h"
 #include "text/runs.h"
-#include "text/text_scene.h"
+#include "text/text_mode.h"
 #include "text/utf8.h"
 
 namespace {
@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     // variable font: above 65535 it would draw another font than the one
     // the number names.
     if (options.index > 0xFFFF) {
-        fail_command_line(("--index " + std::to_string(options.index) +
+        refuse_run(("--index " + std::to_string(options.index) +
                            ": text mode reads fonts 0 to 65535 of a collection").c_str());
     }
 
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
         char what[96];
         std::snprintf(what, sizeof what, " is not UTF-8: byte %zu (0x%02X) does not begin a character",
                       invalid + (marked ? 3 : 0), static_cast<unsigned>(static_cast<unsigned char>(text[invalid])));
-        fail_command_line((source + what).c_str());
+        refuse_run((source + what).c_str());
     }
 
     prepare_heap(text);
@@ -97,13 +97,16 @@ int main(int argc, char** argv) {
     // Text mode maps the whole font file: HarfBuzz reads its tables from
     // anywhere in it, shares the bytes the reader holds, and only the pages
     // read cost memory and time (one face of a large collection is a small
-    // part of it).
+    // part of it). The face's whole directory is read, as HarfBuzz reads it.
     const char* path = argv[options.font_argument];
-    FontData* data = find_or_map_font(path)->data;
-    FontEntry* font = open_requested_font(options, path, true);
+    FaceRequest face;
+    face.access = FileAccess::kMapped;
+    face.collection = true;
+    face.whole_directory = true;
+    FontEntry* font = open_requested_font(options, path, face);
 
-    TextSceneRequest request;
-    request.file = font_bytes(data, 0, font_data_size(data));
+    TextModeRequest request;
+    request.file = font_bytes(font->data, 0, font_data_size(font->data));
     request.index = static_cast<unsigned>(options.index);
     request.variations = options.has_variations ? &options.variations : nullptr;
     request.features = options.features;
@@ -113,14 +116,14 @@ int main(int argc, char** argv) {
     request.text = text;
     request.char_offset = positional.char_offset;
     std::string error;
-    switch (write_text_scene(font, request, error)) {
-        case TextSceneEnd::kWritten: break;
-        case TextSceneEnd::kBadVariations: fail_command_line(("--variations: " + error).c_str());
-        case TextSceneEnd::kBadFeatures: fail_command_line(("--features: " + error).c_str());
-        case TextSceneEnd::kNoOutlines:
+    switch (run_text_mode(font, request, error)) {
+        case TextModeEnd::kWritten: break;
+        case TextModeEnd::kBadVariations: refuse_run(("--variations: " + error).c_str());
+        case TextModeEnd::kBadFeatures: refuse_run(("--features: " + error).c_str());
+        case TextModeEnd::kNoOutlines:
             fail_with(("zelk: '" + std::string(path) + "' has no outlines to draw: no glyf, CFF or CFF2 table\n").c_str(),
                       1);
-        case TextSceneEnd::kOutOfMemory: fail_out_of_memory();
+        case TextModeEnd::kOutOfMemory: fail_out_of_memory();
     }
     release_fonts();
     return 0;

@@ -79,7 +79,7 @@ void pass_on(int signal_number) {
     const std::size_t at = said.find(marker);
     std::string why = at == std::string::npos ? said : said.substr(at + marker.size());
     while (!why.empty() && why.back() == '\n') why.pop_back();
-    fail_command_line(("can't run zelk-text: " + why).c_str());
+    refuse_run(("can't run zelk-text: " + why).c_str());
 }
 
 // Whether zelk-text's dynamic loader may fail to map HarfBuzz and the
@@ -106,7 +106,60 @@ bool loading_may_run_out_of_memory() {
     if (error == ENOMEM || error == EAGAIN) fail_out_of_memory();
     // It is there but would not run (the command line too long for a
     // second program, a broken file): say why.
-    fail_command_line((std::string("can't run zelk-text: ") + std::strerror(error)).c_str());
+    refuse_run((std::string("can't run zelk-text: ") + std::strerror(error)).c_str());
+}
+
+// The environment zelk-text runs in: this one, with ZELK_STDERR naming
+// `real_stderr` (strings that `named` keeps).
+std::vector<char *> environment_naming(int real_stderr, std::string &named) {
+    std::vector<char *> environment;
+    named = "ZELK_STDERR=" + std::to_string(real_stderr);
+    environment.push_back(&named[0]);
+    for (char **variable = environ; *variable != nullptr; ++variable) {
+        if (std::strncmp(*variable, "ZELK_STDERR=", 12) != 0) environment.push_back(*variable);
+    }
+    environment.push_back(nullptr);
+    return environment;
+}
+
+// Starts `program` with its standard error on `relay_end`; its process,
+// or the end of the run when it cannot be started.
+pid_t start_on_relay(const std::string &program, char **argv, char *const environment[], int relay_end) {
+    // vfork and execve, not posix_spawn: posix_spawn sets every signal's
+    // action again in the new process, some 130 system calls.
+    volatile int exec_error = 0;  // shared with the child until it execs
+    const pid_t child = vfork();
+    if (child == 0) {
+        if (dup2(relay_end, STDERR_FILENO) < 0) {
+            exec_error = errno;
+            _exit(127);
+        }
+        execve(program.c_str(), argv, environment);
+        exec_error = errno;
+        _exit(127);
+    }
+    const int failed = child < 0 ? errno : exec_error;
+    if (failed != 0 && child > 0) {
+        int ignored;
+        waitpid(child, &ignored, 0);
+    }
+    if (failed != 0) fail_to_run(failed);
+    return child;
+}
+
+// Reads the relay up to zelk-text's NUL into `said`; whether it came (the
+// program reached its main).
+bool read_until_started(int relay, std::string &said) {
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(relay, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        const char *end = buffer + n;
+        const char *nul = static_cast<const char *>(std::memchr(buffer, '\0', static_cast<std::size_t>(n)));
+        said.append(static_cast<const char *>(buffer), nul != nullptr ? nul : end);
+        if (nul != nullptr) return true;
+    }
 }
 
 // Runs zelk-text watched: with its standard error on a pipe that this
@@ -121,52 +174,16 @@ bool loading_may_run_out_of_memory() {
     if (pipe2(relay, O_CLOEXEC) != 0) fail_out_of_memory();
     const int real_stderr = fcntl(STDERR_FILENO, F_DUPFD, 3);
     if (real_stderr < 0) fail_out_of_memory();
-    std::vector<char *> environment;
-    std::string named = "ZELK_STDERR=" + std::to_string(real_stderr);
-    environment.push_back(&named[0]);
-    for (char **variable = environ; *variable != nullptr; ++variable) {
-        if (std::strncmp(*variable, "ZELK_STDERR=", 12) != 0) environment.push_back(*variable);
-    }
-    environment.push_back(nullptr);
-    // vfork and execve, not posix_spawn: posix_spawn sets every signal's
-    // action again in the new process, some 130 system calls.
-    volatile int exec_error = 0;  // shared with the child until it execs
-    const pid_t child = vfork();
-    if (child == 0) {
-        if (dup2(relay[1], STDERR_FILENO) < 0) {
-            exec_error = errno;
-            _exit(127);
-        }
-        execve(program.c_str(), argv, environment.data());
-        exec_error = errno;
-        _exit(127);
-    }
+    std::string named;
+    const std::vector<char *> environment = environment_naming(real_stderr, named);
+    const pid_t child = start_on_relay(program, argv, environment.data(), relay[1]);
     close(relay[1]);
     close(real_stderr);
-    const int failed = child < 0 ? errno : exec_error;
-    if (failed != 0 && child > 0) {
-        int ignored;
-        waitpid(child, &ignored, 0);
-    }
-    if (failed != 0) fail_to_run(failed);
     text_program = child;
     for (int signal_number : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) signal(signal_number, pass_on);
 
     std::string said;
-    bool started = false;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = read(relay[0], buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        const char *end = buffer + n;
-        const char *nul = static_cast<const char *>(std::memchr(buffer, '\0', static_cast<std::size_t>(n)));
-        said.append(static_cast<const char *>(buffer), nul != nullptr ? nul : end);
-        if (nul != nullptr) {
-            started = true;
-            break;
-        }
-    }
+    const bool started = read_until_started(relay[0], said);
     close(relay[0]);
     if (started && !said.empty()) std::fputs(said.c_str(), stderr);
 
@@ -190,7 +207,7 @@ void run_text_mode_program(char **argv) {
         execv(candidate.c_str(), argv);
         fail_to_run(errno);
     }
-    fail_command_line(
+    refuse_run(
         "this build has no text mode: zelk-text, built where "
         "HarfBuzz is found, is not installed");
 }

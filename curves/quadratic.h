@@ -6,9 +6,11 @@
 // The method is the usual one for this conversion (the one fontTools' cu2qu
 // popularised): cut the cubic into n pieces of equal parameter length, give
 // each piece one quadratic control point, and let the spline's joins be
-// implied, midway between neighbouring control points. The smallest n whose
-// spline stays within the tolerance of the cubic wins, so a cubic costs n
-// control points and its end point. The error of a piece is the distance
+// implied, midway between neighbouring control points. The search for n
+// starts a little below what a bound on the error asks for and takes the
+// first n whose spline stays within the tolerance of the cubic (not always
+// the smallest that would), so a cubic costs n control points and its end
+// point. The error of a piece is the distance
 // between the cubic and the quadratic at the same parameter, bounded from
 // above by subdividing their difference until its control points (whose
 // hull holds the curve) lie within the tolerance: every point of the spline

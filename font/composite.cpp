@@ -16,7 +16,7 @@
 #include "font/byte_reader.h"
 #include "font/font.h"
 #include "font/font_data.h"
-#include "font/glyph_data.h"
+#include "font/glyf.h"
 
 namespace {
 

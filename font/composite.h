@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "font/glyph_data.h"
+#include "font/glyf.h"
 
 struct FontEntry;
 

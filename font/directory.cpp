@@ -1,5 +1,6 @@
 // The offset table and the table directory, with the head and maxp values
-// read on the way.
+// read on the way: the default mode's reading of a face (font/face.cpp
+// opens collections and whole directories around it).
 //
 // Tolerance: only the directory itself must be whole. A file too short for
 // its 12-byte offset table, or that cannot be read at all, counts as a
@@ -31,27 +32,29 @@ uint32_t table_offset(const uint8_t* directory_entry) {
 
 }  // namespace
 
-void read_head_table(FontEntry* font, const uint8_t directory_entry[16]) {
-    ByteRange head = font_bytes(font->data, table_offset(directory_entry), kHeadBytesRead);
+void read_head_values(FontEntry* font, uint32_t offset) {
+    ByteRange head = font_bytes(font->data, offset, kHeadBytesRead);
     if (head.size < kHeadBytesRead) return;
     font->indexToLocFormat = static_cast<int16_t>(be16(head.data + 50));
     font->unitsPerEm = be16(head.data + 18);
 }
 
-void read_maxp_table(FontEntry* font, const uint8_t directory_entry[16]) {
+void read_maxp_values(FontEntry* font, uint32_t offset) {
     // version (4 bytes), numGlyphs
-    ByteRange maxp = font_bytes(font->data, table_offset(directory_entry), kMaxpBytesRead);
+    ByteRange maxp = font_bytes(font->data, offset, kMaxpBytesRead);
     if (maxp.size < kMaxpBytesRead) return;
     font->numGlyphs = be16(maxp.data + 4);
 }
 
-namespace {
+void read_head_table(FontEntry* font, const uint8_t directory_entry[16]) {
+    read_head_values(font, table_offset(directory_entry));
+}
 
-constexpr uint32_t kCollectionTag = 0x74746366;  // 'ttcf'
+void read_maxp_table(FontEntry* font, const uint8_t directory_entry[16]) {
+    read_maxp_values(font, table_offset(directory_entry));
+}
 
-// The offset table at `directory`, from the start of the file, and the
-// table directory behind it.
-FontEntry* read_table_directory(FontEntry* font, uint32_t directory) {
+void read_table_directory(FontEntry* font, uint32_t directory) {
     ByteReader offset_table(font_bytes(font->data, directory, kOffsetTableSize));
     uint16_t numTables;
     if (!offset_table.skip(4) || !offset_table.u16(numTables) || !offset_table.skip(6)) fail_directory_read(0);
@@ -74,34 +77,10 @@ FontEntry* read_table_directory(FontEntry* font, uint32_t directory) {
             font->glyf_offset = table_offset(entry);
         }
     }
-    return font;
 }
-
-}  // namespace
 
 FontEntry* load_font(const char* path) {
-    return read_table_directory(find_or_open_font(path), 0);
-}
-
-// A TrueType collection begins with its header: the tag 'ttcf', a version,
-// numFonts and an offset to each font's offset table. Any other file is a
-// single font, font 0. A collection header cut short holds no fonts.
-CollectionFont load_collection_font(FontEntry* font, unsigned long index, uint32_t& numFonts) {
-    numFonts = 0;
-    ByteReader header(font_bytes(font->data, 0, 12));
-    uint32_t tag;
-    if (!header.u32(tag) || tag != kCollectionTag) {
-        if (index != 0) return CollectionFont::kNotACollection;
-        read_table_directory(font, 0);
-        return CollectionFont::kFound;
-    }
-    uint16_t majorVersion;
-    uint16_t minorVersion;
-    if (!header.u16(majorVersion) || !header.u16(minorVersion) || !header.u32(numFonts)) numFonts = 0;
-    if (index >= numFonts) return CollectionFont::kBeyondTheFonts;
-    ByteReader offset(font_bytes(font->data, 12 + 4 * uint64_t{index}, 4));
-    uint32_t directory;
-    if (!offset.u32(directory)) fail_directory_read(0);
-    read_table_directory(font, directory);
-    return CollectionFont::kFound;
+    FontEntry* font = find_or_open_font(path);
+    read_table_directory(font, 0);
+    return font;
 }

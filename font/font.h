@@ -21,12 +21,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct FontData;
 struct GlyphEntry;
 
 // unitsPerEm of a font whose head table has not been read.
 constexpr uint16_t kUnitsPerEmUnread = 16384;
+
+// One entry of a face's table directory.
+struct TableRecord {
+    uint32_t tag;
+    uint32_t offset;  // from the start of the file
+    uint32_t length;
+};
 
 // One font file, keyed by the path it was requested under.
 struct FontEntry {
@@ -42,6 +50,10 @@ struct FontEntry {
     uint32_t glyph_points;       // the points of the glyphs in the cache
     FontEntry* next;
     std::string notes;           // non-fatal messages not yet taken (font/messages.h)
+    // The face's whole table directory, for a face opened whole (text
+    // mode, font/face.h); empty otherwise, and for a face whose directory
+    // the file does not hold whole.
+    std::vector<TableRecord> tables;
 };
 
 // The decoded form of one simple glyph, a temporary of
@@ -104,16 +116,17 @@ FontEntry* find_or_open_font(const char* path);
 FontEntry* find_or_map_font(const char* path);
 void release_fonts();
 
-// Table directory and header tables (directory.cpp).
+// Table directory and header tables (directory.cpp). load_font reads the
+// directory at the start of the file; read_table_directory the one at
+// `directory` (a face of a collection). At most the first 40 entries are
+// examined. font/face.h opens a face in one call, either mode's way.
 FontEntry* load_font(const char* path);
-// Font `index` of a TrueType collection, or of a single font (index 0
-// only), whose file `font` was registered for: its directory is read into
-// `font`. An index that names no font reads nothing and is answered as
-// such, with the collection's numFonts.
-enum class CollectionFont { kFound, kNotACollection, kBeyondTheFonts };
-CollectionFont load_collection_font(FontEntry* font, unsigned long index, uint32_t& numFonts);
+void read_table_directory(FontEntry* font, uint32_t directory);
 void read_head_table(FontEntry* font, const uint8_t directory_entry[16]);
 void read_maxp_table(FontEntry* font, const uint8_t directory_entry[16]);
+// The same values from the table at `offset` in the file.
+void read_head_values(FontEntry* font, uint32_t offset);
+void read_maxp_values(FontEntry* font, uint32_t offset);
 
 // Glyph locations (loca.cpp): entry `index` of the loca table, false when
 // the file does not hold it or it lies beyond entry numGlyphs.
@@ -126,7 +139,7 @@ uint16_t map_char_format0(FontEntry* font, uint32_t position, uint8_t code);
 uint16_t map_char_format4(FontEntry* font, uint32_t position, uint8_t code);
 uint16_t map_char_format6(FontEntry* font, uint32_t position, uint8_t code);
 
-// Outline decoding (glyf.cpp) and contour assembly (contours.cpp).
+// Outline decoding (glyph_outline.cpp) and contour assembly (contours.cpp).
 // decode_glyph_outline answers null for "no glyph". build_glyph_entry takes
 // over the outline's flags, x and y arrays (the outline's pointers to them
 // are cleared), so that releasing the outline leaves the entry whole.

@@ -20,15 +20,12 @@
 
 struct FontData;
 
-// Opens the file for reading; null when it cannot be opened.
+// Opens the file to be read in pieces; null when it cannot be opened.
 FontData* open_font_data(const char* path);
 
-// Maps the whole file read-only instead, for a reader that wants the whole
-// file at hand (text mode: HarfBuzz reads tables from anywhere in it): only
-// the pages read cost memory. Should the file shrink under the mapping, the
-// pages it lost read as zeros instead of ending the run with SIGBUS. A file
-// that cannot be mapped (not a regular file, an empty one) is read in pieces
-// as open_font_data reads it. Null when it cannot be opened.
+// Opens the file and maps the whole of it read-only, as both programs do
+// (font/face.h, FileAccess::kMapped); a file that cannot be mapped is read
+// in pieces as open_font_data reads it. Null when it cannot be opened.
 FontData* map_font_data(const char* path);
 
 // The size of the file when it was opened.

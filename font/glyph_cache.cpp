@@ -13,7 +13,8 @@
 // The list is bounded by points, not by entries: 256 ordinary glyphs take
 // a tenth of its budget, while 256 glyphs of 65,535 points each would take
 // 150 MB. Past the budget, the glyphs decoded longest ago are released;
-// such a glyph asked for again is decoded again, to the same entry.
+// such a glyph asked for again is decoded again, into a new entry with the
+// same points.
 #include "font/font.h"
 
 namespace {

@@ -28,15 +28,16 @@
 
 #include "base/standard_output.h"
 #include "cli/command_line.h"
-#include "cli/layout.h"
+#include "cli/character_layout.h"
 #include "font/byte_reader.h"
 #include "font/composite.h"
+#include "font/face.h"
 #include "font/font.h"
 #include "font/font_data.h"
 #include "output/scene.h"
 #include "text/utf8.h"
 #ifdef ZELK_FUZZ_TEXT_MODE
-#include "text/text_scene.h"
+#include "text/text_mode.h"
 #endif
 
 namespace {
@@ -107,20 +108,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     // Both programs map the file; the pieces read with pread serve a file
     // that cannot be mapped. Odd choices take that way in the default mode.
-    const bool mapped = text_mode || (choice & 1) == 0;
-    FontEntry* font;
-    if (collection || text_mode) {
-        font = mapped ? find_or_map_font(font_path) : find_or_open_font(font_path);
-        uint32_t numFonts;
-        if (load_collection_font(font, index, numFonts) != CollectionFont::kFound) std::abort();  // picked above
-    } else {
-        if (mapped) find_or_map_font(font_path);
-        font = load_font(font_path);
-    }
+    FaceRequest opening;
+    opening.access = text_mode || (choice & 1) == 0 ? FileAccess::kMapped : FileAccess::kPieces;
+    opening.collection = collection || text_mode;
+    opening.index = index;
+    opening.whole_directory = text_mode;
+    const OpenedFace face = open_face(font_path, opening);
+    if (face.status != FaceStatus::kOpened) std::abort();  // picked above
+    FontEntry* font = face.font;
 
     if (!text_mode) {
         Scene scene(font->path, text.size() > 1);
-        layout_text(scene, font, text.data(), text.size(), char_offset);
+        lay_out_characters(scene, font, text.data(), text.size(), char_offset);
         scene.finish();
     } else {
         // Every composite of the first glyphs, whatever shaping picks.
@@ -132,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         // zelk-text's run past its command line; a request it refuses
         // (an instance the font does not have) writes nothing.
         if (first_invalid_utf8(text) == std::string::npos) {
-            TextSceneRequest request;
+            TextModeRequest request;
             request.file = font_bytes(font->data, 0, font_size);
             request.index = static_cast<unsigned>(index);
             const std::string variations = kVariations[(choice >> 4) % (sizeof kVariations / sizeof kVariations[0])];
@@ -149,9 +148,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             request.text = text;
             request.char_offset = char_offset;
             std::string error;
-            if (write_text_scene(font, request, error) == TextSceneEnd::kBadVariations) {
+            if (run_text_mode(font, request, error) == TextModeEnd::kBadVariations) {
                 request.variations = nullptr;
-                write_text_scene(font, request, error);
+                run_text_mode(font, request, error);
             }
         }
 #endif

@@ -30,7 +30,7 @@ out=$(
 )
 [ -z "$out" ] || status=1
 # The default mode's program never reaches text mode's code.
-if grep -q '^#include "text/' cli/main.cpp cli/layout.cpp cli/command_line.cpp cli/options.cpp cli/help.cpp; then
+if grep -q '^#include "text/' cli/main.cpp cli/character_layout.cpp cli/command_line.cpp cli/options.cpp cli/help.cpp; then
     echo "the default mode includes text/" >&2
     status=1
 fi

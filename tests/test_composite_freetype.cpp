@@ -8,7 +8,7 @@
 #include FT_TRUETYPE_TABLES_H
 #include FT_TRUETYPE_TAGS_H
 
-#include "font/glyph_data.h"
+#include "font/glyf.h"
 #include "reader_fixture.h"
 #include "font/composite.h"
 

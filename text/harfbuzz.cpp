@@ -73,17 +73,13 @@ hb_draw_funcs_t* make_draw_funcs() {
 
 }  // namespace
 
-HarfBuzzFont::HarfBuzzFont(const uint8_t* data, std::size_t size, unsigned index)
-    : data_(data), size_(size) {
+HarfBuzzFont::HarfBuzzFont(const uint8_t* data, std::size_t size, unsigned index, uint16_t unitsPerEm) {
     blob_ = hb_blob_create(reinterpret_cast<const char*>(data), static_cast<unsigned>(size), HB_MEMORY_MODE_READONLY,
                            nullptr, nullptr);
     face_ = hb_face_create(blob_, index);
     font_ = hb_font_create(face_);
-    draw_funcs_ = make_draw_funcs();
-}
-
-void HarfBuzzFont::set_scale(uint16_t unitsPerEm) {
     hb_font_set_scale(font_, unitsPerEm, unitsPerEm);
+    draw_funcs_ = make_draw_funcs();
 }
 
 HarfBuzzFont::~HarfBuzzFont() {
@@ -91,21 +87,6 @@ HarfBuzzFont::~HarfBuzzFont() {
     hb_font_destroy(font_);
     hb_face_destroy(face_);
     hb_blob_destroy(blob_);
-}
-
-bool HarfBuzzFont::table(const char tag[4], uint32_t& offset, uint32_t& length) const {
-    hb_blob_t* table = hb_face_reference_table(face_, HB_TAG(tag[0], tag[1], tag[2], tag[3]));
-    unsigned size = 0;
-    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(hb_blob_get_data(table, &size));
-    // A table of the face is a piece of the file's blob; one that were not
-    // (a copy HarfBuzz made) has no place in the file to give.
-    const bool found = bytes != nullptr && size > 0 && bytes >= data_ && bytes - data_ < static_cast<std::ptrdiff_t>(size_);
-    if (found) {
-        offset = static_cast<uint32_t>(bytes - data_);
-        length = size;
-    }
-    hb_blob_destroy(table);
-    return found;
 }
 
 bool HarfBuzzFont::set_variations(const std::string& list, std::string& error) {

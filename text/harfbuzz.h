@@ -1,5 +1,7 @@
-// The one place text mode meets HarfBuzz, linked as any library is:
+// Text mode's shaping and drawing with HarfBuzz, linked as any library is:
 // zelk-text is started only for --text, so the default mode never loads it.
+// (text/runs.cpp also asks HarfBuzz's Unicode functions for the script of
+// each character.)
 #ifndef ZELK_TEXT_HARFBUZZ_H
 #define ZELK_TEXT_HARFBUZZ_H
 
@@ -27,18 +29,12 @@ public:
 class HarfBuzzFont {
 public:
     // Font `index` of the font file held in `data` (shared, not copied; it
-    // must outlive this object).
-    HarfBuzzFont(const uint8_t* data, std::size_t size, unsigned index);
-
-    // Positions and outlines in font units: the scale is unitsPerEm.
-    void set_scale(uint16_t unitsPerEm);
+    // must outlive this object). Positions and outlines come in font units:
+    // the scale is the face's unitsPerEm, as the reader read it.
+    HarfBuzzFont(const uint8_t* data, std::size_t size, unsigned index, uint16_t unitsPerEm);
     ~HarfBuzzFont();
     HarfBuzzFont(const HarfBuzzFont&) = delete;
     HarfBuzzFont& operator=(const HarfBuzzFont&) = delete;
-
-    // Where table `tag` lies in `data` and how long it is; false when the
-    // face has no such table (HarfBuzz reads the whole table directory).
-    bool table(const char tag[4], uint32_t& offset, uint32_t& length) const;
 
     // Sets the instance of a variable font: "wght=700,slnt=-10", HarfBuzz's
     // syntax. False, with `error` saying why, for a malformed list, an axis
@@ -53,8 +49,6 @@ public:
 
 private:
     hb_draw_funcs_t* draw_funcs_;
-    const uint8_t* data_;
-    std::size_t size_;
     hb_blob_t* blob_;
     hb_face_t* face_;
     hb_font_t* font_;

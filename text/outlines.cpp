@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "curves/quadratic.h"
+#include "font/face.h"
 #include "font/font.h"
 
 namespace {
@@ -103,34 +104,14 @@ private:
 
 }  // namespace
 
-// Where the face's outlines come from. HarfBuzz reads the whole table
-// directory, the reader only its first 40 entries: tables it passed over
-// are taken from HarfBuzz. A face with neither glyf and loca, nor CFF, nor
-// CFF2 (a bitmap font, a stripped one) has nothing to draw.
-bool find_outline_source(FontEntry* font, HarfBuzzFont& harfbuzz, OutlineSource& source) {
-    uint32_t offset;
-    uint32_t length;
-    uint8_t entry[16] = {};  // a directory entry of the reader's, for a table HarfBuzz found
-    const auto entry_of = [&] {
-        for (int i = 0; i < 4; ++i) entry[8 + i] = static_cast<uint8_t>(offset >> (24 - 8 * i));
-        return entry;
-    };
-    if (font->unitsPerEm == kUnitsPerEmUnread && harfbuzz.table("head", offset, length)) {
-        read_head_table(font, entry_of());
-    }
-    if (font->numGlyphs == 0 && harfbuzz.table("maxp", offset, length)) read_maxp_table(font, entry_of());
-    const bool loca = harfbuzz.table("loca", offset, length);
-    if (loca && font->loca_offset == 0) font->loca_offset = offset;
-    const bool glyf = harfbuzz.table("glyf", offset, length);
-    if (glyf && font->glyf_offset == 0) font->glyf_offset = offset;
-    harfbuzz.set_scale(font->unitsPerEm);
-
-    if (loca && glyf) {
-        source = harfbuzz.varied() ? OutlineSource::kDrawn : OutlineSource::kGlyf;
+bool find_outline_source(const FontEntry* font, bool varied, OutlineSource& source) {
+    TableRecord table;
+    if (find_table(font, "loca", table) && find_table(font, "glyf", table)) {
+        source = varied ? OutlineSource::kDrawn : OutlineSource::kGlyf;
         return true;
     }
     source = OutlineSource::kDrawn;
-    return harfbuzz.table("CFF ", offset, length) || harfbuzz.table("CFF2", offset, length);
+    return find_table(font, "CFF ", table) || find_table(font, "CFF2", table);
 }
 
 TextOutlines::TextOutlines(const FontEntry* font, const HarfBuzzFont& harfbuzz, OutlineSource source)

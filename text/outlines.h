@@ -20,13 +20,11 @@ enum class OutlineSource {
     kDrawn,  // CFF, CFF2, or glyf at an instance: HarfBuzz's drawing
 };
 
-// Where the outlines of `font`'s face come from, HarfBuzz's scale set to
-// its unitsPerEm. HarfBuzz reads the whole table directory, the reader only
-// its first 40 entries: the head, maxp, loca and glyf tables the reader
-// passed over are taken from HarfBuzz. False for a face with neither glyf
-// and loca, nor CFF, nor CFF2 (a bitmap font, a stripped one): it has
-// nothing to draw.
-bool find_outline_source(FontEntry* font, HarfBuzzFont& harfbuzz, OutlineSource& source);
+// Where the outlines of `font`'s face (opened whole, font/face.h) come
+// from; `varied` when an instance of a variable font is drawn. False for a
+// face with neither glyf and loca, nor CFF, nor CFF2 (a bitmap font, a
+// stripped one): it has nothing to draw.
+bool find_outline_source(const FontEntry* font, bool varied, OutlineSource& source);
 
 class TextOutlines {
 public:

@@ -73,7 +73,13 @@ void RunSplitter::split(std::string_view line, std::vector<TextRun>& runs) {
         runs.push_back({0, line.size(), HB_DIRECTION_LTR, HB_SCRIPT_INVALID});
         return;
     }
+    const uint32_t highest = decode(line);
+    resolve_levels(highest);
+    resolve_scripts();
+    order_runs(runs);
+}
 
+uint32_t RunSplitter::decode(std::string_view line) {
     code_points_.clear();
     byte_of_.clear();
     uint32_t highest = 0;
@@ -84,28 +90,32 @@ void RunSplitter::split(std::string_view line, std::vector<TextRun>& runs) {
         highest = std::max(highest, c);
     }
     byte_of_.push_back(line.size());
+    return highest;
+}
+
+void RunSplitter::resolve_levels(uint32_t highest) {
     const std::size_t n = code_points_.size();
-
     levels_.assign(n, 0);
-    if (highest >= kFirstRightToLeft) {
-        bidi_types_.resize(n);
-        bracket_types_.resize(n);
-        const auto length = static_cast<FriBidiStrIndex>(n);
-        fribidi_get_bidi_types(code_points_.data(), length, bidi_types_.data());
-        fribidi_get_bracket_types(code_points_.data(), length, bidi_types_.data(), bracket_types_.data());
-        FriBidiParType paragraph = FRIBIDI_PAR_ON;  // from the first strong character
-        if (fribidi_get_par_embedding_levels_ex(bidi_types_.data(), bracket_types_.data(), length, &paragraph,
-                                                levels_.data()) == 0) {
-            levels_.assign(n, 0);  // out of memory inside FriBiDi: left to right
-        } else if (fribidi_reorder_line(0, bidi_types_.data(), length, 0, paragraph, levels_.data(), nullptr,
-                                        nullptr) == 0) {
-            // Rule L1 (white space at the end of the line back to the
-            // paragraph's level) ran out of memory inside FriBiDi.
-            levels_.assign(n, 0);
-        }
+    if (highest < kFirstRightToLeft) return;
+    bidi_types_.resize(n);
+    bracket_types_.resize(n);
+    const auto length = static_cast<FriBidiStrIndex>(n);
+    fribidi_get_bidi_types(code_points_.data(), length, bidi_types_.data());
+    fribidi_get_bracket_types(code_points_.data(), length, bidi_types_.data(), bracket_types_.data());
+    FriBidiParType paragraph = FRIBIDI_PAR_ON;  // from the first strong character
+    if (fribidi_get_par_embedding_levels_ex(bidi_types_.data(), bracket_types_.data(), length, &paragraph,
+                                            levels_.data()) == 0) {
+        levels_.assign(n, 0);  // out of memory inside FriBiDi: left to right
+    } else if (fribidi_reorder_line(0, bidi_types_.data(), length, 0, paragraph, levels_.data(), nullptr, nullptr) ==
+               0) {
+        // Rule L1 (white space at the end of the line back to the
+        // paragraph's level) ran out of memory inside FriBiDi.
+        levels_.assign(n, 0);
     }
+}
 
-    // Scripts, the shared ones resolved to their neighbours'.
+void RunSplitter::resolve_scripts() {
+    const std::size_t n = code_points_.size();
     hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
     scripts_.resize(n);
     hb_script_t last = HB_SCRIPT_INVALID;
@@ -120,43 +130,41 @@ void RunSplitter::split(std::string_view line, std::vector<TextRun>& runs) {
         if (last == HB_SCRIPT_INVALID) std::fill(scripts_.begin(), scripts_.begin() + unresolved, script);
         scripts_[k] = last = script;
     }
+}
 
-    // Runs in logical order, then in visual order (rule L2: from the
-    // highest level down to the lowest odd one, every stretch of runs at
-    // that level or above is reversed).
-    struct Logical {
-        std::size_t first;
-        std::size_t last;  // code points [first, last)
-        int level;
-        hb_script_t script;
-    };
-    std::vector<Logical> logical;
+void RunSplitter::order_runs(std::vector<TextRun>& runs) {
+    // Runs in logical order: stretches of one level and one script.
+    const std::size_t n = code_points_.size();
+    logical_.clear();
     for (std::size_t k = 0; k < n;) {
         std::size_t e = k + 1;
         while (e < n && levels_[e] == levels_[k] && scripts_[e] == scripts_[k]) ++e;
-        logical.push_back({k, e, levels_[k], scripts_[k]});
+        logical_.push_back({k, e, levels_[k], scripts_[k]});
         k = e;
     }
+    // Then in visual order (rule L2: from the highest level down to the
+    // lowest odd one, every stretch of runs at that level or above is
+    // reversed).
     int highest_level = 0;
     int lowest_odd = 127;
-    for (const Logical& run : logical) {
+    for (const LogicalRun& run : logical_) {
         highest_level = std::max(highest_level, run.level);
         if (run.level % 2 == 1) lowest_odd = std::min(lowest_odd, run.level);
     }
     for (int level = highest_level; level >= lowest_odd && level > 0; --level) {
-        for (std::size_t i = 0; i < logical.size();) {
-            if (logical[i].level < level) {
+        for (std::size_t i = 0; i < logical_.size();) {
+            if (logical_[i].level < level) {
                 ++i;
                 continue;
             }
             std::size_t e = i;
-            while (e < logical.size() && logical[e].level >= level) ++e;
-            std::reverse(logical.begin() + static_cast<std::ptrdiff_t>(i),
-                         logical.begin() + static_cast<std::ptrdiff_t>(e));
+            while (e < logical_.size() && logical_[e].level >= level) ++e;
+            std::reverse(logical_.begin() + static_cast<std::ptrdiff_t>(i),
+                         logical_.begin() + static_cast<std::ptrdiff_t>(e));
             i = e;
         }
     }
-    for (const Logical& run : logical) {
+    for (const LogicalRun& run : logical_) {
         runs.push_back({byte_of_[run.first], byte_of_[run.last],
                         run.level % 2 == 1 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR, run.script});
     }

@@ -38,12 +38,28 @@ public:
     void split(std::string_view line, std::vector<TextRun>& runs);
 
 private:
+    // The steps of a line that is not plain ASCII. Each fills its members
+    // for the next one.
+    uint32_t decode(std::string_view line);  // code points and where they start; the highest one
+    void resolve_levels(uint32_t highest);     // the Bidirectional Algorithm's level of each code point
+    void resolve_scripts();                    // the script of each, shared ones from their neighbours
+    void order_runs(std::vector<TextRun>& runs);
+
+    // A run of code points [first, last) of one level and one script.
+    struct LogicalRun {
+        std::size_t first;
+        std::size_t last;
+        int level;
+        hb_script_t script;
+    };
+
     std::vector<uint32_t> code_points_;
     std::vector<std::size_t> byte_of_;  // where each code point starts; one more for the end
     std::vector<hb_script_t> scripts_;
     std::vector<uint32_t> bidi_types_;
     std::vector<uint32_t> bracket_types_;
     std::vector<int8_t> levels_;
+    std::vector<LogicalRun> logical_;
 };
 
 #endif

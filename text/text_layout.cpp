@@ -44,21 +44,35 @@ TextLayout::TextLayout(Scene& scene, const FontEntry* font, TextOutlines& outlin
       char_offset_(static_cast<double>(char_offset)),
       line_advance_(line_advance) {}
 
-void TextLayout::place_run(std::string_view line, std::size_t start, std::size_t end, const ShapedText& glyphs) {
+void TextLayout::find_cluster_ends(std::size_t start, std::size_t end, const ShapedText& glyphs) {
     // A cluster runs from its start to the next cluster's start in the
     // run, whatever the order of the glyphs (right to left runs come in
     // visual order): next_start_[i - start] is the first start after byte i.
     const std::size_t length = end - start;
     next_start_.assign(length + 1, static_cast<uint32_t>(end));
-    {
-        std::vector<bool> is_start(length + 1, false);
-        for (std::size_t i = 0; i < glyphs.size(); ++i) {
-            is_start[std::min<std::size_t>(std::max<std::size_t>(glyphs[i].cluster, start), end) - start] = true;
-        }
-        for (std::size_t i = length; i-- > 0;) {
-            next_start_[i] = is_start[i + 1] ? static_cast<uint32_t>(start + i + 1) : next_start_[i + 1];
-        }
+    is_start_.assign(length + 1, false);
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        is_start_[std::min<std::size_t>(std::max<std::size_t>(glyphs[i].cluster, start), end) - start] = true;
     }
+    for (std::size_t i = length; i-- > 0;) {
+        next_start_[i] = is_start_[i + 1] ? static_cast<uint32_t>(start + i + 1) : next_start_[i + 1];
+    }
+}
+
+inline const BlockMemo<TextLayout::Nothing>::Entry& TextLayout::block_of(uint32_t glyph, float y) {
+    // A block is the same wherever its glyph stands at the same height:
+    // the memo's key is the two together.
+    const uint64_t key = uint64_t{glyph} << 32 | bits_of(y);
+    BlockMemo<Nothing>::Entry* entry = memo_.find(key);
+    if (entry == nullptr) {
+        entry = &memo_.add(key);
+        if (outlines_.decode(glyph)) memo_.draw(*entry, outlines_.view(), y);
+    }
+    return *entry;
+}
+
+void TextLayout::place_run(std::string_view line, std::size_t start, std::size_t end, const ShapedText& glyphs) {
+    find_cluster_ends(start, end, glyphs);
 
     // Along a horizontal line, clusters move the pen right; along a
     // vertical one, down (ttb) or up (btt).
@@ -84,17 +98,10 @@ void TextLayout::place_run(std::string_view line, std::size_t start, std::size_t
             y = static_cast<float>(static_cast<double>(y_units) / units + passed * along_y);
             converted_y_units = y_units;
         }
-        // A block is the same wherever its glyph stands at the same height:
-        // the memo's key is the two together.
-        const uint64_t key = uint64_t{g.glyph} << 32 | bits_of(y);
-        BlockMemo<Nothing>::Entry* entry = memo_.find(key);
-        if (entry == nullptr) {
-            entry = &memo_.add(key);
-            if (outlines_.decode(g.glyph)) memo_.draw(*entry, outlines_.view(), y);
-        }
-        if (entry->drawn) {
+        const BlockMemo<Nothing>::Entry& entry = block_of(g.glyph, y);
+        if (entry.drawn) {
             const std::size_t begin = std::min<std::size_t>(std::max<std::size_t>(g.cluster, start), end);
-            scene_.place(label_of(line, begin, next_start_[begin - start], cut_), entry->block, x);
+            scene_.place(label_of(line, begin, next_start_[begin - start], cut_), entry.block, x);
         }
         pen_x += g.x_advance;
         pen_y += g.y_advance;

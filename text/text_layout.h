@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "output/block_memo.h"
 #include "text/harfbuzz.h"
@@ -37,6 +38,12 @@ public:
 private:
     struct Nothing {};
 
+    // next_start_ for the clusters of the run that holds bytes [start, end).
+    void find_cluster_ends(std::size_t start, std::size_t end, const ShapedText& glyphs);
+    // The block of `glyph` standing at height `y`, from the memo, or
+    // formatted and kept there; not drawn when the glyph has no outline.
+    const BlockMemo<Nothing>::Entry& block_of(uint32_t glyph, float y);
+
     Scene& scene_;
     TextOutlines& outlines_;
     double units_;
@@ -55,6 +62,7 @@ private:
     int64_t clusters_ = 0;
     BlockMemo<Nothing> memo_;
     std::vector<uint32_t> next_start_;
+    std::vector<bool> is_start_;
     std::string cut_;  // a label cut short
 };
 

@@ -1,4 +1,4 @@
-#include "cli/layout.h"
+#include "cli/character_layout.h"
 
 #include <string>
 
@@ -39,7 +39,7 @@ OutlineView view_of(const GlyphEntry* glyph) {
 // fetched again. A code whose glyph was found once would have been served
 // from the glyph list, without a lookup and so without messages: the
 // messages of its second fetch are not the run's.
-void layout_text(Scene& scene, FontEntry* font, const char* text, std::size_t text_length, float char_offset) {
+void lay_out_characters(Scene& scene, FontEntry* font, const char* text, std::size_t text_length, float char_offset) {
     BlockMemo<Placement> memo;
     bool found[256] = {};
     float pen_x = 0.0f;

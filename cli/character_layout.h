@@ -8,6 +8,6 @@
 class Scene;
 struct FontEntry;
 
-void layout_text(Scene& scene, FontEntry* font, const char* text, std::size_t text_length, float char_offset);
+void lay_out_characters(Scene& scene, FontEntry* font, const char* text, std::size_t text_length, float char_offset);
 
 #endif

@@ -13,7 +13,7 @@
 
 struct FontEntry;
 
-struct TextSceneRequest {
+struct TextModeRequest {
     ByteRange file;               // the whole font file, as the reader holds it
     unsigned index = 0;           // the face of a collection
     const std::string* variations = nullptr;  // HarfBuzz's syntax; null: the default instance
@@ -25,7 +25,7 @@ struct TextSceneRequest {
     float char_offset = 0.0f;
 };
 
-enum class TextSceneEnd {
+enum class TextModeEnd {
     kWritten,         // the scene text is on standard output
     kBadVariations,   // nothing written; `error` says why
     kBadFeatures,     // nothing written; `error` says why
@@ -35,6 +35,6 @@ enum class TextSceneEnd {
 
 // Writes the scene text of `request` in `font` (the reader's entry for the
 // same file and face), or says why it wrote nothing.
-TextSceneEnd write_text_scene(FontEntry* font, const TextSceneRequest& request, std::string& error);
+TextModeEnd run_text_mode(FontEntry* font, const TextModeRequest& request, std::string& error);
 
 #endif

@@ -1,4 +1,4 @@
-#include "text/text_scene.h"
+#include "text/text_mode.h"
 
 #include <vector>
 
@@ -27,17 +27,17 @@ int32_t line_advance(const HarfBuzzFont& harfbuzz, hb_direction_t direction, uin
 
 }  // namespace
 
-TextSceneEnd write_text_scene(FontEntry* font, const TextSceneRequest& request, std::string& error) {
+TextModeEnd run_text_mode(FontEntry* font, const TextModeRequest& request, std::string& error) {
     // HarfBuzz's face shares the bytes the reader holds: it goes before the
     // font does.
-    HarfBuzzFont harfbuzz(request.file.data, request.file.size, request.index);
+    HarfBuzzFont harfbuzz(request.file.data, request.file.size, request.index, font->unitsPerEm);
     if (request.variations != nullptr && !harfbuzz.set_variations(*request.variations, error)) {
-        return TextSceneEnd::kBadVariations;
+        return TextModeEnd::kBadVariations;
     }
     OutlineSource source;
-    if (!find_outline_source(font, harfbuzz, source)) return TextSceneEnd::kNoOutlines;
+    if (!find_outline_source(font, harfbuzz.varied(), source)) return TextModeEnd::kNoOutlines;
     std::vector<hb_feature_t> features;
-    if (!parse_features(request.features, features, error)) return TextSceneEnd::kBadFeatures;
+    if (!parse_features(request.features, features, error)) return TextModeEnd::kBadFeatures;
 
     // What the command line sets holds for every run; the rest comes from
     // the text.
@@ -77,12 +77,12 @@ TextSceneEnd write_text_scene(FontEntry* font, const TextSceneRequest& request, 
             properties.direction = run.direction;
             if (properties.script == HB_SCRIPT_INVALID) properties.script = run.script;
             if (!glyphs.shape(harfbuzz, line.data(), line.size(), run.start, run.end - run.start, properties)) {
-                return TextSceneEnd::kOutOfMemory;
+                return TextModeEnd::kOutOfMemory;
             }
             layout.place_run(line, run.start, run.end, glyphs);
         }
         layout.next_line();
     }
     scene.finish();
-    return TextSceneEnd::kWritten;
+    return TextModeEnd::kWritten;
 }

@@ -1,7 +1,8 @@
-// A glyph's data as the glyf table stores it: the header, and for a simple
-// glyph its contours' end points, flags and coordinates in font units. The
-// default mode turns simple glyphs into GlyphEntry records (glyf.cpp); text
-// mode also assembles composite glyphs from them (text/composite.cpp).
+// The glyf table's parser: a glyph's data as the table stores it, the
+// header, and for a simple glyph its contours' end points, flags and
+// coordinates in font units. The default mode turns simple glyphs into
+// GlyphEntry records (font/glyph_outline.cpp); text mode also assembles
+// composite glyphs from them (font/composite.cpp).
 #ifndef ZELK_FONT_GLYPH_DATA_H
 #define ZELK_FONT_GLYPH_DATA_H
 
@@ -39,7 +40,7 @@ enum class GlyphKind {
 };
 
 // What a composite glyph's component records may take: far more than the
-// work any glyph is allowed (text/composite.cpp).
+// work any glyph is allowed (font/composite.cpp).
 constexpr uint64_t kMaxCompositeGlyphBytes = uint64_t{1} << 20;
 
 // Reads glyph `glyph_index`. A glyph is read from its own bytes as loca
