@@ -73,87 +73,118 @@ const float kOffsets[] = {0.0f, 0.05f, -0.1f, 1.0f, 1e30f};
 const char* const kFeatures[] = {"", "-kern", "-kern,-liga", "+smcp,dlig"};
 const char* const kVariations[] = {"", "wght=700", "wght=100,slnt=-10", "wdth=50,opsz=9"};
 
-}  // namespace
+// What one input asks for.
+struct FuzzInput {
+    std::string text;  // as --text-file read it back
+    bool text_mode;
+    bool collection;
+    uint8_t choice;    // the char offset, features, instance, direction and font of a collection
+    const uint8_t* font;
+    std::size_t font_size;
+};
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    if (size < 2) return 0;
+// Splits `data` into the run it asks for; false for an input too short.
+bool read_input(const uint8_t* data, std::size_t size, FuzzInput& input) {
+    if (size < 2) return false;
     const std::size_t length = data[0] % 32;
-    const bool text_mode = data[0] >= 128;
-    const bool collection = (data[0] & 0x60) == 0x60;
-    if (size < length + 2) return 0;
+    if (size < length + 2) return false;
+    input.text_mode = data[0] >= 128;
+    input.collection = (data[0] & 0x60) == 0x60;
     // The string as --text-file reads it: written to a file of its own.
-    std::string text;
     if (ftruncate(text_file, 0) != 0 || pwrite(text_file, data + 1, length, 0) != static_cast<ssize_t>(length) ||
-        !read_text_file(text_path, text) || text.size() != length) {
+        !read_text_file(text_path, input.text) || input.text.size() != length) {
         std::abort();
     }
-    const uint8_t choice = data[length + 1];
-    const float char_offset = kOffsets[choice % (sizeof kOffsets / sizeof kOffsets[0])];
-    const uint8_t* font_bytes_in = data + length + 2;
-    const std::size_t font_size = size - length - 2;
+    input.choice = data[length + 1];
+    input.font = data + length + 2;
+    input.font_size = size - length - 2;
+    return true;
+}
 
-    unsigned long index = 0;
-    if (collection || text_mode) {
-        if (!pick_font(font_bytes_in, font_size, choice >> 4, index)) return 0;
-    } else if (!directory_is_whole(font_bytes_in, font_size, 0)) {
-        return 0;
+// The font written to its file and opened as zelk opens it: the default
+// mode without --index takes the file as one font whatever it begins with;
+// --index and text mode know collections. Null for a directory cut short
+// or a font of a collection that is not there, which end zelk by design.
+FontEntry* open_input_font(const FuzzInput& input, unsigned long& index) {
+    index = 0;
+    if (input.collection || input.text_mode) {
+        if (!pick_font(input.font, input.font_size, input.choice >> 4, index)) return nullptr;
+    } else if (!directory_is_whole(input.font, input.font_size, 0)) {
+        return nullptr;
     }
-    // As zelk reads it: the default mode without --index takes the file as
-    // one font whatever it begins with; --index and text mode know
-    // collections.
-    // The font is a file, read as zelk reads files.
     if (ftruncate(font_file, 0) != 0 ||
-        pwrite(font_file, font_bytes_in, font_size, 0) != static_cast<ssize_t>(font_size)) {
+        pwrite(font_file, input.font, input.font_size, 0) != static_cast<ssize_t>(input.font_size)) {
         std::abort();
     }
     // Both programs map the file; the pieces read with pread serve a file
     // that cannot be mapped. Odd choices take that way in the default mode.
-    FaceRequest opening;
-    opening.access = text_mode || (choice & 1) == 0 ? FileAccess::kMapped : FileAccess::kPieces;
-    opening.collection = collection || text_mode;
-    opening.index = index;
-    opening.whole_directory = text_mode;
-    const OpenedFace face = open_face(font_path, opening);
+    FaceRequest request;
+    request.access = input.text_mode || (input.choice & 1) == 0 ? FileAccess::kMapped : FileAccess::kPieces;
+    request.collection = input.collection || input.text_mode;
+    request.index = index;
+    request.whole_directory = input.text_mode;
+    const OpenedFace face = open_face(font_path, request);
     if (face.status != FaceStatus::kOpened) std::abort();  // picked above
-    FontEntry* font = face.font;
+    return face.font;
+}
 
-    if (!text_mode) {
-        Scene scene(font->path, text.size() > 1);
-        lay_out_characters(scene, font, text.data(), text.size(), char_offset);
-        scene.finish();
-    } else {
-        // Every composite of the first glyphs, whatever shaping picks.
-        GlyphAssembler assembler(font);
-        for (unsigned g = 0; g < std::min<unsigned>(font->numGlyphs, 32); ++g) {
-            assembler.outline(static_cast<uint16_t>(g));
-        }
+void run_default_mode(FontEntry* font, const std::string& text, float char_offset) {
+    Scene scene(font->path, text.size() > 1);
+    lay_out_characters(scene, font, text.data(), text.size(), char_offset);
+    scene.finish();
+}
+
+void run_text_mode_on(FontEntry* font, const FuzzInput& input, unsigned long index, float char_offset) {
+    // Every composite of the first glyphs, whatever shaping picks.
+    GlyphAssembler assembler(font);
+    for (unsigned g = 0; g < std::min<unsigned>(font->numGlyphs, 32); ++g) {
+        assembler.outline(static_cast<uint16_t>(g));
+    }
 #ifdef ZELK_FUZZ_TEXT_MODE
-        // zelk-text's run past its command line; a request it refuses
-        // (an instance the font does not have) writes nothing.
-        if (first_invalid_utf8(text) == std::string::npos) {
-            TextModeRequest request;
-            request.file = font_bytes(font->data, 0, font_size);
-            request.index = static_cast<unsigned>(index);
-            const std::string variations = kVariations[(choice >> 4) % (sizeof kVariations / sizeof kVariations[0])];
-            if (!variations.empty()) request.variations = &variations;
-            request.features = kFeatures[(choice >> 2) % (sizeof kFeatures / sizeof kFeatures[0])];
-            // Lines and runs as the text has them, or one direction for
-            // every line (vertical too), with a script and a language.
-            static const char* const kDirections[] = {"", "ttb", "rtl", "btt"};
-            request.direction = kDirections[(choice >> 6) % 4];
-            if ((choice & 0x20) != 0) {
-                request.script = "Cyrl";
-                request.language = "sr";
-            }
-            request.text = text;
-            request.char_offset = char_offset;
-            std::string error;
-            if (run_text_mode(font, request, error) == TextModeEnd::kBadVariations) {
-                request.variations = nullptr;
-                run_text_mode(font, request, error);
-            }
-        }
+    // zelk-text's run past its command line; a request it refuses (an
+    // instance the font does not have) writes nothing.
+    if (first_invalid_utf8(input.text) != std::string::npos) return;
+    const uint8_t choice = input.choice;
+    TextModeRequest request;
+    request.file = font_bytes(font->data, 0, input.font_size);
+    request.index = static_cast<unsigned>(index);
+    const std::string variations = kVariations[(choice >> 4) % (sizeof kVariations / sizeof kVariations[0])];
+    if (!variations.empty()) request.variations = &variations;
+    request.features = kFeatures[(choice >> 2) % (sizeof kFeatures / sizeof kFeatures[0])];
+    // Lines and runs as the text has them, or one direction for every line
+    // (vertical too), with a script and a language.
+    static const char* const kDirections[] = {"", "ttb", "rtl", "btt"};
+    request.direction = kDirections[(choice >> 6) % 4];
+    if ((choice & 0x20) != 0) {
+        request.script = "Cyrl";
+        request.language = "sr";
+    }
+    request.text = input.text;
+    request.char_offset = char_offset;
+    std::string error;
+    if (run_text_mode(font, request, error) == TextModeEnd::kBadVariations) {
+        request.variations = nullptr;
+        run_text_mode(font, request, error);
+    }
+#else
+    (void)index;
+    (void)char_offset;
 #endif
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    FuzzInput input;
+    if (!read_input(data, size, input)) return 0;
+    unsigned long index;
+    FontEntry* font = open_input_font(input, index);
+    if (font == nullptr) return 0;
+    const float char_offset = kOffsets[input.choice % (sizeof kOffsets / sizeof kOffsets[0])];
+    if (input.text_mode) {
+        run_text_mode_on(font, input, index, char_offset);
+    } else {
+        run_default_mode(font, input.text, char_offset);
     }
     release_fonts();
     standard_output::flush();

@@ -1,5 +1,9 @@
 #include "process.h"
 
+#include <gtest/gtest.h>
+
+#include <regex>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -209,4 +213,13 @@ LimitSweep sweep_memory_limits(const std::vector<std::string>& args, std::size_t
 void expect_peak_within(const RunResult& r, long megabytes) {
     if (kSanitized) return;
     EXPECT_LE(r.max_rss_kb, megabytes * 1024) << "peak memory " << r.max_rss_kb / 1024 << " MB";
+}
+
+void expect_refused(const std::vector<Refusal>& refusals) {
+    for (const Refusal& refusal : refusals) {
+        RunResult r = run_zelk(refusal.args);
+        EXPECT_EQ(r.status, 2) << refusal.err;
+        EXPECT_EQ(r.out, "") << refusal.err;
+        EXPECT_TRUE(std::regex_match(r.err, std::regex(refusal.err))) << r.err << " does not match " << refusal.err;
+    }
 }

@@ -41,6 +41,15 @@ struct RunSetup {
 // Arguments after the command name, passed byte for byte.
 RunResult run_zelk(const std::vector<std::string>& args);
 
+// A command line zelk refuses: it ends with status 2, writes nothing on
+// standard output and one line on standard error that matches `err`, a
+// regular expression.
+struct Refusal {
+    std::vector<std::string> args;
+    std::string err;
+};
+void expect_refused(const std::vector<Refusal>& refusals);
+
 // Where a run's standard output goes when it is not captured.
 enum class Stdout {
     kDevFull,          // every write fails with ENOSPC

@@ -50,6 +50,8 @@ TEST_F(CacheTest, ARepeatedCharacterIsServedWithoutALookup) {
     EXPECT_EQ(cache_size(font), 2);
 }
 
+// Two characters of one glyph are two entries: each character is served
+// its own, with its own code as the block's label needs it.
 TEST_F(CacheTest, TheKeyIsTheCharacterNotTheGlyph) {
     TempFile file(font_recipe().build());
     FontEntry* font = load_font(file.c_str());
@@ -58,13 +60,39 @@ TEST_F(CacheTest, TheKeyIsTheCharacterNotTheGlyph) {
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     EXPECT_NE(a, b);
-    EXPECT_EQ(a->glyph_index, 1);
-    EXPECT_EQ(b->glyph_index, 1);
+    EXPECT_EQ(a->glyph_index, b->glyph_index);
     EXPECT_EQ(a->character, 'A');
     EXPECT_EQ(b->character, 'B');
-    EXPECT_EQ(font->glyphs, b) << "the newest entry is the head";
-    EXPECT_EQ(b->next, a);
-    EXPECT_EQ(b->font, font);
+    EXPECT_EQ(get_char_glyph(font, 'A'), a);
+    EXPECT_EQ(get_char_glyph(font, 'B'), b);
+    EXPECT_EQ(cache_size(font), 2);
+}
+
+// The list keeps at most kGlyphCachePoints points: four glyphs of 65,535
+// points fit, a fifth lets the one decoded longest ago go. Which glyphs
+// were kept shows in the lookups: every lookup through this character map
+// notes a message, a kept glyph is served without one.
+TEST_F(CacheTest, TheGlyphsDecodedLongestAgoGoFirst) {
+    static_assert(4 * 65535 <= kGlyphCachePoints && 5 * 65535 > kGlyphCachePoints, "four glyphs fit, five do not");
+    GlyfAndLoca gl = glyf_and_loca({points_at_origin_glyph(65535)});
+    LoadedFont loaded(FontBuilder()
+                          .table("head", head_table(1000))
+                          .table("maxp", maxp_table(1))
+                          .table("cmap", cmap_table({{3, 1, ByteWriter().u16(2).u16(6).u16(0).data()}}))
+                          .table("loca", loca_table(gl.offsets, false))
+                          .table("glyf", gl.glyf)
+                          .build());
+    FontEntry* font = loaded.font;
+    const auto looked_up = [font](char code) {
+        EXPECT_NE(get_char_glyph(font, static_cast<uint8_t>(code)), nullptr) << code;
+        return !take_reader_messages(font).empty();
+    };
+    for (char code : {'a', 'b', 'c', 'd', 'e'}) EXPECT_TRUE(looked_up(code)) << code;
+    for (char code : {'e', 'd', 'c', 'b'}) EXPECT_FALSE(looked_up(code)) << code << " was kept";
+    EXPECT_TRUE(looked_up('a')) << "a went first";
+    EXPECT_TRUE(looked_up('b')) << "then b, to make room for a again";
+    EXPECT_FALSE(looked_up('e'));
+    EXPECT_EQ(cache_size(font), 4);
 }
 
 TEST_F(CacheTest, CharactersWithoutAGlyphAreNotRemembered) {

@@ -137,10 +137,7 @@ const std::string kCollection = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
 
 TEST(Cli, WrongCommandLinesEndWithStatusTwoAndNoOutput) {
     TempFile single(SimpleFont{1000, false, {simple_glyph({{{0, 0}}})}, {}}.build());
-    struct Case {
-        std::vector<std::string> args;
-        std::string err;  // a regular expression for the one line on standard error
-    } cases[] = {
+    expect_refused({
         {{"--features", "-kern", kSans, "A"}, "zelk: --features needs --text\n"},
         {{"--variations", "wght=700", kSans, "A"}, "zelk: --variations needs --text\n"},
         {{"--index", "3", kCollection, "A"}, "zelk: --index 3: the collection '.*' holds 3 fonts, 0 to 2\n"},
@@ -155,13 +152,7 @@ TEST(Cli, WrongCommandLinesEndWithStatusTwoAndNoOutput) {
         {{"--text", "--language", "en_US", kSans}, "zelk: --language needs a BCP 47 language tag .*, not 'en_US'\n"},
         {{"--text", "--language", "-sr", kSans}, "zelk: --language needs a BCP 47 language tag .*, not '-sr'\n"},
         {{"--text-file"}, "zelk: option '--text-file' needs a value\n"},
-    };
-    for (const Case& c : cases) {
-        RunResult r = run_zelk(c.args);
-        EXPECT_EQ(r.status, 2) << c.err;
-        EXPECT_EQ(r.out, "") << c.err;
-        EXPECT_TRUE(std::regex_match(r.err, std::regex(c.err))) << r.err;
-    }
+    });
 }
 
 TEST(Cli, OptionsComeBeforeTheFontPath) {

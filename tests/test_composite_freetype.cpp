@@ -8,6 +8,7 @@
 #include FT_TRUETYPE_TABLES_H
 #include FT_TRUETYPE_TAGS_H
 
+#include "font/font_data.h"
 #include "font/glyf.h"
 #include "reader_fixture.h"
 #include "font/composite.h"
@@ -60,39 +61,115 @@ private:
     bool ok_ = false;
 };
 
-class CompositeOracle : public ReaderTest, public testing::WithParamInterface<const char*> {};
-
-TEST_P(CompositeOracle, EveryCompositeGlyphMatchesFreeType) {
-    const std::string path = GetParam();
-    FreeTypeFace freetype(path);
-    ASSERT_TRUE(freetype.ok()) << path;
-    FontEntry* font = load_font(path.c_str());
-
+// What kinds of component a composite glyph starting at `start` holds.
+struct ComponentKinds {
     int composites = 0;
+    int scaled = 0;    // a scale, an x and y scale or a 2x2 matrix
+    int anchored = 0;  // placed by matching points, not by an offset
+};
+
+void count_components(FontEntry* font, uint32_t start, ComponentKinds& kinds) {
+    ByteReader in(font_bytes(font->data, start + kGlyphHeaderSize, 4096));
+    for (uint16_t flags = MORE_COMPONENTS; (flags & MORE_COMPONENTS) != 0;) {
+        uint16_t glyphIndex;
+        if (!in.u16(flags) || !in.u16(glyphIndex)) return;
+        const std::size_t transform = (flags & WE_HAVE_A_SCALE) != 0 ? 2
+                                      : (flags & WE_HAVE_AN_X_AND_Y_SCALE) != 0 ? 4
+                                      : (flags & WE_HAVE_A_TWO_BY_TWO) != 0 ? 8 : 0;
+        if (!in.skip((flags & ARG_1_AND_2_ARE_WORDS) != 0 ? 4 : 2) || !in.skip(transform)) return;
+        if (transform != 0) ++kinds.scaled;
+        if ((flags & ARGS_ARE_XY_VALUES) == 0) ++kinds.anchored;
+    }
+}
+
+// Compares every composite glyph of the font at `path` with FreeType's.
+ComponentKinds expect_composites_as_freetype(const std::string& path) {
+    ComponentKinds kinds;
+    FreeTypeFace freetype(path);
+    EXPECT_TRUE(freetype.ok()) << path;
+    if (!freetype.ok()) return kinds;
+    FontEntry* font = load_font(path.c_str());
     for (unsigned g = 0; g < font->numGlyphs; ++g) {
         GlyphHeader header;
         SimpleGlyph simple;
         uint32_t start;
         if (read_glyph(font, static_cast<uint16_t>(g), header, simple, start) != GlyphKind::kComposite) continue;
-        ++composites;
+        ++kinds.composites;
+        count_components(font, start, kinds);
         GlyphPoints ours;
-        ASSERT_TRUE(decode_glyph_points(font, static_cast<uint16_t>(g), ours)) << "glyph " << g;
         GlyphPoints theirs;
-        ASSERT_TRUE(freetype.load(g, header.xMin - freetype.left_side_bearing(g), theirs)) << "glyph " << g;
-        ASSERT_EQ(ours.contour_ends, theirs.contour_ends) << "glyph " << g;
-        ASSERT_EQ(ours.x, theirs.x) << "glyph " << g;
-        ASSERT_EQ(ours.y, theirs.y) << "glyph " << g;
-        for (std::size_t i = 0; i < ours.flags.size(); ++i) {
-            ASSERT_EQ(ours.flags[i] & 1, theirs.flags[i]) << "glyph " << g << " point " << i;
+        const bool decoded = decode_glyph_points(font, static_cast<uint16_t>(g), ours);
+        const bool loaded = freetype.load(g, header.xMin - freetype.left_side_bearing(g), theirs);
+        EXPECT_TRUE(decoded && loaded) << path << " glyph " << g;
+        EXPECT_EQ(ours.contour_ends, theirs.contour_ends) << "glyph " << g;
+        EXPECT_EQ(ours.x, theirs.x) << "glyph " << g;
+        EXPECT_EQ(ours.y, theirs.y) << "glyph " << g;
+        EXPECT_EQ(ours.flags.size(), theirs.flags.size()) << "glyph " << g;
+        for (std::size_t i = 0; i < std::min(ours.flags.size(), theirs.flags.size()); ++i) {
+            EXPECT_EQ(ours.flags[i] & 1, theirs.flags[i]) << "glyph " << g << " point " << i;
         }
+        if (testing::Test::HasFailure()) break;  // one glyph's differences say enough
     }
-    EXPECT_GT(composites, 100) << path;
+    return kinds;
+}
+
+class CompositeOracle : public ReaderTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(CompositeOracle, EveryCompositeGlyphMatchesFreeType) {
+    EXPECT_GT(expect_composites_as_freetype(GetParam()).composites, 100) << GetParam();
 }
 
 INSTANTIATE_TEST_SUITE_P(RealFonts, CompositeOracle,
                          testing::Values("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
                                          "/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf",
+                                         "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf",
                                          "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
                                          "/usr/share/fonts/truetype/liberation2/LiberationSerif-Italic.ttf"));
+
+using CompositeBuilt = ReaderTest;
+
+// The real fonts above place their components by offsets, and scale one
+// at most: scaled and anchored components come from a font built here.
+// Glyph 1 is an irregular outline; the composites scale it (one scale, x
+// and y scales, a 2x2 matrix; offsets scaled or not), anchor a second copy
+// to a point of the first, and nest an anchored glyph in a scaled one.
+TEST_F(CompositeBuilt, ScaledAndAnchoredComponentsMatchFreeType) {
+    const Bytes shape = simple_glyph({{{0, 0}, {410, 30, false}, {700, -20}, {650, 500}, {90, 610, false}},
+                                      {{200, 200}, {300, 260}, {240, 330}}});
+    const unsigned half = 8192;      // 0.5 in F2Dot14
+    const int turn = 11585;          // 0.7071 in F2Dot14
+    const std::vector<Bytes> glyphs = {
+        {},
+        shape,
+        composite_glyph({{1, 30, -40, true, {static_cast<int>(half)}}}),
+        composite_glyph({{1, 15, 27, true, {19661, 6554}}}),
+        composite_glyph({{1, 100, 50, true, {turn, turn, -turn, turn}}}),
+        composite_glyph({{1, 100, 50, true, {turn, -turn, turn, turn}, 0x0800}}),  // SCALED_COMPONENT_OFFSET
+        composite_glyph({{1, 100, 50, true, {turn, -turn, turn, turn}, 0x1000}}),  // UNSCALED_COMPONENT_OFFSET
+        composite_glyph({{1, 0, 0}, {1, 3, 5, false}}),                          // point 5 of the copy on point 3
+        composite_glyph({{1, 0, 0}, {1, 7, 1, false, {static_cast<int>(half)}}}),
+        composite_glyph({{7, -60, 20, true, {19661, 6554}}}),
+    };
+    const auto n = static_cast<unsigned>(glyphs.size());
+    GlyfAndLoca gl = glyf_and_loca(glyphs);
+    ByteWriter hhea;
+    hhea.u32(0x00010000).i16(800).i16(-200).i16(0).u16(1000).i16(0).i16(0).i16(1000).i16(1).i16(0).i16(0);
+    hhea.zeros(8).i16(0).u16(static_cast<uint16_t>(n));
+    ByteWriter hmtx;
+    for (unsigned g = 0; g < n; ++g) hmtx.u16(1000).i16(0);
+    TempFile file(FontBuilder()
+                      .table("cmap", cmap_table({{1, 0, cmap_format0({{'A', 1}})}}))
+                      .table("glyf", gl.glyf)
+                      .table("head", head_table(1000, 1))
+                      .table("hhea", hhea.data())
+                      .table("hmtx", hmtx.data())
+                      .table("loca", loca_table(gl.offsets, true))
+                      .table("maxp", maxp_table(n))
+                      .build());
+    const ComponentKinds kinds = expect_composites_as_freetype(file.path());
+    EXPECT_EQ(kinds.composites, 8);
+    EXPECT_EQ(kinds.scaled, 7);
+    EXPECT_EQ(kinds.anchored, 2);
+}
 
 }  // namespace

@@ -3,10 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
+#include "base/standard_output.h"
+#include "cli/character_layout.h"
+#include "font/font.h"
 #include "font_builder.h"
+#include "output/scene.h"
 #include "process.h"
 
 namespace {
@@ -165,22 +172,57 @@ TEST(Bounds, OneHugeGlyphForEveryCodeIsNotKeptOncePerCode) {
     expect_peak_within(r, 64);
 }
 
+// What `run` writes on zelk's standard output, in this process.
+template <typename Run>
+std::string standard_output_of(Run run) {
+    std::fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    char path[] = "/tmp/zelk-output-XXXXXX";
+    const int file = mkstemp(path);
+    if (saved < 0 || file < 0 || dup2(file, STDOUT_FILENO) < 0) return "(standard output not captured)";
+    run();
+    standard_output::flush();
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    std::string out;
+    char buffer[65536];
+    ssize_t n;
+    lseek(file, 0, SEEK_SET);
+    while ((n = read(file, buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<std::size_t>(n));
+    close(file);
+    unlink(path);
+    return out;
+}
+
+std::size_t count_of(const std::string& text, const std::string& needle) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++count;
+    return count;
+}
+
 // A character whose block and glyph went to keep the budgets is fetched
 // again, but its lookup's messages are not printed again: the reader would
 // have served its glyph without a lookup. Every character here is looked up
 // through a cmap format zelk does not read (a message) and drawn as the
-// 65,535-point glyph 0; eleven such blocks pass both budgets, so "a" is
-// fetched again at the end.
+// 65,535-point glyph 0; the glyph list holds four such glyphs, the block
+// memo's 8 MB about five of their blocks, so of eleven, "a" is let go by
+// both and fetched again at the end: the glyph list then holds it first.
 TEST(Bounds, AGlyphFetchedAgainRepeatsNoMessage) {
-    TempFile font(font_with(1, cmap_table({{3, 1, ByteWriter().u16(2).u16(6).u16(0).data()}}), {0, 0x20000},
+    TempFile file(font_with(1, cmap_table({{3, 1, ByteWriter().u16(2).u16(6).u16(0).data()}}), {0, 0x20000},
                             points_at_origin_glyph(65535)));
-    RunSetup setup;
-    setup.only_count_output = true;
-    setup.needle = "Unsupported index mapping format: 2\n";
-    RunResult r = run_zelk({font.path(), "abcdefghijka"}, setup);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.needles, 11u) << "one message for each of the 11 characters, none for the second a";
+    release_fonts();
+    FontEntry* font = load_font(file.c_str());
+    const std::string out = standard_output_of([&] {
+        Scene scene(font->path, true);
+        lay_out_characters(scene, font, "abcdefghijka", 12, 0.0f);
+        scene.finish();
+    });
+    ASSERT_NE(font->glyphs, nullptr);
+    EXPECT_EQ(font->glyphs->character, 'a') << "the second a was not fetched again: the test shows nothing";
+    EXPECT_EQ(count_of(out, "// Char: 'a'"), 2u);
+    EXPECT_EQ(count_of(out, "Unsupported index mapping format: 2\n"), 11u)
+        << "one message for each of the 11 characters, none for the second a";
+    release_fonts();
 }
 
 // 288 stretches of 16 KiB, one glyph at the start of each of the first 255.

@@ -148,10 +148,7 @@ TEST(TextMode, WrongStringsAndFeaturesEndWithStatusTwoAndNoOutput) {
     // A file's offsets count from its first byte, byte-order mark included.
     const std::string marked_bad = "\xef\xbb\xbf" "caf\xc3\xa9 \xc0\xaf";
     TempFile bad_file(Bytes(marked_bad.begin(), marked_bad.end()));
-    struct Case {
-        std::vector<std::string> args;
-        std::string err;  // a regular expression for the one line on standard error
-    } cases[] = {
+    expect_refused({
         {{"--text", kSans, "ab\xff"}, "zelk: the string is not UTF-8: byte 2 \\(0xFF\\) .*\n"},
         {{"--text", kSans, "\xc3"}, "zelk: the string is not UTF-8: byte 0 \\(0xC3\\) .*\n"},
         {{"--text", kSans, "\xed\xa0\x80"}, "zelk: the string is not UTF-8: byte 0 .*\n"},  // a surrogate
@@ -163,13 +160,7 @@ TEST(TextMode, WrongStringsAndFeaturesEndWithStatusTwoAndNoOutput) {
         // HarfBuzz would read the high bits as a named instance.
         {{"--text", "--index", "65536", kCollection, "A"},
          "zelk: --index 65536: text mode reads fonts 0 to 65535 of a collection\n"},
-    };
-    for (const Case& c : cases) {
-        RunResult r = run_zelk(c.args);
-        EXPECT_EQ(r.status, 2) << c.err;
-        EXPECT_EQ(r.out, "") << c.err;
-        EXPECT_TRUE(std::regex_match(r.err, std::regex(c.err))) << r.err;
-    }
+    });
 }
 
 // After the font path, arguments are the string and the char offset,
@@ -212,31 +203,24 @@ TEST(TextMode, FontsWithoutOutlinesFailAndVariationsPickAnInstance) {
     EXPECT_EQ(none.out, "");
     EXPECT_EQ(none.err, "zelk: '" + font.path() + "' has no outlines to draw: no glyf, CFF or CFF2 table\n");
 
+    // The default instance (wght=400) set by hand is drawn by HarfBuzz, not
+    // by zelk's glyf decoder, to the same bytes.
     const RunResult regular = run_zelk({"--text", kVariable, "a"});
-    EXPECT_EQ(run_zelk({"--text", "--variations", "wght=400", kVariable, "a"}).out.size(), regular.out.size());
+    EXPECT_EQ(run_zelk({"--text", "--variations", "wght=400", kVariable, "a"}).out, regular.out);
     const RunResult black = run_zelk({"--text", "--variations", "wght=900", kVariable, "a"});
     EXPECT_EQ(black.status, 0);
     EXPECT_EQ(blocks_of(black.out).size(), 1u);
     EXPECT_NE(black.out, regular.out);
 
-    struct Case {
-        std::vector<std::string> args;
-        std::string err;
-    } cases[] = {
+    expect_refused({
         {{"--text", "--variations", "wght=700", kSans, "a"}, "zelk: --variations: the font has no variations\n"},
         {{"--text", "--variations", "wdth=50", kVariable, "a"},
-         "zelk: --variations: the font has no axis 'wdth' (its axes: wght, slnt)\n"},
+         "zelk: --variations: the font has no axis 'wdth' \\(its axes: wght, slnt\\)\n"},
         {{"--text", "--variations", "wght", kVariable, "a"},
-         "zelk: --variations: 'wght' is not an axis setting (such as wght=700)\n"},
+         "zelk: --variations: 'wght' is not an axis setting \\(such as wght=700\\)\n"},
         {{"--text", "--variations", "wght=700,,slnt=-5", kVariable, "a"},
          "zelk: --variations: an empty axis setting in 'wght=700,,slnt=-5'\n"},
-    };
-    for (const Case& c : cases) {
-        RunResult r = run_zelk(c.args);
-        EXPECT_EQ(r.status, 2) << c.err;
-        EXPECT_EQ(r.out, "") << c.err;
-        EXPECT_EQ(r.err, c.err);
-    }
+    });
 }
 
 // Drawn outlines against fontTools' pens and cu2qu, and their places
