@@ -5,11 +5,13 @@
 // font's own metrics (tests/oracle/runs_scene.py).
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "font_builder.h"
 #include "text/runs.h"
+#include "text/utf8.h"
 #include "process.h"
 
 namespace {
@@ -39,6 +41,72 @@ TEST(Lines, EndAtEveryBreakOfTheText) {
             lines.push_back(c.text.substr(start, end - start));
         }
         EXPECT_EQ(lines, c.lines) << c.text;
+    }
+}
+
+// The order and direction of every character of a line, as the runs give
+// them, against the fribidi program (GNU FriBiDi's own command line): its
+// visual-to-logical map and its levels, on the lines that break
+// implementations of the Bidirectional Algorithm. Marks are left out:
+// fribidi reverses them with their base, HarfBuzz keeps them in its
+// cluster.
+TEST(Runs, OrderCharactersAsTheFribidiProgram) {
+    const std::string shalom = "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d";  // שלום
+    const std::string salam = "\xd8\xb3\xd9\x84\xd8\xa7\xd9\x85";   // سلام
+    const std::string arabic_123 = "\xd9\xa1\xd9\xa2\xd9\xa3";        // ١٢٣
+    const std::vector<std::string> lines = {
+        "abc " + shalom + " 12  ",                 // trailing spaces back to the paragraph's level
+        "  " + shalom + "  ",                      // a right-to-left paragraph's spaces on both sides
+        shalom + " abc 12",                        // Latin and a number in right-to-left text
+        "\xd7\xa2\xd7\x91\xd7\xa8\xd7\x99\xd7\xaa: 3.14",  // a number with its separator
+        "1 + 2 = " + shalom,                       // numbers and operators before right-to-left text
+        shalom + " (abc) 3.14 " + shalom + "  ",   // a bracket pair around Latin
+        "a (b " + shalom + ") c",                  // a bracket pair that closes after right-to-left text
+        shalom + " [abc (def)] ghi",               // nested pairs
+        "(" + shalom + ")",                        // a pair around right-to-left text alone
+        shalom + " (abc",                          // a bracket without its pair
+        arabic_123 + " " + salam + " 456",         // Arabic-Indic digits and European ones
+        salam + " (123) ok!",
+        "abc\t" + shalom + "\t12",                  // tabs: segment separators
+    };
+    for (const std::string& line : lines) {
+        RunResult fribidi = run_command({"fribidi", "--nopad", "--nobreak", "--vtol", "--levels", "--novisual"}, line);
+        ASSERT_EQ(fribidi.status, 0) << fribidi.err;
+        std::istringstream said(fribidi.out);
+        std::string vtol_line;
+        std::string levels_line;
+        std::getline(said, vtol_line);
+        std::getline(said, levels_line);
+        std::vector<std::size_t> expected_order;
+        std::vector<bool> expected_rtl;
+        std::istringstream vtol(vtol_line);
+        for (std::size_t k; vtol >> k;) expected_order.push_back(k);
+        std::istringstream levels(levels_line);
+        for (int level; levels >> level;) expected_rtl.push_back(level % 2 == 1);
+
+        // The code point that begins at each byte of the line.
+        std::vector<std::size_t> code_point_at(line.size() + 1);
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < line.size(); ++count) {
+            code_point_at[i] = count;
+            next_code_point(line, i);
+        }
+        code_point_at[line.size()] = count;
+        std::vector<TextRun> runs;
+        RunSplitter().split(line, runs);
+        std::vector<std::size_t> order;
+        std::vector<bool> rtl(count);
+        for (const TextRun& run : runs) {
+            const std::size_t first = code_point_at[run.start];
+            const std::size_t last = code_point_at[run.end];
+            const bool right_to_left = run.direction == HB_DIRECTION_RTL;
+            for (std::size_t k = 0; k < last - first; ++k) {
+                order.push_back(right_to_left ? last - 1 - k : first + k);
+                rtl[first + k] = right_to_left;
+            }
+        }
+        EXPECT_EQ(order, expected_order) << line;
+        EXPECT_EQ(rtl, expected_rtl) << line;
     }
 }
 
