@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <map>
+#include <functional>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -174,6 +176,21 @@ RunResult run_zelk_writing_to(Stdout how, const std::vector<std::string>& args) 
     return result;
 }
 
+namespace {
+
+// What a run under a memory limit did, as far as the sweep tells runs
+// apart: how it ended, how much it wrote, what it said.
+struct LimitOutcome {
+    int status;
+    std::size_t out_size;
+    std::string err;
+    bool operator==(const LimitOutcome& other) const {
+        return status == other.status && out_size == other.out_size && err == other.err;
+    }
+};
+
+}  // namespace
+
 LimitSweep sweep_memory_limits(const std::vector<std::string>& args, std::size_t step) {
     const RunResult full = run_zelk(args);
     LimitSweep sweep;
@@ -181,23 +198,40 @@ LimitSweep sweep_memory_limits(const std::vector<std::string>& args, std::size_t
         sweep.faults.push_back("the unlimited run failed: " + full.err);
         return sweep;
     }
-    std::size_t limit = 512 * 1024;
-    for (RunSetup setup; limit < (std::size_t{64} << 20); limit += 64 * 1024) {
-        setup.address_space = limit;
-        if (run_zelk({"--version"}, setup).status == 0) break;
-    }
-    for (int completed_in_a_row = 0; completed_in_a_row < 3 && limit < (std::size_t{1} << 30); limit += step) {
+    // The least limit under which zelk starts at all, and the least under
+    // which this run completes, each found by halving, to `step`.
+    const auto least = [step](std::size_t low, std::size_t high, const std::function<bool(std::size_t)>& enough) {
+        while (high - low > step) {
+            const std::size_t middle = low + std::max(step, (high - low) / 2 / step * step);
+            (enough(middle) ? high : low) = middle;
+        }
+        return high;
+    };
+    const auto limited = [&args](std::size_t limit, const std::vector<std::string>& run_args) {
         RunSetup setup;
         setup.address_space = limit;
-        const RunResult r = run_zelk(args, setup);
+        return run_zelk(run_args, setup);
+    };
+    const std::size_t starts = least(std::size_t{512} << 10, std::size_t{64} << 20, [&](std::size_t limit) {
+        return limited(limit, {"--version"}).status == 0;
+    });
+    const std::size_t completes = least(starts - step, std::size_t{1} << 30, [&](std::size_t limit) {
+        const RunResult r = limited(limit, args);
+        return r.status == 0 && r.out == full.out;
+    });
+
+    // Between the two, every run is judged; runs are made where the
+    // outcome changes: a stretch whose two ends ended alike is taken as
+    // alike within, one whose ends differ is halved down to `step`.
+    std::map<std::size_t, LimitOutcome> outcomes;
+    const auto outcome_at = [&](std::size_t limit) -> const LimitOutcome& {
+        auto known = outcomes.find(limit);
+        if (known != outcomes.end()) return known->second;
+        const RunResult r = limited(limit, args);
         ++sweep.runs;
         const bool part_of_output = full.out.compare(0, r.out.size(), r.out) == 0;
         if (r.status == 0 && r.out == full.out && r.err.empty()) {
-            ++completed_in_a_row;
-            continue;
-        }
-        completed_in_a_row = 0;
-        if (r.status == 1 && r.err == "Out of memory\n" && part_of_output) {
+        } else if (r.status == 1 && r.err == "Out of memory\n" && part_of_output) {
             ++sweep.out_of_memory;
         } else if (r.status == 1 && r.err.empty() && part_of_output) {
             ++sweep.silent;
@@ -206,7 +240,19 @@ LimitSweep sweep_memory_limits(const std::vector<std::string>& args, std::size_t
                                    std::to_string(r.status) + ", " + std::to_string(r.out.size()) +
                                    " bytes out, error \"" + r.err.substr(0, 200) + "\"");
         }
-    }
+        return outcomes.emplace(limit, LimitOutcome{r.status, r.out.size(), r.err}).first->second;
+    };
+    std::function<void(std::size_t, std::size_t)> refine = [&](std::size_t low, std::size_t high) {
+        const bool alike = outcome_at(low) == outcome_at(high);
+        if (alike || high - low <= step) return;
+        const std::size_t middle = low + std::max(step, (high - low) / 2 / step * step);
+        refine(low, middle);
+        refine(middle, high);
+    };
+    // Sixteen stretches to begin with, so that a change between two ends
+    // that happen to end alike is still likely to be met.
+    const std::size_t stretch = std::max(step, (completes - starts) / 16 / step * step);
+    for (std::size_t low = starts; low < completes; low += stretch) refine(low, std::min(low + stretch, completes));
     return sweep;
 }
 

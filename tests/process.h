@@ -61,14 +61,16 @@ enum class Stdout {
 // Runs zelk with standard output set up as `how`; `out` stays empty.
 RunResult run_zelk_writing_to(Stdout how, const std::vector<std::string>& args);
 
-// What zelk did under growing limits on its address space (RLIMIT_AS):
-// from the least under which it starts at all (below it the kernel cannot
-// load the program and ends it with SIGSEGV) in steps of `step` bytes,
-// until three runs in a row completed. Each run must either complete with
-// the output of an unlimited run, or end with "Out of memory" and status 1
-// after a part of that output; `faults` describes every run that did
-// neither. A run that ends with status 1, no message and a part of the
-// output counts as `silent`, not as a fault.
+// What zelk did under limits on its address space (RLIMIT_AS) between the
+// least under which it starts at all (below it the kernel cannot load the
+// program and ends it with SIGSEGV) and the least under which the run
+// completes, both found by halving. Between them, runs are made where the
+// outcome changes, down to `step` bytes apart: a stretch whose two ends
+// ended alike (status, output size, message) is not looked into. Each run
+// must either complete with the output of an unlimited run, or end with
+// "Out of memory" and status 1 after a part of that output; `faults`
+// describes every run that did neither. A run that ends with status 1, no
+// message and a part of the output counts as `silent`, not as a fault.
 struct LimitSweep {
     std::size_t runs = 0;
     std::size_t out_of_memory = 0;

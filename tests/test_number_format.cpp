@@ -68,6 +68,15 @@ void expect_same_on_bits(uint32_t first, uint32_t last, uint32_t step) {
     }
 }
 
+// The sweeps are pure arithmetic on millions of values: the release build
+// runs them, where a difference from printf would show; under the
+// sanitizers they would only take minutes.
+#ifdef ZELK_SANITIZED
+#define SKIP_SWEEP_UNDER_SANITIZERS() GTEST_SKIP() << "pure arithmetic: swept in the release build"
+#else
+#define SKIP_SWEEP_UNDER_SANITIZERS() (void)0
+#endif
+
 uint32_t bits_of(float value) {
     uint32_t bits;
     std::memcpy(&bits, &value, sizeof bits);
@@ -75,15 +84,18 @@ uint32_t bits_of(float value) {
 }
 
 TEST(NumberFormat, EveryFloatOfTheBinadeAroundTheFirstTies) {
+    SKIP_SWEEP_UNDER_SANITIZERS();
     // [2^-7, 2^-6): 0.0078125 is here, a tie that rounds to even.
     expect_same_on_bits(bits_of(0.0078125f), bits_of(0.015625f) - 1, 1);
 }
 
 TEST(NumberFormat, EveryFloatFromOneToTwo) {
+    SKIP_SWEEP_UNDER_SANITIZERS();
     expect_same_on_bits(bits_of(1.0f), bits_of(2.0f) - 1, 1);
 }
 
 TEST(NumberFormat, ASweepOfAllFloats) {
+    SKIP_SWEEP_UNDER_SANITIZERS();
     // Every exponent, subnormals, the largest magnitudes, infinity and NaN.
     expect_same_on_bits(0, 0x7FFFFFFF, 997);
     expect_same_on_bits(0x7F7FF000, 0x7FFFFFFF, 1);
