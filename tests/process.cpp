@@ -207,7 +207,7 @@ LimitSweep sweep_memory_limits(const std::vector<std::string>& args, std::size_t
         }
         return high;
     };
-    const auto limited = [&args](std::size_t limit, const std::vector<std::string>& run_args) {
+    const auto limited = [](std::size_t limit, const std::vector<std::string>& run_args) {
         RunSetup setup;
         setup.address_space = limit;
         return run_zelk(run_args, setup);
