@@ -43,13 +43,13 @@ Cubic piece(const Cubic& c, double t0, double t1) {
 }
 
 // Whether a cubic (here the difference of two curves) stays within
-// `tolerance` of the origin: its hull does, or neither half strays.
+// `tolerance` of the origin: its inner control points do (so its hull
+// does, its ends being checked by the caller), or its middle does and
+// neither half strays.
 bool stays_near(CurvePoint d0, CurvePoint d1, CurvePoint d2, CurvePoint d3, double tolerance, int depth) {
-    if (length(d1) <= tolerance && length(d2) <= tolerance && length(d0) <= tolerance && length(d3) <= tolerance) {
-        return true;
-    }
+    if (length(d1) <= tolerance && length(d2) <= tolerance) return true;
     const CurvePoint middle = 0.125 * (d0 + 3 * d1 + 3 * d2 + d3);
-    if (length(middle) > tolerance || length(d0) > tolerance || length(d3) > tolerance || depth == 0) return false;
+    if (length(middle) > tolerance || depth == 0) return false;
     const CurvePoint l1 = 0.5 * (d0 + d1);
     const CurvePoint m = 0.5 * (d1 + d2);
     const CurvePoint r2 = 0.5 * (d2 + d3);
@@ -63,9 +63,12 @@ bool stays_near(CurvePoint d0, CurvePoint d1, CurvePoint d2, CurvePoint d3, doub
 // the cubic at every parameter: the quadratic raised to a cubic, less the
 // cubic, stays near zero.
 bool quadratic_fits(const Cubic& c, CurvePoint a, CurvePoint q, CurvePoint b, double tolerance) {
+    const CurvePoint d0 = a - c.p0;
+    const CurvePoint d3 = b - c.p3;
+    if (length(d0) > tolerance || length(d3) > tolerance) return false;
     const CurvePoint e1 = a + (2.0 / 3) * (q - a);
     const CurvePoint e2 = b + (2.0 / 3) * (q - b);
-    return stays_near(a - c.p0, e1 - c.c1, e2 - c.c2, b - c.p3, tolerance, 12);
+    return stays_near(d0, e1 - c.c1, e2 - c.c2, d3, tolerance, 16);
 }
 
 // Where the tangents at the ends of the cubic meet, if they do.
@@ -79,23 +82,25 @@ bool tangents_meet(const Cubic& c, CurvePoint& at) {
     return std::isfinite(at.x) && std::isfinite(at.y);
 }
 
-// The one control point of a piece: the mean of the two that the tangents
-// at its ends give, where the two are projected a half further on.
-CurvePoint control_of(const Cubic& c) {
-    return 0.25 * (3 * (c.c1 + c.c2) - (c.p0 + c.p3));
+// The control point of a piece, `t` of the way from the point its start
+// tangent gives to the point its end tangent gives (each half as far again
+// along the tangent as the cubic's own control point). The first piece
+// takes the first (t = 0), the last the second (t = 1): the spline leaves
+// and reaches the cubic's ends along the cubic's own tangents, so that
+// where the font's curves meet smoothly, the spline does too.
+CurvePoint control_of(const Cubic& c, double t) {
+    const CurvePoint from_start = c.p0 + 1.5 * (c.c1 - c.p0);
+    const CurvePoint from_end = c.p3 + 1.5 * (c.c2 - c.p3);
+    return from_start + t * (from_end - from_start);
 }
 
 // The spline of n pieces, or false when a piece strays beyond the tolerance.
+// One piece has one control point, where the end tangents meet.
 bool spline_of(const Cubic& c, int n, double tolerance, std::vector<CurvePoint>& controls) {
     controls.clear();
     if (n == 1) {
         CurvePoint q;
-        if (tangents_meet(c, q) && quadratic_fits(c, c.p0, q, c.p3, tolerance)) {
-            controls.push_back(q);
-            return true;
-        }
-        q = control_of(c);
-        if (!quadratic_fits(c, c.p0, q, c.p3, tolerance)) return false;
+        if (!tangents_meet(c, q) || !quadratic_fits(c, c.p0, q, c.p3, tolerance)) return false;
         controls.push_back(q);
         return true;
     }
@@ -103,7 +108,7 @@ bool spline_of(const Cubic& c, int n, double tolerance, std::vector<CurvePoint>&
     pieces.reserve(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         pieces.push_back(piece(c, static_cast<double>(i) / n, static_cast<double>(i + 1) / n));
-        controls.push_back(control_of(pieces.back()));
+        controls.push_back(control_of(pieces.back(), static_cast<double>(i) / (n - 1)));
     }
     for (int i = 0; i < n; ++i) {
         const std::size_t k = static_cast<std::size_t>(i);
@@ -114,32 +119,38 @@ bool spline_of(const Cubic& c, int n, double tolerance, std::vector<CurvePoint>&
     return true;
 }
 
+// Whether the cubic is a straight segment from p0 to p3: its control
+// points lie on the segment (as far as rounding tells), so its tangents
+// are the segment's own direction.
+bool straight(const Cubic& c, double tolerance) {
+    const CurvePoint chord = c.p3 - c.p0;
+    const double span = length(chord);
+    if (span == 0) return false;
+    const double off_line = tolerance * 1e-6;
+    return std::fabs(cross(chord, c.c1 - c.p0)) / span <= off_line &&
+           std::fabs(cross(chord, c.c2 - c.p0)) / span <= off_line &&
+           distance_to_segment(c.c1, c.p0, c.p3) <= tolerance && distance_to_segment(c.c2, c.p0, c.p3) <= tolerance;
+}
+
 }  // namespace
 
 void append_cubic_as_quadratic(CurvePoint p0, CurvePoint c1, CurvePoint c2, CurvePoint p3, double tolerance,
                                std::vector<SplinePoint>& out) {
-    // A cubic whose control points lie within the tolerance of its chord
-    // stays within it everywhere (the curve lies in their hull) and passes
-    // near every point of the chord: the chord is the spline.
-    if (distance_to_segment(c1, p0, p3) <= tolerance && distance_to_segment(c2, p0, p3) <= tolerance) {
-        if (p3.x != p0.x || p3.y != p0.y) out.push_back({p3, true});
+    const Cubic cubic{p0, c1, c2, p3};
+    // A cubic that goes nowhere (every point within the tolerance of p0,
+    // which is p3) draws nothing; a straight one is its chord.
+    if (p3.x == p0.x && p3.y == p0.y && length(c1 - p0) <= tolerance && length(c2 - p0) <= tolerance) return;
+    if (straight(cubic, tolerance)) {
+        out.push_back({p3, true});
         return;
     }
-    const Cubic cubic{p0, c1, c2, p3};
-    // One quadratic strays from a cubic by at most sqrt(3)/36 of the
-    // cubic's third difference, and n pieces by an n-cube-th of that: the
-    // search starts a little below the n that bound asks for, so that a
-    // long cubic costs a few tries, not dozens.
-    const double stray = std::sqrt(3.0) / 36 * length(p3 - 3 * c2 + 3 * c1 - p0);
-    const double wanted = std::cbrt(stray / tolerance);
-    int n = 1;  // also for a cubic whose coordinates are not numbers
-    if (wanted >= kMaxQuadraticPieces) {
-        n = kMaxQuadraticPieces;
-    } else if (wanted >= 2) {
-        n = static_cast<int>(wanted) - 1;
-    }
+    // The fewest pieces whose spline fits, tried from one up: a cubic of a
+    // glyph takes one to four.
     std::vector<CurvePoint> controls;
+    int n = 1;
     while (n < kMaxQuadraticPieces && !spline_of(cubic, n, tolerance, controls)) ++n;
+    // Nothing fits before the most pieces (coordinates far beyond a
+    // glyph's, or not numbers): the most pieces, as they come.
     if (n == kMaxQuadraticPieces) spline_of(cubic, n, tolerance, controls);
     for (const CurvePoint& q : controls) out.push_back({q, false});
     out.push_back({p3, true});

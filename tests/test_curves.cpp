@@ -2,6 +2,8 @@
 // points, and nothing wasted on degenerate cubics.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <cmath>
 #include <random>
 
@@ -91,7 +93,6 @@ TEST(Curves, DegenerateCubicsCostNoPoints) {
         {"all four points equal", {{5, 5}, {5, 5}, {5, 5}, {5, 5}}, 0},
         {"collinear control points", {{0, 0}, {100, 100}, {200, 200}, {300, 300}}, 1},
         {"control points on the end points", {{0, 0}, {0, 0}, {300, 40}, {300, 40}}, 1},
-        {"control points within the tolerance of the chord", {{0, 0}, {100, 0.5}, {200, -0.5}, {300, 0}}, 1},
     };
     for (const auto& c : cases) {
         const std::vector<SplinePoint> out = converted(c.c, 1.0);
@@ -110,7 +111,7 @@ TEST(Curves, EverySplineStaysWithinTheToleranceAndEndsOnTheEndPoint) {
     const double k = 0.5523 * 1000;
     const CurvePoint arc[4] = {{1000, 0}, {1000, k}, {k, 1000}, {0, 1000}};
     const std::vector<SplinePoint> quarter = converted(arc, 1.0);
-    EXPECT_LE(quarter.size(), 4u);
+    EXPECT_LE(quarter.size(), 6u) << "five control points, as cu2qu takes";
     EXPECT_LE(farthest(arc, quarter), 1.0);
 
     std::mt19937 random(12345);
@@ -124,6 +125,39 @@ TEST(Curves, EverySplineStaysWithinTheToleranceAndEndsOnTheEndPoint) {
         for (std::size_t j = 0; j + 1 < out.size(); ++j) EXPECT_FALSE(out[j].on_curve) << i;
         EXPECT_LE(farthest(c, out), 1.0 + 1e-6) << "cubic " << i;
         EXPECT_LE(out.size(), static_cast<std::size_t>(kMaxQuadraticPieces) + 1);
+    }
+}
+
+// The spline leaves the cubic's start along the cubic's start tangent and
+// reaches its end along its end tangent, whatever the cubic: where two of
+// the font's curves meet smoothly, their splines do too. A cubic whose
+// control points lie within the tolerance of its chord but off it is
+// curved, and keeps its tangents too.
+TEST(Curves, TheSplineKeepsTheCubicsEndTangents) {
+    std::vector<std::array<CurvePoint, 4>> cubics = {
+        {{{0, 0}, {100, 0.5}, {200, -0.5}, {300, 0}}},
+        {{{0, 0}, {0, 552.3}, {447.7, 1000}, {1000, 1000}}},
+        {{{0, 0}, {400, 300}, {-100, 300}, {300, 0}}},  // a loop
+    };
+    std::mt19937 random(777);
+    std::uniform_real_distribution<double> coordinate(-1000, 1000);
+    for (int i = 0; i < 200; ++i) {
+        std::array<CurvePoint, 4> c;
+        for (CurvePoint& p : c) p = {coordinate(random), coordinate(random)};
+        cubics.push_back(c);
+    }
+    const auto degrees_between = [](CurvePoint a, CurvePoint b) {
+        return std::atan2(a.x * b.y - a.y * b.x, a.x * b.x + a.y * b.y) * 180 / std::acos(-1.0);
+    };
+    for (const auto& c : cubics) {
+        const std::vector<SplinePoint> out = converted(c.data(), 1.0);
+        ASSERT_GE(out.size(), 2u) << "a curved cubic has a control point";
+        const CurvePoint first = out.front().at;
+        const CurvePoint last = out[out.size() - 2].at;
+        const CurvePoint start_tangent{c[1].x - c[0].x, c[1].y - c[0].y};
+        const CurvePoint end_tangent{c[3].x - c[2].x, c[3].y - c[2].y};
+        EXPECT_NEAR(degrees_between(start_tangent, {first.x - c[0].x, first.y - c[0].y}), 0, 1e-6);
+        EXPECT_NEAR(degrees_between(end_tangent, {c[3].x - last.x, c[3].y - last.y}), 0, 1e-6);
     }
 }
 

@@ -223,8 +223,10 @@ TEST(TextMode, FontsWithoutOutlinesFailAndVariationsPickAnInstance) {
     });
 }
 
-// Drawn outlines against fontTools' pens and cu2qu, and their places
-// against hb-shape at the same instance (tests/oracle/drawn_outlines.py).
+// Drawn outlines against fontTools' pens and cu2qu (within a thousandth of
+// an em, no more points than cu2qu, smooth joins kept smooth), and their
+// places against hb-shape at the same instance
+// (tests/oracle/drawn_outlines.py).
 struct DrawnCase {
     const char* name;
     std::string font;
@@ -248,7 +250,10 @@ TEST_P(DrawnOutlines, StayWithinAThousandthOfAnEmOfFontTools) {
 INSTANTIATE_TEST_SUITE_P(
     Fonts, DrawnOutlines,
     testing::Values(
-        DrawnCase{"StaticCff", kPostScript, 0, "", "abg Q&@\xc3\xa9"},
+        DrawnCase{"StaticCff", kPostScript, 0, "", "abgS Q&@\xc3\xa9"},
+        DrawnCase{"StaticCffItalic", "/usr/share/fonts/opentype/stix/STIXGeneral-Italic.otf", 0, "", "abcefgS&@Q"},
+        DrawnCase{"StaticCffBold", "/usr/share/texmf/fonts/opentype/public/tex-gyre/texgyrepagella-bold.otf", 0, "",
+                  "abcefgS&@Q"},
         DrawnCase{"CffCollectionFace", "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", 1, "",
                   "\xe4\xb8\xad\xe6\x96\x87" "Ag"},
         DrawnCase{"VariableGlyfBlack", kVariable, 0, "wght=900", "a\xc3\xa9 \xc3\x85Rg&"},

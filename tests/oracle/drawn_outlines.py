@@ -29,6 +29,8 @@ from fontTools.ttLib import TTFont
 from scipy.spatial import cKDTree
 
 STEP = 0.05  # font units between the samples of a curve
+SMOOTH = 0.05  # degrees: a join of the font's this straight is smooth
+KEPT = 0.2  # degrees: how far zelk's spline may turn at a smooth join
 
 
 def fail(message):
@@ -93,22 +95,57 @@ def signed_area(samples):
     return 0.5 * float(numpy.sum(x * numpy.roll(y, -1) - numpy.roll(x, -1) * y))
 
 
+def direction(*vectors):
+    """The first of the vectors that has a length, as an angle in degrees."""
+    for dx, dy in vectors:
+        if dx or dy:
+            return math.degrees(math.atan2(dy, dx))
+    return None
+
+
+def turn(a, b):
+    """How far direction b turns from direction a, in degrees (0 to 180)."""
+    return abs((b - a + 180) % 360 - 180)
+
+
+def sub(a, b):
+    return (a[0] - b[0], a[1] - b[1])
+
+
+def smooth_joins(segments):
+    """The points where consecutive segments [(start, leaving, end,
+    arriving)] of a closed contour meet with the same tangent."""
+    joins = []
+    for k, (start, leaving, _, _) in enumerate(segments):
+        arriving = segments[k - 1][3]
+        if leaving is not None and arriving is not None and turn(arriving, leaving) <= SMOOTH:
+            joins.append(start)
+    return joins
+
+
 def source_contours(glyph_set, name, tolerance):
-    """fontTools' drawing: per contour its first point, its samples and the
-    points cu2qu would give it."""
+    """fontTools' drawing: per contour its first point, its samples, the
+    points cu2qu would give it and its smooth joins."""
     pen = DecomposingRecordingPen(glyph_set)  # composites flattened
     glyph_set[name].draw(pen)
     contours = []
     for op, args in pen.value:
         if op == "moveTo":
-            contours.append({"first": args[0], "samples": [], "cu2qu": 1, "current": args[0], "start": args[0]})
+            contours.append({"first": args[0], "samples": [], "cu2qu": 1, "current": args[0], "start": args[0],
+                             "segments": []})
             continue
         c = contours[-1] if contours else None
         if op == "lineTo":
+            if args[0] != c["current"]:
+                way = direction(sub(args[0], c["current"]))
+                c["segments"].append((c["current"], way, args[0], way))
             c["samples"].append(sample_quadratic(c["current"], c["current"], args[0]))
             c["cu2qu"] += 1
             c["current"] = args[0]
         elif op == "curveTo":
+            p0, (c1, c2, p3) = c["current"], args
+            c["segments"].append((p0, direction(sub(c1, p0), sub(c2, p0), sub(p3, p0)), p3,
+                                  direction(sub(p3, c2), sub(p3, c1), sub(p3, p0))))
             c["samples"].append(sample_cubic(c["current"], *args))
             c["cu2qu"] += len(curve_to_quadratic([c["current"], *args], tolerance)) - 1
             c["current"] = args[-1]
@@ -126,18 +163,36 @@ def source_contours(glyph_set, name, tolerance):
             on.append(points[-1])
             for k, q in enumerate(off):
                 c["samples"].append(sample_quadratic(on[k], q, on[k + 1]))
+            c["segments"].append((on[0], direction(sub(off[0], on[0])), on[-1], direction(sub(on[-1], off[-1]))))
             c["cu2qu"] += len(points)
             c["current"] = points[-1]
         elif op in ("closePath", "endPath"):
             if c["current"] != c["start"]:
+                way = direction(sub(c["start"], c["current"]))
+                c["segments"].append((c["current"], way, c["start"], way))
                 c["samples"].append(sample_quadratic(c["current"], c["current"], c["start"]))
             elif c["cu2qu"] > 1:
                 c["cu2qu"] -= 1  # the closing point is the start again
     for c in contours:
+        c["joins"] = smooth_joins(c.get("segments", []))
         if "quadratic" in c:
             c["samples"] = [spline_samples([(x, y, False) for x, y in c["quadratic"]])]
         c["samples"] = numpy.concatenate(c["samples"]) if c["samples"] else numpy.array([c["first"]])
     return contours
+
+
+def spline_turn(points, at, slack):
+    """How far zelk's contour turns at its on-curve point `at`, in degrees;
+    None when no on-curve point stands there."""
+    n = len(points)
+    for i, p in enumerate(points):
+        if p[2] and math.dist(p[:2], at) <= slack:
+            before = next((points[(i - k) % n] for k in range(1, n) if points[(i - k) % n][:2] != p[:2]), None)
+            after = next((points[(i + k) % n] for k in range(1, n) if points[(i + k) % n][:2] != p[:2]), None)
+            if before is None or after is None:
+                return None
+            return turn(direction(sub(p, before)), direction(sub(after, p)))
+    return None
 
 
 def run(zelk, font, index, variations, text):
@@ -161,6 +216,8 @@ def main(zelk, path, index, variations, text):
     glyph_set = font.getGlyphSet(location=location) if location else font.getGlyphSet()
     cmap = font.getBestCmap()
     first_x = {}
+    joins = []
+    all_points = [0, 0]
     for ch in text:
         name = cmap[ord(ch)]
         blocks = parse_blocks(run(zelk, path, index, variations, ch))
@@ -194,10 +251,21 @@ def main(zelk, path, index, variations, text):
                      % (ch, k, away, back, tolerance))
             points += len(mine)
             expected += theirs["cu2qu"]
-        if points > expected * 1.05:
+            for at in theirs["joins"]:
+                bent = spline_turn(mine, at, slack)
+                if bent is None:
+                    continue  # an implied point between two control points: smooth as drawn
+                joins.append(bent)
+                if bent > KEPT:
+                    fail("%r contour %d: a smooth join at %s turns %.3f degrees" % (ch, k, at, bent))
+        if points > expected:
             fail("%r: %d points, cu2qu %d" % (ch, points, expected))
         first_x[ch] = (ours[0][0][0], source[0]["first"][0] if source[0]["first"] else None)
         print("ok %r: %d contours, %d points (cu2qu %d)" % (ch, len(ours), points, expected))
+        all_points[0] += points
+        all_points[1] += expected
+    print("smooth joins %d, the most turned %.4f degrees; points %d, cu2qu %d"
+          % (len(joins), max(joins, default=0), all_points[0], all_points[1]))
 
     # Positions: each block's first point, less the glyph's own, is the pen
     # position hb-shape gives at the same instance.
