@@ -51,6 +51,13 @@ TEST(Lines, EndAtEveryBreakOfTheText) {
 // fribidi reverses them with their base, HarfBuzz keeps them in its
 // cluster.
 TEST(Runs, OrderCharactersAsTheFribidiProgram) {
+    // Each line in a paragraph of the direction of its first strong
+    // character, then set left to right, then set right to left
+    // (--direction ltr, rtl).
+    const struct {
+        hb_direction_t paragraph;
+        const char* option;
+    } paragraphs[] = {{HB_DIRECTION_INVALID, "--wltr"}, {HB_DIRECTION_LTR, "--ltr"}, {HB_DIRECTION_RTL, "--rtl"}};
     const std::string shalom = "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d";  // שלום
     const std::string salam = "\xd8\xb3\xd9\x84\xd8\xa7\xd9\x85";   // سلام
     const std::string arabic_123 = "\xd9\xa1\xd9\xa2\xd9\xa3";        // ١٢٣
@@ -68,9 +75,12 @@ TEST(Runs, OrderCharactersAsTheFribidiProgram) {
         arabic_123 + " " + salam + " 456",         // Arabic-Indic digits and European ones
         salam + " (123) ok!",
         "abc\t" + shalom + "\t12",                  // tabs: segment separators
+        "abc def 12",                              // plain ASCII, which a right-to-left paragraph reorders
     };
+    for (const auto& [paragraph, option] : paragraphs) {
     for (const std::string& line : lines) {
-        RunResult fribidi = run_command({"fribidi", "--nopad", "--nobreak", "--vtol", "--levels", "--novisual"}, line);
+        RunResult fribidi =
+            run_command({"fribidi", option, "--nopad", "--nobreak", "--vtol", "--levels", "--novisual"}, line);
         ASSERT_EQ(fribidi.status, 0) << fribidi.err;
         std::istringstream said(fribidi.out);
         std::string vtol_line;
@@ -93,7 +103,7 @@ TEST(Runs, OrderCharactersAsTheFribidiProgram) {
         }
         code_point_at[line.size()] = count;
         std::vector<TextRun> runs;
-        RunSplitter().split(line, runs);
+        RunSplitter().split(line, runs, paragraph);
         std::vector<std::size_t> order;
         std::vector<bool> rtl(count);
         for (const TextRun& run : runs) {
@@ -105,8 +115,9 @@ TEST(Runs, OrderCharactersAsTheFribidiProgram) {
                 rtl[first + k] = right_to_left;
             }
         }
-        EXPECT_EQ(order, expected_order) << line;
-        EXPECT_EQ(rtl, expected_rtl) << line;
+        EXPECT_EQ(order, expected_order) << option << " " << line;
+        EXPECT_EQ(rtl, expected_rtl) << option << " " << line;
+    }
     }
 }
 
@@ -226,8 +237,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Bottom to top: the pen and the char offset go up.
         LinesCase{"VerticalBottomToTop", kCjk, "\xe4\xb8\xad\xe6\x96\x87\n\xe5\xad\x97", {"--direction", "btt"},
                   {{{"\xe4\xb8\xad\xe6\x96\x87", "btt"}}, {{"\xe5\xad\x97", "btt"}}}, "btt", "0.1"},
-        // --direction sets the whole line's direction, as hb-shape's does.
-        LinesCase{"LatinSetRightToLeft", kSans, "abc", {"--direction", "rtl"}, {{{"abc", "rtl"}}}},
+        // --direction rtl sets a right-to-left paragraph: its Latin words
+        // still read left to right.
+        LinesCase{"LatinSetRightToLeft", kSans, "abc", {"--direction", "rtl"}, {{{"abc", "ltr", "Latn"}}}},
         // 3,000 letters with an offset: the last one stands where whole
         // font units and 3,000 offsets put it, converted once.
         LinesCase{"ALongLetterSpacedLine", kSans, std::string(3000, 'a'), {}, {{{std::string(3000, 'a'), "ltr"}}},

@@ -65,16 +65,18 @@ constexpr uint32_t kFirstRightToLeft = 0x0590;
 
 }  // namespace
 
-void RunSplitter::split(std::string_view line, std::vector<TextRun>& runs) {
+void RunSplitter::split(std::string_view line, std::vector<TextRun>& runs, hb_direction_t paragraph) {
     runs.clear();
     if (line.empty()) return;
-    // Plain ASCII is one left-to-right run of Latin (or of no script).
-    if (std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    // Plain ASCII in a paragraph that is not right to left is one
+    // left-to-right run of Latin (or of no script).
+    if (paragraph != HB_DIRECTION_RTL &&
+        std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
         runs.push_back({0, line.size(), HB_DIRECTION_LTR, HB_SCRIPT_INVALID});
         return;
     }
     const uint32_t highest = decode(line);
-    resolve_levels(highest);
+    resolve_levels(highest, paragraph);
     resolve_scripts();
     order_runs(runs);
 }
@@ -93,24 +95,30 @@ uint32_t RunSplitter::decode(std::string_view line) {
     return highest;
 }
 
-void RunSplitter::resolve_levels(uint32_t highest) {
+void RunSplitter::resolve_levels(uint32_t highest, hb_direction_t paragraph) {
     const std::size_t n = code_points_.size();
     levels_.assign(n, 0);
-    if (highest < kFirstRightToLeft) return;
+    if (highest < kFirstRightToLeft && paragraph != HB_DIRECTION_RTL) return;
     bidi_types_.resize(n);
     bracket_types_.resize(n);
     const auto length = static_cast<FriBidiStrIndex>(n);
     fribidi_get_bidi_types(code_points_.data(), length, bidi_types_.data());
     fribidi_get_bracket_types(code_points_.data(), length, bidi_types_.data(), bracket_types_.data());
-    FriBidiParType paragraph = FRIBIDI_PAR_ON;  // from the first strong character
-    if (fribidi_get_par_embedding_levels_ex(bidi_types_.data(), bracket_types_.data(), length, &paragraph,
+    // As given, or from the first strong character.
+    FriBidiParType direction = paragraph == HB_DIRECTION_RTL   ? FRIBIDI_PAR_RTL
+                               : paragraph == HB_DIRECTION_LTR ? FRIBIDI_PAR_LTR
+                                                               : FRIBIDI_PAR_ON;
+    // Should FriBiDi run out of memory, the line is set at the paragraph's
+    // level.
+    const int8_t fallback = direction == FRIBIDI_PAR_RTL ? 1 : 0;
+    if (fribidi_get_par_embedding_levels_ex(bidi_types_.data(), bracket_types_.data(), length, &direction,
                                             levels_.data()) == 0) {
-        levels_.assign(n, 0);  // out of memory inside FriBiDi: left to right
-    } else if (fribidi_reorder_line(0, bidi_types_.data(), length, 0, paragraph, levels_.data(), nullptr, nullptr) ==
+        levels_.assign(n, fallback);
+    } else if (fribidi_reorder_line(0, bidi_types_.data(), length, 0, direction, levels_.data(), nullptr, nullptr) ==
                0) {
         // Rule L1 (white space at the end of the line back to the
         // paragraph's level) ran out of memory inside FriBiDi.
-        levels_.assign(n, 0);
+        levels_.assign(n, fallback);
     }
 }
 

@@ -27,21 +27,25 @@ struct TextRun {
 };
 
 // Cuts lines into runs. By the Unicode Bidirectional Algorithm (FriBiDi:
-// the paragraph's direction from its first strong character, the levels,
+// the paragraph's direction as given, or from its first strong character;
+// the levels,
 // trailing white space back to the paragraph's level, the runs reordered
 // by level), and by script (HarfBuzz's Unicode data: a character common to
 // scripts, such as a space or a digit, or a combining mark, goes with the
 // script before it, or at the start of a line the one after it).
 class RunSplitter {
 public:
-    // The runs of `line` (well-formed UTF-8) in visual order.
-    void split(std::string_view line, std::vector<TextRun>& runs);
+    // The runs of `line` (well-formed UTF-8) in visual order, in a
+    // paragraph of direction `paragraph` (HB_DIRECTION_LTR or
+    // HB_DIRECTION_RTL), or, when it is invalid, of the direction of the
+    // line's first strong character.
+    void split(std::string_view line, std::vector<TextRun>& runs, hb_direction_t paragraph = HB_DIRECTION_INVALID);
 
 private:
     // The steps of a line that is not plain ASCII. Each fills its members
     // for the next one.
     uint32_t decode(std::string_view line);  // code points and where they start; the highest one
-    void resolve_levels(uint32_t highest);     // the Bidirectional Algorithm's level of each code point
+    void resolve_levels(uint32_t highest, hb_direction_t paragraph);  // the Bidirectional Algorithm's levels
     void resolve_scripts();                    // the script of each, shared ones from their neighbours
     void order_runs(std::vector<TextRun>& runs);
 

@@ -66,11 +66,12 @@ TextModeEnd run_text_mode(FontEntry* font, const TextModeRequest& request, std::
     std::size_t next;
     for (std::size_t start = 0; next_line(request.text, start, end, next); start = next) {
         const std::string_view line = request.text.substr(start, end - start);
-        if (given.direction != HB_DIRECTION_INVALID) {
+        if (vertical) {
             // The direction of the whole line, as the command line sets it.
             runs.assign(1, {0, line.size(), given.direction, HB_SCRIPT_INVALID});
         } else {
-            splitter.split(line, runs);
+            // A paragraph direction given, or taken from the line.
+            splitter.split(line, runs, given.direction);
         }
         for (const TextRun& run : runs) {
             RunProperties properties = given;
