@@ -124,6 +124,12 @@ int main(int argc, char** argv) {
             fail_with(("zelk: '" + std::string(path) + "' has no outlines to draw: no glyf, CFF or CFF2 table\n").c_str(),
                       1);
         case TextModeEnd::kOutOfMemory: fail_out_of_memory();
+        case TextModeEnd::kPastTheShapersLimit:
+            // Drawing what HarfBuzz kept would be a scene the font does not
+            // make (the substitutions cut off midway), reported as success.
+            fail_with(("zelk: " + error + ": the font's substitutions grow the text past the glyphs HarfBuzz shapes\n")
+                          .c_str(),
+                      1);
     }
     release_fonts();
     return 0;

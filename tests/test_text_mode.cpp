@@ -283,6 +283,30 @@ TEST(TextMode, HostilePostScriptOutlinesStayCheap) {
     rmdir(directory);
 }
 
+// A font whose substitutions multiply the text past what HarfBuzz shapes
+// (three letters, 30,000 glyphs) is refused for what it is, not as out of
+// memory; 300 glyphs are drawn.
+TEST(TextMode, SubstitutionsPastTheShapersLimitAreNamed) {
+    char directory[] = "/tmp/zelk-multiplying-XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    for (const auto& [times, status] : {std::pair<const char*, int>{"100", 1}, {"10", 0}}) {
+        const std::string font = std::string(directory) + "/multiplying" + times + ".ttf";
+        RunResult made =
+            run_command({"/usr/bin/python3", ZELK_SOURCE_DIR "/tests/oracle/multiplying_font.py", font, times});
+        ASSERT_EQ(made.status, 0) << made.err;
+        RunResult r = run_zelk({"--text", font, "aaa"});
+        EXPECT_EQ(r.status, status) << times;
+        if (status == 0) {
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(blocks_of(r.out).size(), 300u);
+        } else {
+            EXPECT_EQ(r.err, "zelk: line 1: the font's substitutions grow the text past the glyphs HarfBuzz shapes\n");
+        }
+        std::remove(font.c_str());
+    }
+    rmdir(directory);
+}
+
 // A font of more than 40 tables, its outline tables behind the 40th entry
 // (tags in order, as the format asks: capitals first): the default mode
 // reads only the first 40 entries (and finds no glyph), text mode the whole

@@ -1,5 +1,7 @@
 #include "text/harfbuzz.h"
 
+#include <cstdlib>
+
 #include <hb-ot.h>
 
 #include "text/utf8.h"
@@ -136,8 +138,28 @@ bool parse_features(const std::string& features, std::vector<hb_feature_t>& sett
     });
 }
 
-bool ShapedText::shape(const HarfBuzzFont& font, const char* line, std::size_t line_length, std::size_t start,
-                       std::size_t length, const RunProperties& properties) {
+namespace {
+
+// Why HarfBuzz could not shape a run of `code_points`. It says only that an
+// allocation was not made: either memory ran out, or the buffer reached
+// the most glyphs HarfBuzz lets a run grow to (some tens of times its
+// characters). The memory the buffer would have needed at that limit
+// tells them apart: when it can be had, memory did not run out.
+ShapedText::Result why_not_shaped(std::size_t code_points) {
+    constexpr std::size_t kGlyphBytes = 2 * (sizeof(hb_glyph_info_t) + sizeof(hb_glyph_position_t));
+    constexpr std::size_t kMostProbed = std::size_t{256} << 20;
+    const std::size_t glyphs = code_points * 64 + 16384;
+    const std::size_t probe = glyphs < kMostProbed / kGlyphBytes ? glyphs * kGlyphBytes : kMostProbed;
+    void* room = std::malloc(probe);
+    if (room == nullptr) return ShapedText::Result::kOutOfMemory;
+    std::free(room);
+    return ShapedText::Result::kPastTheShapersLimit;
+}
+
+}  // namespace
+
+ShapedText::Result ShapedText::shape(const HarfBuzzFont& font, const char* line, std::size_t line_length,
+                                     std::size_t start, std::size_t length, const RunProperties& properties) {
     if (buffer_ == nullptr) {
         buffer_ = hb_buffer_create();
     } else {
@@ -147,7 +169,8 @@ bool ShapedText::shape(const HarfBuzzFont& font, const char* line, std::size_t l
     // Room for every character at once: grown as it is filled, the buffer
     // would be copied again and again on a long text. (A failure here
     // leaves the growing to add_utf8, and is seen below as any other.)
-    hb_buffer_pre_allocate(buffer, static_cast<unsigned>(count_code_points(std::string_view(line + start, length))));
+    const std::size_t code_points = count_code_points(std::string_view(line + start, length));
+    hb_buffer_pre_allocate(buffer, static_cast<unsigned>(code_points));
     // The whole line is the run's context: Arabic joins across a change of
     // direction or script as it would within one run.
     hb_buffer_add_utf8(buffer, line, static_cast<int>(line_length), static_cast<unsigned>(start),
@@ -162,7 +185,7 @@ bool ShapedText::shape(const HarfBuzzFont& font, const char* line, std::size_t l
     infos_ = hb_buffer_get_glyph_infos(buffer, &count);
     positions_ = hb_buffer_get_glyph_positions(buffer, &count);
     length_ = count;
-    return hb_buffer_allocation_successful(buffer);
+    return hb_buffer_allocation_successful(buffer) ? Result::kShaped : why_not_shaped(code_points);
 }
 
 void HarfBuzzFont::draw(uint32_t glyph, OutlineDrawing& drawing) const {

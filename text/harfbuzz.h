@@ -87,10 +87,18 @@ public:
     ShapedText(const ShapedText&) = delete;
     ShapedText& operator=(const ShapedText&) = delete;
 
+    enum class Result {
+        kShaped,
+        kOutOfMemory,
+        // HarfBuzz stopped growing the run at its own limit on glyphs: the
+        // font's substitutions multiply the text beyond what it shapes.
+        kPastTheShapersLimit,
+    };
+
     // Shapes the `length` bytes of `line` from `start`, the rest of the
-    // line being their context. False when HarfBuzz ran out of memory.
-    bool shape(const HarfBuzzFont& font, const char* line, std::size_t line_length, std::size_t start,
-               std::size_t length, const RunProperties& properties);
+    // line being their context.
+    Result shape(const HarfBuzzFont& font, const char* line, std::size_t line_length, std::size_t start,
+                 std::size_t length, const RunProperties& properties);
 
     std::size_t size() const { return length_; }
     ShapedGlyph operator[](std::size_t i) const {

@@ -64,7 +64,9 @@ TextModeEnd run_text_mode(FontEntry* font, const TextModeRequest& request, std::
     ShapedText glyphs;
     std::size_t end;
     std::size_t next;
+    std::size_t line_number = 0;
     for (std::size_t start = 0; next_line(request.text, start, end, next); start = next) {
+        ++line_number;
         const std::string_view line = request.text.substr(start, end - start);
         if (vertical) {
             // The direction of the whole line, as the command line sets it.
@@ -77,8 +79,12 @@ TextModeEnd run_text_mode(FontEntry* font, const TextModeRequest& request, std::
             RunProperties properties = given;
             properties.direction = run.direction;
             if (properties.script == HB_SCRIPT_INVALID) properties.script = run.script;
-            if (!glyphs.shape(harfbuzz, line.data(), line.size(), run.start, run.end - run.start, properties)) {
-                return TextModeEnd::kOutOfMemory;
+            switch (glyphs.shape(harfbuzz, line.data(), line.size(), run.start, run.end - run.start, properties)) {
+                case ShapedText::Result::kShaped: break;
+                case ShapedText::Result::kOutOfMemory: return TextModeEnd::kOutOfMemory;
+                case ShapedText::Result::kPastTheShapersLimit:
+                    error = "line " + std::to_string(line_number);
+                    return TextModeEnd::kPastTheShapersLimit;
             }
             layout.place_run(line, run.start, run.end, glyphs);
         }

@@ -31,6 +31,7 @@ enum class TextModeEnd {
     kBadFeatures,     // nothing written; `error` says why
     kNoOutlines,      // the face has no glyf, CFF or CFF2 table: nothing written
     kOutOfMemory,     // shaping ran out of memory
+    kPastTheShapersLimit,  // a line grew past the glyphs HarfBuzz shapes; `error` says which
 };
 
 // Writes the scene text of `request` in `font` (the reader's entry for the
