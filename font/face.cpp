@@ -71,6 +71,7 @@ void read_whole_directory(FontEntry* font, unsigned long index) {
     const ByteRange file = font_bytes(font->data, 0, font_data_size(font->data));
     uint64_t directory;
     if (!whole_directory_at(file, index, directory)) return;
+    font->sfntVersion = be32(file.data + directory);
     const uint16_t numTables = be16(file.data + directory + 4);
     ByteReader records({file.data + directory + kOffsetTableSize, numTables * kTableRecordSize});
     font->tables.reserve(numTables);

@@ -54,6 +54,10 @@ struct FontEntry {
     // mode, font/face.h); empty otherwise, and for a face whose directory
     // the file does not hold whole.
     std::vector<TableRecord> tables;
+    // The sfntVersion of the face's offset table, read with the whole
+    // directory: 'OTTO' for PostScript outlines, 0x00010000 or 'true' for
+    // TrueType ones. 0 when the directory was not read whole.
+    uint32_t sfntVersion = 0;
 };
 
 // The decoded form of one simple glyph, a temporary of

@@ -307,6 +307,31 @@ TEST(TextMode, SubstitutionsPastTheShapersLimitAreNamed) {
     rmdir(directory);
 }
 
+// A font that holds both kinds of outlines is drawn from the kind its
+// sfntVersion names: 'OTTO' from CFF (a square here), 0x00010000 from glyf
+// (a triangle). The default mode reads glyf whatever the font says.
+TEST(TextMode, TheSfntVersionDecidesTheOutlines) {
+    char directory[] = "/tmp/zelk-two-kinds-XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    const std::string square =
+        "contour 4, <0.100000, 0.000000, 0>, <0.100000, 0.600000, 0>, <0.700000, 0.600000, 0>, "
+        "<0.700000, 0.000000, 0>\n";
+    const std::string triangle = "contour 3, <0.000000, 0.000000, 0>, <0.400000, 0.700000, 0>, <0.800000, 0.000000, 0>\n";
+    for (const auto& [version, drawn] : {std::pair<std::string, std::string>{"OTTO", square}, {"00010000", triangle}}) {
+        const std::string font = std::string(directory) + "/two-kinds-" + version;
+        RunResult made =
+            run_command({"/usr/bin/python3", ZELK_SOURCE_DIR "/tests/oracle/two_kinds_font.py", font, version});
+        ASSERT_EQ(made.status, 0) << made.err;
+        RunResult text = run_zelk({"--text", font, "a"});
+        EXPECT_EQ(text.status, 0) << text.err;
+        EXPECT_NE(text.out.find("   glyph 1\n      " + drawn), std::string::npos) << version << "\n" << text.out;
+        RunResult plain = run_zelk({font, "a"});
+        EXPECT_NE(plain.out.find("   glyph 1\n      " + triangle), std::string::npos) << version << "\n" << plain.out;
+        std::remove(font.c_str());
+    }
+    rmdir(directory);
+}
+
 // A font of more than 40 tables, its outline tables behind the 40th entry
 // (tags in order, as the format asks: capitals first): the default mode
 // reads only the first 40 entries (and finds no glyph), text mode the whole

@@ -85,6 +85,8 @@ HarfBuzzFont::HarfBuzzFont(const uint8_t* data, std::size_t size, unsigned index
 }
 
 HarfBuzzFont::~HarfBuzzFont() {
+    hb_font_destroy(drawing_font_);
+    hb_face_destroy(drawing_face_);
     hb_draw_funcs_destroy(draw_funcs_);
     hb_font_destroy(font_);
     hb_face_destroy(face_);
@@ -189,5 +191,28 @@ ShapedText::Result ShapedText::shape(const HarfBuzzFont& font, const char* line,
 }
 
 void HarfBuzzFont::draw(uint32_t glyph, OutlineDrawing& drawing) const {
-    hb_font_get_glyph_shape(font_, glyph, draw_funcs_, &drawing);
+    hb_font_get_glyph_shape(drawing_font_ != nullptr ? drawing_font_ : font_, glyph, draw_funcs_, &drawing);
+}
+
+namespace {
+
+// The tables of the face in `user_data`, but for glyf and loca.
+hb_blob_t* table_but_glyf(hb_face_t*, hb_tag_t tag, void* user_data) {
+    if (tag == HB_TAG('g', 'l', 'y', 'f') || tag == HB_TAG('l', 'o', 'c', 'a')) return hb_blob_get_empty();
+    return hb_face_reference_table(static_cast<hb_face_t*>(user_data), tag);
+}
+
+}  // namespace
+
+void HarfBuzzFont::draw_without_glyf() {
+    if (drawing_font_ != nullptr) return;
+    drawing_face_ = hb_face_create_for_tables(table_but_glyf, face_, nullptr);
+    drawing_font_ = hb_font_create(drawing_face_);
+    int x_scale;
+    int y_scale;
+    hb_font_get_scale(font_, &x_scale, &y_scale);
+    hb_font_set_scale(drawing_font_, x_scale, y_scale);
+    unsigned length = 0;
+    const int* coords = hb_font_get_var_coords_normalized(font_, &length);
+    if (length > 0) hb_font_set_var_coords_normalized(drawing_font_, coords, length);
 }

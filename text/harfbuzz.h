@@ -47,11 +47,18 @@ public:
     // Draws glyph `glyph` at the instance set.
     void draw(uint32_t glyph, OutlineDrawing& drawing) const;
 
+    // From now on draws from the face with its glyf and loca tables hidden
+    // (HarfBuzz draws glyf first, CFF and CFF2 only where there is none),
+    // at the same instance. Shaping is not changed.
+    void draw_without_glyf();
+
 private:
     hb_draw_funcs_t* draw_funcs_;
     hb_blob_t* blob_;
     hb_face_t* face_;
     hb_font_t* font_;
+    hb_face_t* drawing_face_ = nullptr;  // for draw_without_glyf
+    hb_font_t* drawing_font_ = nullptr;
     bool varied_ = false;
 };
 

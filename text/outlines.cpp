@@ -105,13 +105,18 @@ private:
 }  // namespace
 
 bool find_outline_source(const FontEntry* font, bool varied, OutlineSource& source) {
+    constexpr uint32_t kPostScriptOutlines = 0x4F54544F;  // 'OTTO'
     TableRecord table;
-    if (find_table(font, "loca", table) && find_table(font, "glyf", table)) {
+    const bool glyf = find_table(font, "loca", table) && find_table(font, "glyf", table);
+    const bool postscript = find_table(font, "CFF ", table) || find_table(font, "CFF2", table);
+    if (glyf && postscript && font->sfntVersion == kPostScriptOutlines) {
+        source = OutlineSource::kDrawnWithoutGlyf;
+    } else if (glyf) {
         source = varied ? OutlineSource::kDrawn : OutlineSource::kGlyf;
-        return true;
+    } else {
+        source = OutlineSource::kDrawn;
     }
-    source = OutlineSource::kDrawn;
-    return find_table(font, "CFF ", table) || find_table(font, "CFF2", table);
+    return glyf || postscript;
 }
 
 TextOutlines::TextOutlines(const FontEntry* font, const HarfBuzzFont& harfbuzz, OutlineSource source)

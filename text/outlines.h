@@ -18,12 +18,19 @@ struct FontEntry;
 enum class OutlineSource {
     kGlyf,   // static glyf: zelk's decoder
     kDrawn,  // CFF, CFF2, or glyf at an instance: HarfBuzz's drawing
+    // CFF or CFF2 of a font that says it is a PostScript one ('OTTO') but
+    // carries glyf too: HarfBuzz's drawing, which would take glyf first,
+    // with glyf hidden from it.
+    kDrawnWithoutGlyf,
 };
 
 // Where the outlines of `font`'s face (opened whole, font/face.h) come
-// from; `varied` when an instance of a variable font is drawn. False for a
-// face with neither glyf and loca, nor CFF, nor CFF2 (a bitmap font, a
-// stripped one): it has nothing to draw.
+// from; `varied` when an instance of a variable font is drawn. The
+// sfntVersion decides, as the OpenType specification has it: a face that
+// says 'OTTO' is drawn from CFF or CFF2 even where it also carries glyf;
+// any other from glyf where it has one. False for a face with neither glyf
+// and loca, nor CFF, nor CFF2 (a bitmap font, a stripped one): it has
+// nothing to draw.
 bool find_outline_source(const FontEntry* font, bool varied, OutlineSource& source);
 
 class TextOutlines {

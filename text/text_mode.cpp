@@ -36,6 +36,7 @@ TextModeEnd run_text_mode(FontEntry* font, const TextModeRequest& request, std::
     }
     OutlineSource source;
     if (!find_outline_source(font, harfbuzz.varied(), source)) return TextModeEnd::kNoOutlines;
+    if (source == OutlineSource::kDrawnWithoutGlyf) harfbuzz.draw_without_glyf();
     std::vector<hb_feature_t> features;
     if (!parse_features(request.features, features, error)) return TextModeEnd::kBadFeatures;
 
