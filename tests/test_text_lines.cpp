@@ -121,6 +121,40 @@ TEST(Runs, OrderCharactersAsTheFribidiProgram) {
     }
 }
 
+// Runs by script as the anchors cut them: a mark stays with its base
+// whatever its own script, a character of several scripts stays in a run
+// of one of them, a closing bracket goes with its opening one.
+TEST(Runs, KeepMarksBracketsAndSharedCharactersWithTheirRun) {
+    const struct {
+        const char* what;
+        std::string line;
+        std::vector<std::pair<std::string, hb_script_t>> runs;  // in logical order, left to right here
+    } cases[] = {
+        {"a Cyrillic titlo on a Greek letter", "\xce\xa0\xd2\x83", {{"\xce\xa0\xd2\x83", HB_SCRIPT_GREEK}}},
+        {"a Kaithi anusvara on a Devanagari digit", "\xe0\xa5\xab\xf0\x91\x82\x81",
+         {{"\xe0\xa5\xab\xf0\x91\x82\x81", HB_SCRIPT_DEVANAGARI}}},
+        {"a Devanagari digit in Kaithi text", "\xf0\x91\x82\x8d\xf0\x91\x82\x8e\xe0\xa5\xab",
+         {{"\xf0\x91\x82\x8d\xf0\x91\x82\x8e\xe0\xa5\xab", HB_SCRIPT_KAITHI}}},
+        {"a Devanagari digit in Latin text", "ab\xe0\xa5\xab", {{"ab", HB_SCRIPT_LATIN}, {"\xe0\xa5\xab", HB_SCRIPT_DEVANAGARI}}},
+        {"a mark that begins the line", "\xcc\x81" "ab", {{"\xcc\x81" "ab", HB_SCRIPT_LATIN}}},
+        {"CJK in brackets in Latin text", "Hi (\xe6\x97\xa5\xe6\x9c\xac) ok",
+         {{"Hi (", HB_SCRIPT_LATIN}, {"\xe6\x97\xa5\xe6\x9c\xac", HB_SCRIPT_HAN}, {") ok", HB_SCRIPT_LATIN}}},
+        {"nested brackets", "a [\xe6\x97\xa5 (\xce\xb1) \xe6\x9c\xac] b",
+         {{"a [", HB_SCRIPT_LATIN}, {"\xe6\x97\xa5 (", HB_SCRIPT_HAN}, {"\xce\xb1", HB_SCRIPT_GREEK},
+          {") \xe6\x9c\xac", HB_SCRIPT_HAN}, {"] b", HB_SCRIPT_LATIN}}},
+        {"a closing bracket without its pair", "\xe6\x97\xa5) a", {{"\xe6\x97\xa5) ", HB_SCRIPT_HAN}, {"a", HB_SCRIPT_LATIN}}},
+        {"one script", "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", {{"\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", HB_SCRIPT_HAN}}},
+    };
+    RunSplitter splitter;
+    for (const auto& c : cases) {
+        std::vector<TextRun> runs;
+        splitter.split(c.line, runs);
+        std::vector<std::pair<std::string, hb_script_t>> got;
+        for (const TextRun& run : runs) got.emplace_back(c.line.substr(run.start, run.end - run.start), run.script);
+        EXPECT_EQ(got, c.runs) << c.what;
+    }
+}
+
 const std::string kSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const std::string kSerif = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
 const std::string kCjk = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
@@ -222,6 +256,14 @@ INSTANTIATE_TEST_SUITE_P(
                   {{{"ok ", "ltr", "Latn", "", "", kSalam}, {kSalam, "rtl", "Arab", "", "ok ", ""}}}},
         LinesCase{"ArabicThenLatin", kSans, kSalam + " ok", {},
                   {{{"ok", "ltr", "Latn", "", kSalam + " ", ""}, {kSalam + " ", "rtl", "Arab", "", "", "ok"}}}},
+        // A Cyrillic mark on a Greek letter is shaped with it, and CJK in
+        // brackets in Latin text closes in Latin.
+        LinesCase{"AMarkStaysWithItsBase", kSans, "\xce\xa0\xd2\x83", {},
+                  {{{"\xce\xa0\xd2\x83", "ltr", "Grek"}}}, "", "0.1"},
+        LinesCase{"BracketsCloseInTheScriptTheyOpenIn", kCjk, "Hi (\xe6\x97\xa5\xe6\x9c\xac) ok", {},
+                  {{{"Hi (", "ltr", "Latn", "", "", "\xe6\x97\xa5\xe6\x9c\xac) ok"},
+                    {"\xe6\x97\xa5\xe6\x9c\xac", "ltr", "Hani", "", "Hi (", ") ok"},
+                    {") ok", "ltr", "Latn", "", "Hi (\xe6\x97\xa5\xe6\x9c\xac", ""}}}},
         // The language picks Serbian letter forms, and Turkish keeps f and
         // i apart.
         LinesCase{"SerbianLetterForms", kSans, "\xd0\xb1\xd0\xb3\xd0\xb4", {"--language", "sr"},

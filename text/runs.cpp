@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "text/script_extensions.h"
 #include "text/utf8.h"
 
 namespace {
@@ -56,6 +57,16 @@ namespace {
 bool shared(hb_script_t script) {
     return script == HB_SCRIPT_COMMON || script == HB_SCRIPT_INHERITED || script == HB_SCRIPT_UNKNOWN;
 }
+
+bool is_mark(hb_unicode_general_category_t category) {
+    return category == HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK ||
+           category == HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK ||
+           category == HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK;
+}
+
+// The most brackets a line keeps open for their closing ones: deeper
+// nesting than this is no text's, and the search for a pair stays short.
+constexpr std::size_t kMostOpenBrackets = 64;
 
 // The first code point from which the Bidirectional Algorithm can give a
 // level other than 0 in a paragraph without strong right-to-left
@@ -126,13 +137,36 @@ void RunSplitter::resolve_scripts() {
     const std::size_t n = code_points_.size();
     hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
     scripts_.resize(n);
+    open_brackets_.clear();
     hb_script_t last = HB_SCRIPT_INVALID;
     std::size_t unresolved = 0;  // code points at the start still without a script
     for (std::size_t k = 0; k < n; ++k) {
-        const hb_script_t script = hb_unicode_script(unicode, code_points_[k]);
-        if (shared(script)) {
+        const uint32_t c = code_points_[k];
+        const hb_script_t script = hb_unicode_script(unicode, c);
+        // A combining mark never starts a run, whatever its script: it
+        // stays with its base. So do characters shared by all scripts.
+        if (shared(script) || is_mark(hb_unicode_general_category(unicode, c))) {
             scripts_[k] = last;
             if (last == HB_SCRIPT_INVALID) unresolved = k + 1;
+            // A closing bracket takes its opening bracket's script, so that
+            // "(日本)" in Latin text closes in Latin.
+            const FriBidiBracketType bracket = fribidi_get_bracket(c);
+            if (bracket != FRIBIDI_NO_BRACKET && FRIBIDI_IS_BRACKET_OPEN(bracket)) {
+                if (open_brackets_.size() < kMostOpenBrackets) open_brackets_.push_back({FRIBIDI_BRACKET_ID(bracket), k});
+            } else if (bracket != FRIBIDI_NO_BRACKET) {
+                for (std::size_t i = open_brackets_.size(); i-- > 0;) {
+                    if (open_brackets_[i].id != FRIBIDI_BRACKET_ID(bracket)) continue;
+                    const hb_script_t opened = scripts_[open_brackets_[i].at];
+                    if (opened != HB_SCRIPT_INVALID) scripts_[k] = last = opened;
+                    open_brackets_.resize(i);
+                    break;
+                }
+            }
+            continue;
+        }
+        // A character of several scripts stays in a run of one of them.
+        if (last != HB_SCRIPT_INVALID && script != last && script_extensions_include(c, last)) {
+            scripts_[k] = last;
             continue;
         }
         if (last == HB_SCRIPT_INVALID) std::fill(scripts_.begin(), scripts_.begin() + unresolved, script);

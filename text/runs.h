@@ -28,11 +28,13 @@ struct TextRun {
 
 // Cuts lines into runs. By the Unicode Bidirectional Algorithm (FriBiDi:
 // the paragraph's direction as given, or from its first strong character;
-// the levels,
-// trailing white space back to the paragraph's level, the runs reordered
-// by level), and by script (HarfBuzz's Unicode data: a character common to
-// scripts, such as a space or a digit, or a combining mark, goes with the
-// script before it, or at the start of a line the one after it).
+// the levels, trailing white space back to the paragraph's level, the runs
+// reordered by level), and by script (HarfBuzz's Unicode data): a character
+// common to scripts, such as a space or a digit, and any combining mark go
+// with the script before them, or at the start of a line the one after
+// them; a closing bracket goes with its opening bracket; a character that
+// several scripts use (Unicode's Script_Extensions) stays in the run of
+// one of them.
 class RunSplitter {
 public:
     // The runs of `line` (well-formed UTF-8) in visual order, in a
@@ -64,6 +66,13 @@ private:
     std::vector<uint32_t> bracket_types_;
     std::vector<int8_t> levels_;
     std::vector<LogicalRun> logical_;
+    // Brackets opened on the line and not yet closed: FriBiDi's id of the
+    // pair, and where the opening one stands.
+    struct OpenBracket {
+        uint32_t id;
+        std::size_t at;
+    };
+    std::vector<OpenBracket> open_brackets_;
 };
 
 #endif
