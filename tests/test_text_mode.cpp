@@ -332,6 +332,19 @@ TEST(TextMode, TheSfntVersionDecidesTheOutlines) {
     rmdir(directory);
 }
 
+// Fonts whose only character map is a Macintosh one: the text is
+// translated into the map's encoding (Roman and its Turkish, Icelandic,
+// Croatian and Romanian variants, Central European, Cyrillic, Greek), in
+// formats 0, 4 and 6, against Python's codecs (tests/oracle/macintosh_cmaps.py).
+TEST(TextMode, MacintoshCharacterMapsTranslateTheText) {
+    char directory[] = "/tmp/zelk-macintosh-XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    RunResult r = run_command(
+        {"/usr/bin/python3", ZELK_SOURCE_DIR "/tests/oracle/macintosh_cmaps.py", ZELK_BINARY, directory});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    rmdir(directory);
+}
+
 // A font of more than 40 tables, its outline tables behind the 40th entry
 // (tags in order, as the format asks: capitals first): the default mode
 // reads only the first 40 entries (and finds no glyph), text mode the whole

@@ -204,6 +204,28 @@ hb_blob_t* table_but_glyf(hb_face_t*, hb_tag_t tag, void* user_data) {
 
 }  // namespace
 
+namespace {
+
+hb_bool_t nominal_glyph(hb_font_t*, void* map, hb_codepoint_t code_point, hb_codepoint_t* glyph, void*) {
+    *glyph = static_cast<CharacterMap*>(map)->glyph(code_point);
+    return *glyph != 0;
+}
+
+}  // namespace
+
+void HarfBuzzFont::map_characters_with(CharacterMap& map) {
+    // A font over this one that answers only the character map: its scale,
+    // instance and every other answer are its parent's.
+    hb_font_t* mapped = hb_font_create_sub_font(font_);
+    hb_font_funcs_t* funcs = hb_font_funcs_create();
+    hb_font_funcs_set_nominal_glyph_func(funcs, nominal_glyph, nullptr, nullptr);
+    hb_font_funcs_make_immutable(funcs);
+    hb_font_set_funcs(mapped, funcs, &map, nullptr);
+    hb_font_funcs_destroy(funcs);
+    hb_font_destroy(font_);  // the new font keeps its parent
+    font_ = mapped;
+}
+
 void HarfBuzzFont::draw_without_glyf() {
     if (drawing_font_ != nullptr) return;
     drawing_face_ = hb_face_create_for_tables(table_but_glyf, face_, nullptr);

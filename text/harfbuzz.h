@@ -24,6 +24,15 @@ public:
     virtual void cubic_to(float c1x, float c1y, float c2x, float c2y, float x, float y) = 0;
     virtual void close_path() = 0;
 };
+// A font's characters to glyphs, where HarfBuzz cannot read the font's
+// own map (text/text_mode.cpp: a Macintosh one).
+class CharacterMap {
+public:
+    virtual ~CharacterMap() = default;
+    // The glyph of `code_point`; 0 when the font lacks it.
+    virtual uint32_t glyph(uint32_t code_point) = 0;
+};
+
 // The face of a font file and HarfBuzz's font over it, at the instance the
 // run asks for. Positions and drawn outlines come in font units.
 class HarfBuzzFont {
@@ -46,6 +55,11 @@ public:
 
     // Draws glyph `glyph` at the instance set.
     void draw(uint32_t glyph, OutlineDrawing& drawing) const;
+
+    // From now on maps characters to glyphs through `map` (which must
+    // outlive this object), at the instance and scale set; everything else
+    // is still the font's own.
+    void map_characters_with(CharacterMap& map);
 
     // From now on draws from the face with its glyf and loca tables hidden
     // (HarfBuzz draws glyf first, CFF and CFF2 only where there is none),

@@ -1,8 +1,10 @@
 #include "text/text_mode.h"
 
+#include <optional>
 #include <vector>
 
 #include "font/font.h"
+#include "font/macintosh_cmap.h"
 #include "output/scene.h"
 #include "text/harfbuzz.h"
 #include "text/outlines.h"
@@ -11,6 +13,17 @@
 #include "text/utf8.h"
 
 namespace {
+
+// The characters of a font whose only maps are Macintosh ones.
+class MacintoshCharacters : public CharacterMap {
+public:
+    MacintoshCharacters(FontEntry* font, const MacintoshCmap& cmap) : font_(font), cmap_(cmap) {}
+    uint32_t glyph(uint32_t code_point) override { return map_through_macintosh_cmap(font_, cmap_, code_point); }
+
+private:
+    FontEntry* font_;
+    MacintoshCmap cmap_;
+};
 
 // How far one line stands from the next, in font units: the font's
 // ascender minus its descender plus its line gap, from hhea (or OS/2) for
@@ -37,6 +50,11 @@ TextModeEnd run_text_mode(FontEntry* font, const TextModeRequest& request, std::
     OutlineSource source;
     if (!find_outline_source(font, harfbuzz.varied(), source)) return TextModeEnd::kNoOutlines;
     if (source == OutlineSource::kDrawnWithoutGlyf) harfbuzz.draw_without_glyf();
+    // HarfBuzz reads Unicode and symbol maps; a Macintosh one needs the
+    // text in its encoding.
+    MacintoshCmap macintosh{};
+    std::optional<MacintoshCharacters> macintosh_characters;
+    if (find_macintosh_cmap(font, macintosh)) harfbuzz.map_characters_with(macintosh_characters.emplace(font, macintosh));
     std::vector<hb_feature_t> features;
     if (!parse_features(request.features, features, error)) return TextModeEnd::kBadFeatures;
 
