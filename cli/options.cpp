@@ -31,7 +31,8 @@ bool is_script_tag(const std::string& tag) {
 // A well-formed BCP 47 tag, as far as its shape goes: subtags of one to
 // eight letters or digits joined by '-', the first two to eight letters
 // ("sr", "tr", "ur-PK", "zh-Hant-TW", "sr-Latn"), or "x" or "i" (private
-// use and grandfathered tags).
+// use and grandfathered tags); a subtag of one character (a singleton:
+// "x", an extension) is followed by another.
 bool is_language_tag(const std::string& tag) {
     std::size_t start = 0;
     for (int subtag = 0;; ++subtag) {
@@ -47,7 +48,7 @@ bool is_language_tag(const std::string& tag) {
             tag[start] != 'I') {
             return false;
         }
-        if (end == tag.size()) return true;
+        if (end == tag.size()) return length > 1;
         start = end + 1;
     }
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "font/font.h"
 #include "font/font_data.h"
 #include "text/runs.h"
+#include "text/unicode_scripts.h"
 #include "text/text_mode.h"
 #include "text/utf8.h"
 
@@ -67,7 +69,7 @@ void prepare_heap(std::string_view text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    take_back_standard_error();
+    take_back_standard_error(argc, argv);
     end_run_when_new_fails();
     const Options options = read_command_line(argc, argv);
     // HarfBuzz reads a face index's high 16 bits as a named instance of a
@@ -78,7 +80,20 @@ int main(int argc, char** argv) {
                            ": text mode reads fonts 0 to 65535 of a collection").c_str());
     }
 
+    // What HarfBuzz takes as a script: one of Unicode's (any four letters
+    // would be read as some script's code).
+    if (!options.script.empty() &&
+        !is_unicode_script(hb_script_from_string(options.script.data(), static_cast<int>(options.script.size())))) {
+        refuse_run(("--script " + options.script + ": not one of Unicode's scripts (Latn, Arab, Cyrl, Hani...)").c_str());
+    }
+
     const Positional positional = read_positional(options, argc, argv);
+    // Glyphs stand at finite places: an offset that is not a finite number
+    // (inf, nan, or beyond a float's range) would put them nowhere.
+    if (!std::isfinite(positional.char_offset)) {
+        const int at = options.font_argument + (positional.from_file ? 1 : 2);
+        refuse_run(("CHAR_OFFSET '" + std::string(argv[at]) + "' is not a finite number").c_str());
+    }
     std::string_view text = positional.text;
     // A file's byte-order mark says it is UTF-8; it is not text.
     const bool marked = positional.from_file && text.substr(0, 3) == "\xEF\xBB\xBF";

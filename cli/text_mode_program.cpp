@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,11 +30,13 @@ namespace {
 // own path as the kernel reports it; failing that, the libexec directory
 // of the installation the build was made for. Never a path relative to the
 // current directory, which may be anyone's.
-std::vector<std::string> candidates() {
+// `knows_itself` says whether the kernel told this program's path.
+std::vector<std::string> candidates(bool& knows_itself) {
     std::vector<std::string> found;
     char path[PATH_MAX];
     const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n > 0 && path[0] == '/') {
+    knows_itself = n > 0 && path[0] == '/';
+    if (knows_itself) {
         std::string self(path, static_cast<std::size_t>(n));
         const std::string directory = self.substr(0, self.rfind('/'));
         found.push_back(directory + "/../libexec/zelk/zelk-text");
@@ -42,6 +45,12 @@ std::vector<std::string> candidates() {
     found.push_back(ZELK_LIBEXEC_DIR "/zelk-text");
     return found;
 }
+
+// The argument zelk puts first for zelk-text: the descriptor of the real
+// standard error, with the device and inode it must be, so that
+// zelk-text takes back no other descriptor. Not an environment variable:
+// the caller's environment is passed on, and must not steer it.
+constexpr char kStandardErrorArgument[] = "--zelk-standard-error=";
 
 // The running zelk-text, for the signals passed on to it.
 volatile pid_t text_program = 0;
@@ -65,15 +74,17 @@ void pass_on(int signal_number) {
 }
 
 // What the dynamic loader said when zelk-text could not start: "<program>:
-// error while loading shared libraries: <why>".
-[[noreturn]] void fail_to_start(const std::string &said) {
-    // The loader's ways of saying it ran out of memory: a library it could
-    // not map, an allocation of its own that failed, or ENOMEM's text.
+// error while loading shared libraries: <why>". `memory_limited` when a
+// limit on memory was in force.
+[[noreturn]] void fail_to_start(const std::string &said, bool memory_limited) {
+    // The loader's ways of saying it ran out of memory, under a limit: a
+    // library it could not map, an allocation of its own that failed, or
+    // ENOMEM's text. Without a limit they are a broken library's.
     std::string lower = said;
     for (char &c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     for (const char *out_of_memory :
          {"failed to map segment", "cannot allocate", "out of memory", "cannot create cache"}) {
-        if (lower.find(out_of_memory) != std::string::npos) fail_out_of_memory();
+        if (memory_limited && lower.find(out_of_memory) != std::string::npos) fail_out_of_memory();
     }
     const std::string marker = "error while loading shared libraries: ";
     const std::size_t at = said.find(marker);
@@ -101,30 +112,31 @@ bool loading_may_run_out_of_memory() {
     return mode == '2';
 }
 
-// The reason execve gave, as the run's end.
+// The reason a system call gave for not starting zelk-text, as the run's
+// end: out of memory is "Out of memory", anything else (a descriptor
+// limit, a command line too long for a second program, a broken file) is
+// named.
 [[noreturn]] void fail_to_run(int error) {
     if (error == ENOMEM || error == EAGAIN) fail_out_of_memory();
-    // It is there but would not run (the command line too long for a
-    // second program, a broken file): say why.
     refuse_run((std::string("can't run zelk-text: ") + std::strerror(error)).c_str());
 }
 
-// The environment zelk-text runs in: this one, with ZELK_STDERR naming
-// `real_stderr` (strings that `named` keeps).
-std::vector<char *> environment_naming(int real_stderr, std::string &named) {
-    std::vector<char *> environment;
-    named = "ZELK_STDERR=" + std::to_string(real_stderr);
-    environment.push_back(&named[0]);
-    for (char **variable = environ; *variable != nullptr; ++variable) {
-        if (std::strncmp(*variable, "ZELK_STDERR=", 12) != 0) environment.push_back(*variable);
-    }
-    environment.push_back(nullptr);
-    return environment;
+// zelk-text's command line: `argv` with the standard error argument for
+// `real_stderr` first (strings that `first` keeps).
+std::vector<char *> arguments_naming(int real_stderr, char **argv, std::string &first) {
+    struct stat st;
+    if (fstat(real_stderr, &st) != 0) fail_to_run(errno);
+    first = kStandardErrorArgument + std::to_string(real_stderr) + "," + std::to_string(st.st_dev) + "," +
+            std::to_string(st.st_ino);
+    std::vector<char *> arguments{argv[0], &first[0]};
+    for (char **argument = argv + 1; *argument != nullptr; ++argument) arguments.push_back(*argument);
+    arguments.push_back(nullptr);
+    return arguments;
 }
 
 // Starts `program` with its standard error on `relay_end`; its process,
 // or the end of the run when it cannot be started.
-pid_t start_on_relay(const std::string &program, char **argv, char *const environment[], int relay_end) {
+pid_t start_on_relay(const std::string &program, char *const argv[], int relay_end) {
     // vfork and execve, not posix_spawn: posix_spawn sets every signal's
     // action again in the new process, some 130 system calls.
     volatile int exec_error = 0;  // shared with the child until it execs
@@ -134,7 +146,7 @@ pid_t start_on_relay(const std::string &program, char **argv, char *const enviro
             exec_error = errno;
             _exit(127);
         }
-        execve(program.c_str(), argv, environment);
+        execve(program.c_str(), argv, environ);
         exec_error = errno;
         _exit(127);
     }
@@ -163,20 +175,37 @@ bool read_until_started(int relay, std::string &said) {
 }
 
 // Runs zelk-text watched: with its standard error on a pipe that this
-// program reads, and the real standard error at the descriptor ZELK_STDERR
-// names. Its main writes one NUL byte on the pipe, then puts its standard
-// error back: what came before the NUL is the dynamic loader's (warnings,
-// passed on as they are); a pipe that ends without it is a program that
-// never reached main. This program then waits for zelk-text and ends as it
-// ended. Two processes cost a few tenths of a millisecond more than one.
+// program reads, and the real standard error at the descriptor its first
+// argument names. Its main writes one NUL byte on the pipe, then puts its
+// standard error back: what came before the NUL is the dynamic loader's
+// (warnings, passed on as they are); a pipe that ends without it is a
+// program that never reached main, and the loader's words say why. This
+// program then waits for zelk-text and ends as it ended. Two processes
+// cost a few tenths of a millisecond more than one.
 [[noreturn]] void run_watched(const std::string &program, char **argv) {
+    // Without the three descriptors the watch takes (a limit on open
+    // files), zelk-text runs unwatched, as the command line asked.
+    const auto run_unwatched = [&] {
+        execv(program.c_str(), argv);
+        fail_to_run(errno);
+    };
     int relay[2];
-    if (pipe2(relay, O_CLOEXEC) != 0) fail_out_of_memory();
+    if (pipe2(relay, O_CLOEXEC) != 0) {
+        if (errno == EMFILE || errno == ENFILE) run_unwatched();
+        fail_to_run(errno);
+    }
     const int real_stderr = fcntl(STDERR_FILENO, F_DUPFD, 3);
-    if (real_stderr < 0) fail_out_of_memory();
-    std::string named;
-    const std::vector<char *> environment = environment_naming(real_stderr, named);
-    const pid_t child = start_on_relay(program, argv, environment.data(), relay[1]);
+    if (real_stderr < 0) {
+        const int error = errno;
+        close(relay[0]);
+        close(relay[1]);
+        if (error == EMFILE || error == ENFILE) run_unwatched();
+        fail_to_run(error);
+    }
+    std::string first;
+    const std::vector<char *> arguments = arguments_naming(real_stderr, argv, first);
+    const bool memory_limited = loading_may_run_out_of_memory();
+    const pid_t child = start_on_relay(program, arguments.data(), relay[1]);
     close(relay[1]);
     close(real_stderr);
     text_program = child;
@@ -190,35 +219,47 @@ bool read_until_started(int relay, std::string &said) {
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    if (!started && !said.empty()) fail_to_start(said);
+    if (!started && !said.empty()) fail_to_start(said, memory_limited);
     // Killed before its main without a word: under a memory limit, a
     // library's constructor or the loader ran out of it (a stack or a
     // mapping that could not grow).
-    if (!started && WIFSIGNALED(status)) fail_out_of_memory();
+    if (!started && memory_limited && WIFSIGNALED(status)) fail_out_of_memory();
     end_as(status);
 }
 
 }  // namespace
 
 void run_text_mode_program(char **argv) {
-    for (const std::string &candidate : candidates()) {
-        if (access(candidate.c_str(), X_OK) != 0) continue;
-        if (loading_may_run_out_of_memory()) run_watched(candidate, argv);
-        execv(candidate.c_str(), argv);
-        fail_to_run(errno);
+    bool knows_itself;
+    const std::vector<std::string> places = candidates(knows_itself);
+    for (const std::string &candidate : places) {
+        // Always watched: a library that cannot be loaded is then named as
+        // zelk names any failure to run zelk-text.
+        if (access(candidate.c_str(), X_OK) == 0) run_watched(candidate, argv);
     }
-    refuse_run(
-        "this build has no text mode: zelk-text, built where "
-        "HarfBuzz is found, is not installed");
+    std::string looked;
+    for (const std::string &place : places) looked += (looked.empty() ? "" : ", ") + place;
+    refuse_run(("can't run zelk-text: it is not at " + looked +
+                (knows_itself ? " (a build without HarfBuzz has none)"
+                              : " (zelk could not tell where it is itself: /proc/self/exe cannot be read)"))
+                   .c_str());
 }
 
-void take_back_standard_error() {
-    const char *named = std::getenv("ZELK_STDERR");
-    if (named == nullptr) return;
-    char *end;
-    const long descriptor = std::strtol(named, &end, 10);
-    unsetenv("ZELK_STDERR");
-    if (*end != '\0' || descriptor < 3 || descriptor > INT_MAX || fcntl(static_cast<int>(descriptor), F_GETFD) < 0) {
+void take_back_standard_error(int &argc, char **&argv) {
+    if (argc < 2 || std::strncmp(argv[1], kStandardErrorArgument, sizeof kStandardErrorArgument - 1) != 0) return;
+    unsigned long long descriptor = 0;
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    char end = '\0';
+    const int read = std::sscanf(argv[1] + sizeof kStandardErrorArgument - 1, "%llu,%llu,%llu%c", &descriptor, &device,
+                                 &inode, &end);
+    // The argument goes whatever it says: the options follow it.
+    argv[1] = argv[0];
+    ++argv;
+    --argc;
+    struct stat st;
+    if (read != 3 || descriptor < 3 || descriptor > INT_MAX || fstat(static_cast<int>(descriptor), &st) != 0 ||
+        static_cast<unsigned long long>(st.st_dev) != device || static_cast<unsigned long long>(st.st_ino) != inode) {
         return;
     }
     ssize_t written;

@@ -8,8 +8,8 @@
 [[noreturn]] void run_text_mode_program(char** argv);
 
 // zelk-text's side: puts back the standard error that zelk handed over in
-// ZELK_STDERR, after the mark that says the program started. Nothing when
-// zelk-text was run by hand.
-void take_back_standard_error();
+// the first argument, after the mark that says the program started, and
+// takes the argument out of argv. Nothing when zelk-text was run by hand.
+void take_back_standard_error(int& argc, char**& argv);
 
 #endif

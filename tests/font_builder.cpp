@@ -1,5 +1,8 @@
 #include "font_builder.h"
 
+#include <fstream>
+#include <iterator>
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -250,4 +253,9 @@ TempFile::TempFile(const Bytes& contents) {
 
 TempFile::~TempFile() {
     std::remove(path_.c_str());
+}
+
+Bytes read_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
 }

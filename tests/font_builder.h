@@ -131,6 +131,9 @@ struct SimpleFont {
     Bytes build() const;
 };
 
+// Every byte of the file at `path`; none when it cannot be read.
+Bytes read_bytes(const std::string& path);
+
 // A file in the temporary directory, removed when the object goes.
 class TempFile {
 public:

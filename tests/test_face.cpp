@@ -91,11 +91,6 @@ int expect_tables_as_harfbuzz(const Bytes& file, const std::string& name) {
     return compared;
 }
 
-Bytes read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
 std::vector<std::string> files_in(const std::string& directory) {
     std::vector<std::string> files;
     if (DIR* dir = opendir(directory.c_str())) {
@@ -177,7 +172,7 @@ TEST_F(FaceTest, WholeDirectoryFindsTheTablesHarfBuzzFinds) {
     int fuzz_faces = 0;
     for (const char* directory : {"/fuzz/corpus", "/fuzz/regressions"}) {
         for (const std::string& path : files_in(std::string(ZELK_SOURCE_DIR) + directory)) {
-            const Bytes input = read_file(path);
+            const Bytes input = read_bytes(path);
             if (input.size() < 2 || input.size() < input[0] % 32 + 2u) continue;
             fuzz_faces += expect_tables_as_harfbuzz(Bytes(input.begin() + input[0] % 32 + 2, input.end()), path);
         }
@@ -187,7 +182,7 @@ TEST_F(FaceTest, WholeDirectoryFindsTheTablesHarfBuzzFinds) {
                                     "/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf",
                                     "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
                                     "/usr/share/fonts/opentype/inter/InterVariable.ttf"}) {
-        const Bytes font = read_file(path);
+        const Bytes font = read_bytes(path);
         if (!font.empty()) {
             EXPECT_GE(expect_tables_as_harfbuzz(font, path), 1) << path;
         }

@@ -57,19 +57,22 @@ TEST(TextBounds, DistinctHugeGlyphsAreNotAllKept) {
     expect_peak_within(r, 128);
 }
 
-// A letter and 20,000 combining acutes: one cluster of 20,000 glyphs, each
-// block's comment cut to 64 bytes of the cluster's text, so the output
-// grows with the text, not with its square.
-TEST(TextBounds, AHugeClusterPrintsLinearly) {
+// A letter and 40,000 combining acutes: HarfBuzz's work on one cluster
+// grows with the square of its marks, so the run is cut after every 30 of
+// them (the Stream-Safe Text Format's bound): every mark is drawn, in
+// time and output that grow with the text, each block's comment cut to 64
+// bytes of its cluster's text. Before the cut this took 2.6 s.
+TEST(TextBounds, AHugeClusterCostsLinearTime) {
     std::string text = "a";
-    for (int i = 0; i < 20000; ++i) text += "\xcc\x81";
+    for (int i = 0; i < 40000; ++i) text += "\xcc\x81";
     RunSetup setup;
     setup.only_count_output = true;
-    setup.needle = "object { // Char: 'a\xcc\x81";
+    setup.needle = "object { // Char: '";
     RunResult r = run_zelk({"--text", kSans, text}, setup);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_GE(r.needles, 20000u);
+    EXPECT_EQ(r.needles, 40000u);  // "a" and its first acute make one glyph, "á"
     EXPECT_LT(r.out_size, std::size_t{64} << 20);
+    EXPECT_LT(r.seconds, kSanitized ? 10.0 : 1.0);
     expect_peak_within(r, 128);
 }
 

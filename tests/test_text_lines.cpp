@@ -155,6 +155,38 @@ TEST(Runs, KeepMarksBracketsAndSharedCharactersWithTheirRun) {
     }
 }
 
+// More than 30 marks in a row are cut into pieces of at most 30, before
+// the 31st; the pieces of a right-to-left run stand right to left. Real
+// text is left as it is.
+TEST(Runs, LongMarkSequencesAreCutAfterThirty) {
+    const auto marks = [](const std::string& mark, int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i) s += mark;
+        return s;
+    };
+    const std::string acute = "\xcc\x81";
+    const std::string qamats = "\xd6\xb8";  // a Hebrew point
+    const std::string shin = "\xd7\xa9";
+    const struct {
+        std::string line;
+        std::vector<std::string> pieces;  // in visual order
+    } cases[] = {
+        {"a" + marks(acute, 30) + "b", {"a" + marks(acute, 30) + "b"}},
+        {"a" + marks(acute, 31), {"a" + marks(acute, 30), acute}},
+        {"x a" + marks(acute, 65) + " y", {"x a" + marks(acute, 30), marks(acute, 30), marks(acute, 5) + " y"}},
+        {shin + marks(qamats, 61), {qamats, marks(qamats, 30), shin + marks(qamats, 30)}},
+    };
+    RunSplitter splitter;
+    for (const auto& c : cases) {
+        std::vector<TextRun> runs;
+        splitter.split(c.line, runs);
+        cut_long_mark_sequences(c.line, runs);
+        std::vector<std::string> pieces;
+        for (const TextRun& run : runs) pieces.push_back(c.line.substr(run.start, run.end - run.start));
+        EXPECT_EQ(pieces, c.pieces) << c.line.size();
+    }
+}
+
 const std::string kSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const std::string kSerif = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
 const std::string kCjk = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";

@@ -157,6 +157,13 @@ TEST(TextMode, WrongStringsAndFeaturesEndWithStatusTwoAndNoOutput) {
         {{"--text", "--features", "kern=abc", kSans, "A"}, "zelk: --features: 'kern=abc' .*\n"},
         {{"--text", "--features", "-kern,,liga", kSans, "A"}, "zelk: --features: .*\n"},
         {{"--text", "--index", "3", kCollection, "A"}, "zelk: --index 3: .* holds 3 fonts, 0 to 2\n"},
+        // Four letters that name no script, a private-use singleton alone,
+        // and offsets that would put glyphs nowhere.
+        {{"--text", "--script", "Xxxx", kSans, "A"}, "zelk: --script Xxxx: not one of Unicode's scripts .*\n"},
+        {{"--text", "--language", "x", kSans, "A"}, "zelk: --language needs a BCP 47 language tag .*, not 'x'\n"},
+        {{"--text", kSans, "AB", "inf"}, "zelk: CHAR_OFFSET 'inf' is not a finite number\n"},
+        {{"--text", kSans, "AB", "-nan"}, "zelk: CHAR_OFFSET '-nan' is not a finite number\n"},
+        {{"--text", kSans, "AB", "1e39"}, "zelk: CHAR_OFFSET '1e39' is not a finite number\n"},
         // HarfBuzz would read the high bits as a named instance.
         {{"--text", "--index", "65536", kCollection, "A"},
          "zelk: --index 65536: text mode reads fonts 0 to 65535 of a collection\n"},
@@ -343,6 +350,59 @@ TEST(TextMode, MacintoshCharacterMapsTranslateTheText) {
         {"/usr/bin/python3", ZELK_SOURCE_DIR "/tests/oracle/macintosh_cmaps.py", ZELK_BINARY, directory});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     rmdir(directory);
+}
+
+// What the caller sets around zelk does not steer zelk-text or end it
+// with a false message: a ZELK_STDERR in the environment names no
+// descriptor (here one open on a copy of the font, which must not be
+// written), a limit on open files does not end a run under a memory limit,
+// a library that cannot be loaded is named as zelk names any failure to
+// run zelk-text, and so is a zelk that cannot tell its own path (/proc
+// hidden, where the test may make a mount namespace).
+TEST(TextMode, TheCallersEnvironmentAndLimitsDoNotSteerIt) {
+    TempFile copy(read_bytes(kSans));
+    RunResult steered = run_command({"sh", "-c", "ZELK_STDERR=3 exec \"$0\" --text --features '[' \"$1\" A 3<>\"$1\"",
+                                     ZELK_BINARY, copy.path()});
+    EXPECT_EQ(steered.status, 2);
+    EXPECT_EQ(steered.err, "zelk: --features: '[' is not a HarfBuzz feature setting\n");
+    EXPECT_EQ(read_bytes(copy.path()), read_bytes(kSans)) << "the font's copy was written";
+
+    if (!kSanitized) {
+        RunResult limited = run_command(
+            {"sh", "-c",
+             "for d in 3 4 5 6 7 8 9; do eval \"exec $d>&-\"; done; "
+             "ulimit -v 4000000 && ulimit -n 5 && exec \"$0\" --text \"$1\" A",
+             ZELK_BINARY, kSans});
+        EXPECT_EQ(limited.status, 0) << limited.err;
+        EXPECT_EQ(blocks_of(limited.out).size(), 1u);
+    }
+
+    char directory[] = "/tmp/zelk-libraries-XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    const std::string library = std::string(directory) + "/libharfbuzz.so.0";
+    {
+        std::FILE* f = std::fopen(library.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("not a library\n", f);
+        std::fclose(f);
+    }
+    RunResult broken = run_command({"env", "LD_LIBRARY_PATH=" + std::string(directory), ZELK_BINARY, "--text", kSans, "A"});
+    EXPECT_EQ(broken.status, 2);
+    EXPECT_TRUE(std::regex_match(broken.err, std::regex("zelk: can't run zelk-text: .*libharfbuzz\\.so\\.0: .*\n")))
+        << broken.err;
+    std::remove(library.c_str());
+    rmdir(directory);
+
+    RunResult hidden = run_command({"unshare", "--mount", "--propagation", "private", "sh", "-c",
+                                    "mount -t tmpfs tmpfs /proc || exit 77; exec \"$0\" --text \"$1\" A", ZELK_BINARY,
+                                    kSans});
+    if (hidden.status == 77 || hidden.err.find("unshare") != std::string::npos) {
+        GTEST_SKIP() << "no mount namespace here to hide /proc in";
+    }
+    EXPECT_EQ(hidden.status, 2);
+    EXPECT_TRUE(std::regex_match(hidden.err, std::regex("zelk: can't run zelk-text: it is not at .* \\(zelk could not "
+                                                         "tell where it is itself: /proc/self/exe cannot be read\\)\n")))
+        << hidden.err;
 }
 
 // A font of more than 40 tables, its outline tables behind the 40th entry

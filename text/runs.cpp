@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "text/script_extensions.h"
+#include "text/unicode_scripts.h"
 #include "text/utf8.h"
 
 namespace {
@@ -210,4 +210,50 @@ void RunSplitter::order_runs(std::vector<TextRun>& runs) {
         runs.push_back({byte_of_[run.first], byte_of_[run.last],
                         run.level % 2 == 1 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR, run.script});
     }
+}
+
+namespace {
+
+constexpr int kMostNonStarters = 30;
+
+}  // namespace
+
+void cut_long_mark_sequences(std::string_view line, std::vector<TextRun>& runs) {
+    // Plain ASCII has no marks: most lines end here.
+    if (std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return;
+    hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+    const auto starter = [unicode](uint32_t c) {
+        return c < 0x80 || hb_unicode_combining_class(unicode, c) == HB_UNICODE_COMBINING_CLASS_NOT_REORDERED;
+    };
+    // Whether any sequence is too long: real text ends here.
+    int longest = 0;
+    int non_starters = 0;
+    for (std::size_t i = 0; i < line.size();) {
+        non_starters = starter(next_code_point(line, i)) ? 0 : non_starters + 1;
+        longest = std::max(longest, non_starters);
+    }
+    if (longest <= kMostNonStarters) return;
+    std::vector<TextRun> cut;
+    std::vector<TextRun> pieces;
+    for (const TextRun& run : runs) {
+        pieces.clear();
+        std::size_t piece_start = run.start;
+        non_starters = 0;
+        for (std::size_t i = run.start; i < run.end;) {
+            const std::size_t at = i;
+            if (starter(next_code_point(line, i))) {
+                non_starters = 0;
+                continue;
+            }
+            if (++non_starters > kMostNonStarters) {
+                pieces.push_back({piece_start, at, run.direction, run.script});
+                piece_start = at;
+                non_starters = 1;
+            }
+        }
+        pieces.push_back({piece_start, run.end, run.direction, run.script});
+        if (run.direction == HB_DIRECTION_RTL) std::reverse(pieces.begin(), pieces.end());
+        cut.insert(cut.end(), pieces.begin(), pieces.end());
+    }
+    runs.swap(cut);
 }

@@ -26,6 +26,15 @@ struct TextRun {
     hb_script_t script;
 };
 
+// Cuts every run of `runs` (in visual order, of `line`) where more than 30
+// non-starters (characters of a combining class other than 0: combining
+// marks) follow one another, before the 31st, as the Unicode Stream-Safe
+// Text Format (UAX #15) bounds them: no real text has such a sequence, and
+// HarfBuzz's work on one cluster grows with the square of its marks. The
+// pieces of a right-to-left run stand in visual order too. Marks past the
+// cut have no base in their piece: they stand at the pen.
+void cut_long_mark_sequences(std::string_view line, std::vector<TextRun>& runs);
+
 // Cuts lines into runs. By the Unicode Bidirectional Algorithm (FriBiDi:
 // the paragraph's direction as given, or from its first strong character;
 // the levels, trailing white space back to the paragraph's level, the runs

@@ -94,6 +94,7 @@ TextModeEnd run_text_mode(FontEntry* font, const TextModeRequest& request, std::
             // A paragraph direction given, or taken from the line.
             splitter.split(line, runs, given.direction);
         }
+        cut_long_mark_sequences(line, runs);
         for (const TextRun& run : runs) {
             RunProperties properties = given;
             properties.direction = run.direction;
