@@ -120,7 +120,12 @@ int main(int argc, char** argv) {
     face.whole_directory = true;
     FontEntry* font = open_requested_font(options, path, face);
 
+    // HarfBuzz checks each table once and trusts it afterwards: a process
+    // that opens the font to change it ends the run first, or, where the
+    // file cannot be leased, HarfBuzz reads copies of the tables.
+    static const std::string changing = "zelk: '" + std::string(path) + "' is being changed: the run stops here\n";
     TextModeRequest request;
+    request.copy_tables = !end_run_when_font_changes(font->data, changing.c_str());
     request.file = font_bytes(font->data, 0, font_data_size(font->data));
     request.index = static_cast<unsigned>(options.index);
     request.variations = options.has_variations ? &options.variations : nullptr;

@@ -114,6 +114,33 @@ void on_sigbus(int, siginfo_t* info, void*) {
 
 }  // namespace
 
+namespace {
+
+const char* volatile change_message = nullptr;
+
+// The lease is being broken: a process opens the file to change it. It
+// waits until this one has ended.
+void on_lease_break(int) {
+    const char* message = change_message;
+    if (message != nullptr) {
+        ssize_t ignored = write(STDERR_FILENO, message, std::strlen(message));
+        (void)ignored;
+    }
+    _exit(1);
+}
+
+}  // namespace
+
+bool end_run_when_font_changes(FontData* data, const char* message) {
+    if (data->fd < 0) return false;
+    change_message = message;
+    struct sigaction action {};
+    action.sa_handler = on_lease_break;
+    sigemptyset(&action.sa_mask);
+    if (sigaction(SIGIO, &action, nullptr) != 0) return false;
+    return fcntl(data->fd, F_SETLEASE, F_RDLCK) == 0;
+}
+
 FontData* map_font_data(const char* path) {
     FontData* data = open_font_data(path);
     if (data == nullptr || data->file_size == 0 || data->file_size > SIZE_MAX || mapped_start != nullptr) return data;

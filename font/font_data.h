@@ -28,6 +28,15 @@ FontData* open_font_data(const char* path);
 // in pieces as open_font_data reads it. Null when it cannot be opened.
 FontData* map_font_data(const char* path);
 
+// Guards a run that hands the file's bytes to a reader which checks them
+// once and trusts them afterwards (HarfBuzz): takes a read lease on the
+// file, so that a process that opens it to change it waits while this one
+// ends, with `message` on standard error and exit status 1, before one
+// byte changes. False when the file cannot be leased (another user's file,
+// one open for writing already, a file system without leases): nothing
+// then guards it. `message` must outlive the run.
+bool end_run_when_font_changes(FontData* data, const char* message);
+
 // The size of the file when it was opened.
 uint64_t font_data_size(const FontData* data);
 

@@ -121,4 +121,48 @@ TEST(OutOfMemory, EndsTextModeWithItsMessage) {
     }
 }
 
+// A font file rewritten in place while text mode draws from it (a copy of
+// a CJK collection, overwritten from byte 4096 with other bytes while 600
+// lines are drawn): the run never ends by a signal. Where zelk holds a
+// lease on the file, the writer waits while the run ends with a message,
+// status 1; where it cannot (here the file is already open for writing),
+// HarfBuzz reads copies of the tables, and the run draws on, status 0.
+TEST(TextBounds, AFontChangedDuringTheRunNeverEndsItBySignal) {
+    const std::string cjk = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+    const Bytes original = read_bytes(cjk);
+    ASSERT_FALSE(original.empty());
+    std::string lines;
+    for (int line = 0; line < 600; ++line) {
+        for (int k = 0; k < 40; ++k) {
+            const uint32_t c = 0x4E00 + static_cast<uint32_t>((line * 40 + k) * 7919 % 20000);
+            lines += static_cast<char>(0xE0 | (c >> 12));
+            lines += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            lines += static_cast<char>(0x80 | (c & 0x3F));
+        }
+        lines += '\n';
+    }
+    TempFile text(Bytes(lines.begin(), lines.end()));
+    const Bytes other = read_bytes("/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf");
+    TempFile replacement(other);
+    for (const bool leased : {true, false}) {
+        for (int round = 0; round < 3; ++round) {
+            TempFile font(original);
+            // The writer of the unleased rounds is open before zelk starts
+            // (and zelk inherits it): no lease can be had.
+            const std::string hold = leased ? "" : "exec 9<>\"$1\"; ";
+            const std::string script = hold + "\"$0\" --text --text-file \"$2\" \"$1\" > /dev/null & sleep 0." +
+                                       std::to_string(1 + round) +
+                                       "; dd if=\"$3\" of=\"$1\" bs=4096 seek=1 conv=notrunc 2> /dev/null; wait $!";
+            RunResult r = run_command({"sh", "-c", script, ZELK_BINARY, font.path(), text.path(), replacement.path()});
+            EXPECT_TRUE(r.status == 0 || r.status == 1) << "round " << round << ": status " << r.status << " " << r.err;
+            if (r.status == 1) {
+                EXPECT_EQ(r.err, "zelk: '" + font.path() + "' is being changed: the run stops here\n");
+            }
+            if (!leased) {
+                EXPECT_EQ(r.status, 0) << r.err;
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -1,6 +1,11 @@
 #include "text/harfbuzz.h"
 
 #include <cstdlib>
+#include <cstring>
+
+#include "base/failure.h"
+#include "font/face.h"
+#include "font/font_data.h"
 
 #include <hb-ot.h>
 
@@ -79,6 +84,34 @@ HarfBuzzFont::HarfBuzzFont(const uint8_t* data, std::size_t size, unsigned index
     blob_ = hb_blob_create(reinterpret_cast<const char*>(data), static_cast<unsigned>(size), HB_MEMORY_MODE_READONLY,
                            nullptr, nullptr);
     face_ = hb_face_create(blob_, index);
+    font_ = hb_font_create(face_);
+    hb_font_set_scale(font_, unitsPerEm, unitsPerEm);
+    draw_funcs_ = make_draw_funcs();
+}
+
+namespace {
+
+// Table `tag` of the face, copied from the file as the reader finds it
+// (the directory as read once, every byte through its bounds).
+hb_blob_t* copied_table(hb_face_t*, hb_tag_t tag, void* user_data) {
+    const auto* font = static_cast<const FontEntry*>(user_data);
+    const char name[4] = {static_cast<char>(tag >> 24), static_cast<char>(tag >> 16), static_cast<char>(tag >> 8),
+                          static_cast<char>(tag)};
+    TableRecord table;
+    if (!find_table(font, name, table)) return hb_blob_get_empty();
+    const ByteRange bytes = font_bytes(font->data, table.offset, table.length);
+    if (bytes.size == 0) return hb_blob_get_empty();
+    char* copy = static_cast<char*>(std::malloc(bytes.size));
+    if (copy == nullptr) fail_out_of_memory();
+    std::memcpy(copy, bytes.data, bytes.size);
+    return hb_blob_create(copy, static_cast<unsigned>(bytes.size), HB_MEMORY_MODE_WRITABLE, copy, std::free);
+}
+
+}  // namespace
+
+HarfBuzzFont::HarfBuzzFont(const FontEntry* font, uint16_t unitsPerEm) {
+    blob_ = hb_blob_get_empty();
+    face_ = hb_face_create_for_tables(copied_table, const_cast<FontEntry*>(font), nullptr);
     font_ = hb_font_create(face_);
     hb_font_set_scale(font_, unitsPerEm, unitsPerEm);
     draw_funcs_ = make_draw_funcs();

@@ -7,6 +7,8 @@
 
 #include <hb.h>
 
+struct FontEntry;
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -41,6 +43,13 @@ public:
     // must outlive this object). Positions and outlines come in font units:
     // the scale is the face's unitsPerEm, as the reader read it.
     HarfBuzzFont(const uint8_t* data, std::size_t size, unsigned index, uint16_t unitsPerEm);
+
+    // The same over copies: each table HarfBuzz asks for is copied once
+    // from the face `font` (opened whole, font/face.h; it must outlive this
+    // object) into memory of its own. HarfBuzz checks a table once and
+    // trusts it afterwards, so a file that may change during the run must
+    // not be read in place.
+    HarfBuzzFont(const FontEntry* font, uint16_t unitsPerEm);
     ~HarfBuzzFont();
     HarfBuzzFont(const HarfBuzzFont&) = delete;
     HarfBuzzFont& operator=(const HarfBuzzFont&) = delete;

@@ -43,7 +43,13 @@ int32_t line_advance(const HarfBuzzFont& harfbuzz, hb_direction_t direction, uin
 TextModeEnd run_text_mode(FontEntry* font, const TextModeRequest& request, std::string& error) {
     // HarfBuzz's face shares the bytes the reader holds: it goes before the
     // font does.
-    HarfBuzzFont harfbuzz(request.file.data, request.file.size, request.index, font->unitsPerEm);
+    std::optional<HarfBuzzFont> shaper;
+    if (request.copy_tables) {
+        shaper.emplace(font, font->unitsPerEm);
+    } else {
+        shaper.emplace(request.file.data, request.file.size, request.index, font->unitsPerEm);
+    }
+    HarfBuzzFont& harfbuzz = *shaper;
     if (request.variations != nullptr && !harfbuzz.set_variations(*request.variations, error)) {
         return TextModeEnd::kBadVariations;
     }

@@ -15,6 +15,9 @@ struct FontEntry;
 
 struct TextModeRequest {
     ByteRange file;               // the whole font file, as the reader holds it
+    // The file may change during the run (nothing guards it): HarfBuzz
+    // reads copies of its tables, not the file's bytes in place.
+    bool copy_tables = false;
     unsigned index = 0;           // the face of a collection
     const std::string* variations = nullptr;  // HarfBuzz's syntax; null: the default instance
     std::string features;         // HarfBuzz's syntax; may be empty
