@@ -1,5 +1,6 @@
 #include "text/harfbuzz.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -201,6 +202,9 @@ ShapedText::Result ShapedText::shape(const HarfBuzzFont& font, const char* line,
         hb_buffer_clear_contents(buffer_);
     }
     hb_buffer_t* buffer = buffer_;
+    // HarfBuzz counts a text's bytes in an int: a longer line is past what
+    // it shapes (and would be read as a C string).
+    if (line_length > static_cast<std::size_t>(INT_MAX)) return Result::kPastTheShapersLimit;
     // Room for every character at once: grown as it is filled, the buffer
     // would be copied again and again on a long text. (A failure here
     // leaves the growing to add_utf8, and is seen below as any other.)
