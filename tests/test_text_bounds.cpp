@@ -121,16 +121,37 @@ TEST(OutOfMemory, EndsTextModeWithItsMessage) {
     }
 }
 
-// A font file rewritten in place while text mode draws from it (a copy of
-// a CJK collection, overwritten from byte 4096 with other bytes while 600
-// lines are drawn): the run never ends by a signal. Where zelk holds a
-// lease on the file, the writer waits while the run ends with a message,
-// status 1; where it cannot (here the file is already open for writing),
-// HarfBuzz reads copies of the tables, and the run draws on, status 0.
+// Where the count of groups of a font's first cmap subtable of format 12
+// lies in the file: HarfBuzz reads it at every lookup, after checking the
+// table once.
+std::size_t format12_group_count(const Bytes& font) {
+    const auto u16 = [&](std::size_t at) { return static_cast<std::size_t>((font.at(at) << 8) | font.at(at + 1)); };
+    const auto u32 = [&](std::size_t at) { return (u16(at) << 16) | u16(at + 2); };
+    const std::size_t directory = u32(0) == 0x74746366 ? u32(12) : 0;
+    std::size_t cmap = 0;
+    for (std::size_t i = 0; i < u16(directory + 4); ++i) {
+        if (u32(directory + 12 + 16 * i) == 0x636D6170) cmap = u32(directory + 12 + 16 * i + 8);
+    }
+    for (std::size_t i = 0; cmap != 0 && i < u16(cmap + 2); ++i) {
+        const std::size_t subtable = cmap + u32(cmap + 4 + 8 * i + 4);
+        if (u16(subtable) == 12) return subtable + 12;
+    }
+    return 0;
+}
+
+// A font file rewritten in place while text mode draws from it (a CJK
+// collection whose count of cmap groups becomes 2^31 - 1 a fifth of a
+// second into 600 lines): the run never ends by a signal (before, it ended
+// by SIGSEGV inside HarfBuzz, which had checked the table once). Where
+// zelk holds a lease on the file, the writer waits while the run ends
+// with a message, status 1; where it cannot (here the file is open for
+// writing already), HarfBuzz reads copies of the tables and draws on.
 TEST(TextBounds, AFontChangedDuringTheRunNeverEndsItBySignal) {
     const std::string cjk = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
     const Bytes original = read_bytes(cjk);
     ASSERT_FALSE(original.empty());
+    const std::size_t count = format12_group_count(original);
+    ASSERT_NE(count, 0u);
     std::string lines;
     for (int line = 0; line < 600; ++line) {
         for (int k = 0; k < 40; ++k) {
@@ -142,25 +163,21 @@ TEST(TextBounds, AFontChangedDuringTheRunNeverEndsItBySignal) {
         lines += '\n';
     }
     TempFile text(Bytes(lines.begin(), lines.end()));
-    const Bytes other = read_bytes("/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf");
-    TempFile replacement(other);
     for (const bool leased : {true, false}) {
-        for (int round = 0; round < 3; ++round) {
-            TempFile font(original);
-            // The writer of the unleased rounds is open before zelk starts
-            // (and zelk inherits it): no lease can be had.
-            const std::string hold = leased ? "" : "exec 9<>\"$1\"; ";
-            const std::string script = hold + "\"$0\" --text --text-file \"$2\" \"$1\" > /dev/null & sleep 0." +
-                                       std::to_string(1 + round) +
-                                       "; dd if=\"$3\" of=\"$1\" bs=4096 seek=1 conv=notrunc 2> /dev/null; wait $!";
-            RunResult r = run_command({"sh", "-c", script, ZELK_BINARY, font.path(), text.path(), replacement.path()});
-            EXPECT_TRUE(r.status == 0 || r.status == 1) << "round " << round << ": status " << r.status << " " << r.err;
-            if (r.status == 1) {
-                EXPECT_EQ(r.err, "zelk: '" + font.path() + "' is being changed: the run stops here\n");
-            }
-            if (!leased) {
-                EXPECT_EQ(r.status, 0) << r.err;
-            }
+        TempFile font(original);
+        // The writer of the unleased run is open before zelk starts (and
+        // zelk inherits it): no lease can be had.
+        const std::string hold = leased ? "" : "exec 9<>\"$1\"; ";
+        const std::string script = hold + "\"$0\" --text --text-file \"$2\" \"$1\" > /dev/null & sleep 0.2; " +
+                                   "printf '\\177\\377\\377\\377' | dd of=\"$1\" bs=1 seek=" + std::to_string(count) +
+                                   " conv=notrunc 2> /dev/null; wait $!";
+        RunResult r = run_command({"sh", "-c", script, ZELK_BINARY, font.path(), text.path()});
+        if (leased) {
+            EXPECT_EQ(r.status, 1) << r.err;
+            EXPECT_EQ(r.err, "zelk: '" + font.path() + "' is being changed: the run stops here\n");
+        } else {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.err, "");
         }
     }
 }
