@@ -212,8 +212,12 @@ LimitSweep sweep_memory_limits(const std::vector<std::string>& args, std::size_t
         setup.address_space = limit;
         return run_zelk(run_args, setup);
     };
+    // Starting takes the room of the command line too: --version with the
+    // run's own arguments behind it.
+    std::vector<std::string> version_args{"--version"};
+    version_args.insert(version_args.end(), args.begin(), args.end());
     const std::size_t starts = least(std::size_t{512} << 10, std::size_t{64} << 20, [&](std::size_t limit) {
-        return limited(limit, {"--version"}).status == 0;
+        return limited(limit, version_args).status == 0;
     });
     const std::size_t completes = least(starts - step, std::size_t{1} << 30, [&](std::size_t limit) {
         const RunResult r = limited(limit, args);

@@ -434,15 +434,16 @@ TEST(TextMode, ReadsTheWholeTableDirectory) {
 // each with an outline.
 TEST(TextMode, LongClustersAreCutInComments) {
     std::string text = "a";
-    for (int i = 0; i < 40; ++i) text += "\xcc\x81";  // U+0301, a combining acute
+    for (int i = 0; i < 25; ++i) text += "\xe2\x83\x97";  // U+20D7, a combining arrow: three bytes
     RunResult r = run_zelk({"--text", kSans, text});
     EXPECT_EQ(r.status, 0) << r.err;
     const std::vector<Block> blocks = blocks_of(r.out);
-    ASSERT_GE(blocks.size(), 40u);
-    for (const Block& b : blocks) EXPECT_EQ(b.label, text.substr(0, 63) + "...");
+    ASSERT_GE(blocks.size(), 25u);
+    // "a" and 21 arrows are 64 bytes.
+    for (const Block& b : blocks) EXPECT_EQ(b.label, text.substr(0, 64) + "...");
     // Up to 64 bytes, the whole text stands.
-    RunResult whole = run_zelk({"--text", kSans, text.substr(0, 63)});
-    EXPECT_EQ(blocks_of(whole.out).front().label, text.substr(0, 63));
+    RunResult whole = run_zelk({"--text", kSans, text.substr(0, 64)});
+    EXPECT_EQ(blocks_of(whole.out).front().label, text.substr(0, 64));
 }
 
 // A text file may begin with a byte-order mark, which is not text, and
