@@ -3,7 +3,7 @@
 #   cmake -S . -B build-deb -DCMAKE_BUILD_TYPE=Release && cmake --build build-deb -j2 && (cd build-deb && cpack -G DEB)
 #
 # zelk, zelk-svg and zelk-text (text mode, linked with HarfBuzz), the manual
-# pages, the bash completion, the licence, the changelog and the README.
+# pages, the bash and fish completions, the licence, the changelog and the README.
 # Depends comes from the binaries (dpkg-shlibdeps): HarfBuzz and FriBiDi among them.
 
 # Debian wants compressed manual pages and changelog, without timestamps.
@@ -26,6 +26,9 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/packaging/changelog.gz packaging/copyr
 install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME zelk)
 install(FILES completion/zelk.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME zelk)
 install(FILES completion/zelk.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME zelk-svg)
+# fish loads a command's completions from a file of its name.
+install(FILES completion/zelk.fish DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d RENAME zelk.fish)
+install(FILES completion/zelk.fish DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d RENAME zelk-svg.fish)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zelk)

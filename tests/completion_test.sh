@@ -1,5 +1,5 @@
 #!/bin/bash
-# The bash completion as bash-completion loads it from an installed prefix:
+# The bash and fish completions as the shells load them from an installed prefix:
 # options after "zelk --", fonts of any case for the font argument, nothing
 # after the font, zelk-svg's options.
 # usage: completion_test.sh BUILD_DIR
@@ -50,3 +50,26 @@ expect "zelk --text --direction |btt ltr rtl ttb "
 expect "zelk --text --text-file notes.txt |B.TTC a.ttf c.Ttf sub "  # the font follows the file
 expect "zelk-svg --|--help --margin --points "
 echo "bash completes zelk and zelk-svg as installed"
+
+# fish, where it is there: it finds completions in fish/vendor_completions.d
+# of every XDG data directory, for a command on the PATH; a home of its own
+# keeps the user's configuration out.
+if command -v fish > /dev/null; then
+    for words in "zelk --" "zelk " "zelk --text " "zelk a.ttf " "zelk --index " "zelk --text --direction " \
+        "zelk --text --text-file notes.txt " "zelk-svg --"; do
+        printf '%s|' "$words"
+        PATH="$work/prefix/bin:$PATH" HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" \
+            XDG_DATA_HOME="$work/home/data" XDG_DATA_DIRS="$work/prefix/share" \
+            fish -c "complete -C '$words'" | cut -f1 | sort | tr '\n' ' '
+        echo
+    done > "$work/out" 2> "$work/err"
+    expect "zelk --|--direction --features --help --index --language --script --text --text-file --variations --version "
+    expect "zelk |B.TTC a.ttf c.Ttf sub/ "
+    expect "zelk --text |B.TTC a.ttf c.Ttf sub/ "
+    expect "zelk a.ttf |"
+    expect "zelk --index |0 1 2 3 4 5 6 7 8 9 "
+    expect "zelk --text --direction |btt ltr rtl ttb "
+    expect "zelk --text --text-file notes.txt |B.TTC a.ttf c.Ttf sub/ "
+    expect "zelk-svg --|--help --margin --points "
+    echo "fish completes zelk and zelk-svg as installed"
+fi

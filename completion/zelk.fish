@@ -1,0 +1,56 @@
+# Fish completion for zelk and zelk-svg.
+#
+# zelk [OPTIONS] FONT [STRING] [CHAR_OFFSET] (or --text-file FILE FONT
+# [CHAR_OFFSET]): options before the font path, then a TrueType font (.ttf,
+# .ttc, any case); nothing is offered for the string and the char offset.
+
+# Whether the font path has not been given yet: every word after the
+# command so far is an option or an option's value.
+function __zelk_before_font
+    set -l words (commandline -opc)
+    set -e words[1]
+    set -l i 1
+    while test $i -le (count $words)
+        switch $words[$i]
+            case --
+                return 1
+            case --index --features --variations --text-file --direction --script --language
+                set i (math $i + 2)
+            case '--*'
+                set i (math $i + 1)
+            case '*'
+                return 1
+        end
+    end
+    return 0
+end
+
+# Directories to walk into, and fonts whatever the case of their names.
+function __zelk_fonts
+    set -l token (commandline -ct)
+    for f in $token*
+        if test -d $f
+            echo $f/
+        else if string match -qri '\.tt[fc]$' -- $f
+            echo $f
+        end
+    end
+end
+
+complete -c zelk -f
+complete -c zelk -n __zelk_before_font -a '(__zelk_fonts)'
+complete -c zelk -n __zelk_before_font -l text -d 'UTF-8 text shaped by HarfBuzz'
+complete -c zelk -n __zelk_before_font -l text-file -r -F -d 'the string from a file (- for standard input)'
+complete -c zelk -n __zelk_before_font -l direction -x -a 'ltr rtl ttb btt' -d 'the direction of every line'
+complete -c zelk -n __zelk_before_font -l script -x -a 'Latn Cyrl Grek Arab Hebr Deva Thai Hani Hira Kana Hang Mong' -d 'the ISO 15924 script'
+complete -c zelk -n __zelk_before_font -l language -x -a 'en de fr sr tr ur fa ar he ja zh ko ru mn' -d 'the BCP 47 language'
+complete -c zelk -n __zelk_before_font -l features -x -a '-kern -liga -kern,-liga +smcp +dlig +onum +tnum +frac' -d 'HarfBuzz feature settings'
+complete -c zelk -n __zelk_before_font -l variations -x -a 'wght=100 wght=400 wght=700 wght=900 wdth=75 wdth=100 slnt=-10 ital=1 opsz=12' -d 'the instance of a variable font'
+complete -c zelk -n __zelk_before_font -l index -x -a '0 1 2 3 4 5 6 7 8 9' -d 'the font of a collection'
+complete -c zelk -n __zelk_before_font -l help -d 'every option'
+complete -c zelk -n __zelk_before_font -l version -d 'the version'
+
+complete -c zelk-svg -f
+complete -c zelk-svg -l points -d 'mark on-curve and off-curve points'
+complete -c zelk-svg -l margin -x -d 'the space around the outlines, in em'
+complete -c zelk-svg -l help -d 'the options'
