@@ -3,7 +3,7 @@
 #   cmake -S . -B build-deb -DCMAKE_BUILD_TYPE=Release && cmake --build build-deb -j2 && (cd build-deb && cpack -G DEB)
 #
 # zelk, zelk-svg and zelk-text (text mode, linked with HarfBuzz), the manual
-# pages, the bash and fish completions, the licence, the changelog and the README.
+# pages, the bash, zsh and fish completions, the licence, the changelog and the README.
 # Depends comes from the binaries (dpkg-shlibdeps): HarfBuzz and FriBiDi among them.
 
 # Debian wants compressed manual pages and changelog, without timestamps.
@@ -29,6 +29,8 @@ install(FILES completion/zelk.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-com
 # fish loads a command's completions from a file of its name.
 install(FILES completion/zelk.fish DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d RENAME zelk.fish)
 install(FILES completion/zelk.fish DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d RENAME zelk-svg.fish)
+# zsh's function path holds vendor-completions; one function serves both.
+install(FILES completion/_zelk DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zelk)

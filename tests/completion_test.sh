@@ -1,5 +1,5 @@
 #!/bin/bash
-# The bash and fish completions as the shells load them from an installed prefix:
+# The bash, fish and zsh completions as the shells load them from an installed prefix:
 # options after "zelk --", fonts of any case for the font argument, nothing
 # after the font, zelk-svg's options.
 # usage: completion_test.sh BUILD_DIR
@@ -72,4 +72,21 @@ if command -v fish > /dev/null; then
     expect "zelk --text --text-file notes.txt |B.TTC a.ttf c.Ttf sub/ "
     expect "zelk-svg --|--help --margin --points "
     echo "fish completes zelk and zelk-svg as installed"
+fi
+
+# zsh, where it is there: a user at its prompt types each line and a Tab,
+# with the installed completions on zsh's function path.
+if command -v zsh > /dev/null; then
+    zsh -f "$(dirname "$0")/zsh_complete.zsh" "$work/prefix/share/zsh/vendor-completions" "zelk --" "zelk " \
+        "zelk --text " "zelk a.ttf " "zelk --index " "zelk --text --direction " \
+        "zelk --text --text-file notes.txt " "zelk-svg --" > "$work/out" 2> "$work/err"
+    expect "zelk --|--direction --features --help --index --language --script --text --text-file --variations --version"
+    expect "zelk |B.TTC a.ttf c.Ttf sub/"
+    expect "zelk --text |B.TTC a.ttf c.Ttf sub/"
+    expect "zelk a.ttf |"
+    expect "zelk --index |0 1 2 3 4 5 6 7 8 9"
+    expect "zelk --text --direction |btt ltr rtl ttb"
+    expect "zelk --text --text-file notes.txt |B.TTC a.ttf c.Ttf sub/"
+    expect "zelk-svg --|--help --margin --points"
+    echo "zsh completes zelk and zelk-svg as installed"
 fi

@@ -11,6 +11,7 @@ cmake --install "$build" --prefix "$prefix" > /dev/null
 for f in bin/zelk bin/zelk-svg share/man/man1/zelk.1.gz share/man/man1/zelk-svg.1.gz \
          share/bash-completion/completions/zelk share/bash-completion/completions/zelk-svg \
          share/fish/vendor_completions.d/zelk.fish share/fish/vendor_completions.d/zelk-svg.fish \
+         share/zsh/vendor-completions/_zelk \
          share/doc/zelk/copyright share/doc/zelk/README.md; do
     [ -e "$prefix/$f" ] || { echo "not installed: $f" >&2; exit 1; }
 done

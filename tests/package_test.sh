@@ -17,7 +17,8 @@ dpkg-deb -c "$package" > "$work/contents"
 for f in usr/bin/zelk usr/bin/zelk-svg usr/share/man/man1/zelk.1.gz usr/share/man/man1/zelk-svg.1.gz \
          usr/share/doc/zelk/copyright usr/share/doc/zelk/README.md usr/share/doc/zelk/changelog.gz \
          usr/share/bash-completion/completions/zelk usr/share/bash-completion/completions/zelk-svg \
-         usr/share/fish/vendor_completions.d/zelk.fish usr/share/fish/vendor_completions.d/zelk-svg.fish; do
+         usr/share/fish/vendor_completions.d/zelk.fish usr/share/fish/vendor_completions.d/zelk-svg.fish \
+         usr/share/zsh/vendor-completions/_zelk; do
     grep -q " \./$f\$" "$work/contents" || { echo "not in the package: $f" >&2; exit 1; }
 done
 dpkg-deb -f "$package" Depends | grep -q "libc6" || { echo "no Depends computed from the binaries" >&2; exit 1; }
