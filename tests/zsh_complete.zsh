@@ -8,16 +8,34 @@ zpty -w z "PS1='READY>'; fpath=($1 \$fpath); autoload -U compinit; compinit -u -
 sleep 1
 zpty -r z ignored
 shift
+# What the shell says until it has been still for half a second (at most
+# ten seconds).
+listen() {
+    said=""
+    local chunk="" still=0 waited=0
+    while (( still < 5 && waited < 100 )); do
+        if zpty -r -t z chunk; then
+            said+=$chunk
+            still=0
+        else
+            sleep 0.1
+            (( still++, waited++ ))
+        fi
+    done
+}
+# A first completion loads the completion system's functions.
+zpty -w -n z $'zelk --\t'
+listen
+zpty -w -n z $'\025\003'
+listen
 for line in "$@"; do
     zpty -w -n z "$line"$'\t'
-    sleep 0.5
-    said=""
-    chunk=""
-    while zpty -r -t z chunk; do said+=$chunk; done
+    listen
     # Clear the line, and anything a completion left behind.
+    local listed_said=$said
     zpty -w -n z $'\025\003'
-    sleep 0.2
-    while zpty -r -t z chunk; do :; done
+    listen
+    said=$listed_said
     # What zsh listed: the lines below the typed one, up to where it
     # redraws the line; a line with a description ("--index  -- ...")
     # holds one choice, its first word.
