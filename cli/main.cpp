@@ -14,6 +14,7 @@
 #include "cli/character_layout.h"
 #include "cli/text_mode_program.h"
 #include "font/font.h"
+#include "font/web_font.h"
 #include "output/scene.h"
 
 int main(int argc, char** argv) {
@@ -30,10 +31,20 @@ int main(int argc, char** argv) {
     // the tables and glyphs it reads, and glyph data that a hostile loca
     // makes overlap is held once. Without --index the file is one font,
     // whatever it begins with.
+    const char* path = argv[options.font_argument];
+    // A web font holds a font compressed: read as it is, it would draw
+    // nothing and report success.
+    const WebFontFormat web = web_font_format(find_or_map_font(path)->data);
+    if (web != WebFontFormat::kNone) {
+        fail_with(("zelk: '" + std::string(path) + "' is a web font (" + web_font_name(web) +
+                   "): the default mode reads TrueType files as they are; draw it with --text\n")
+                      .c_str(),
+                  1);
+    }
     FaceRequest request;
     request.access = FileAccess::kMapped;
     request.collection = options.has_index;
-    FontEntry* font = open_requested_font(options, argv[options.font_argument], request);
+    FontEntry* font = open_requested_font(options, path, request);
     Scene scene(font->path, text.size() > 1);
     lay_out_characters(scene, font, text.data(), text.size(), positional.char_offset);
     scene.finish();

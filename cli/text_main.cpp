@@ -11,16 +11,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "base/failure.h"
 #include "cli/command_line.h"
 #include "cli/text_mode_program.h"
 #include "font/font.h"
 #include "font/font_data.h"
+#include "font/web_font.h"
 #include "text/runs.h"
 #include "text/unicode_scripts.h"
 #include "text/text_mode.h"
 #include "text/utf8.h"
+#include "text/web_font_decoder.h"
 
 namespace {
 
@@ -114,6 +117,20 @@ int main(int argc, char** argv) {
     // read cost memory and time (one face of a large collection is a small
     // part of it). The face's whole directory is read, as HarfBuzz reads it.
     const char* path = argv[options.font_argument];
+    // A web font is decoded in memory, and read from there as the font it
+    // holds; the file is not read again.
+    FontData* file = find_or_map_font(path)->data;
+    const WebFontFormat web = web_font_format(file);
+    if (web != WebFontFormat::kNone) {
+        std::vector<uint8_t> decoded;
+        std::string error;
+        if (!decode_web_font(web, font_bytes(file, 0, font_data_size(file)), decoded, error)) {
+            fail_with(("zelk: '" + std::string(path) + "' is a malformed " + web_font_name(web) + " font: " + error + "\n")
+                          .c_str(),
+                      1);
+        }
+        replace_font_bytes(file, std::move(decoded));
+    }
     FaceRequest face;
     face.access = FileAccess::kMapped;
     face.collection = true;
@@ -125,7 +142,7 @@ int main(int argc, char** argv) {
     // file cannot be leased, HarfBuzz reads copies of the tables.
     static const std::string changing = "zelk: '" + std::string(path) + "' is being changed: the run stops here\n";
     TextModeRequest request;
-    request.copy_tables = !end_run_when_font_changes(font->data, changing.c_str());
+    request.copy_tables = web == WebFontFormat::kNone && !end_run_when_font_changes(font->data, changing.c_str());
     request.file = font_bytes(font->data, 0, font_data_size(font->data));
     request.index = static_cast<unsigned>(options.index);
     request.variations = options.has_variations ? &options.variations : nullptr;

@@ -88,6 +88,7 @@ struct FontData {
     std::vector<Extent> extents;
     std::size_t last_hit = 0;
     uint8_t* mapping = nullptr;  // the whole file, for map_font_data
+    std::vector<uint8_t> replaced;  // bytes served in place of the file's
 };
 
 namespace {
@@ -131,6 +132,21 @@ void on_lease_break(int) {
 
 }  // namespace
 
+void replace_font_bytes(FontData* data, std::vector<uint8_t>&& bytes) {
+    for (Extent& e : data->extents) free_bytes(e.bytes, e.mapped);
+    data->extents.clear();
+    data->last_hit = 0;
+    if (data->mapping != nullptr) {
+        munmap(data->mapping, static_cast<std::size_t>(data->file_size));
+        data->mapping = nullptr;
+        mapped_start = nullptr;
+        mapped_length = 0;
+    }
+    data->replaced = std::move(bytes);
+    data->file_size = data->replaced.size();
+    data->extents.push_back({0, data->file_size, data->replaced.data(), 0, true});
+}
+
 bool end_run_when_font_changes(FontData* data, const char* message) {
     if (data->fd < 0) return false;
     change_message = message;
@@ -168,7 +184,7 @@ FontData* open_font_data(const char* path) {
     struct stat st;
     // A file whose size cannot be told (or a directory) is read as empty.
     const uint64_t size = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
-    FontData* data = new (std::nothrow) FontData{fd, size, {}, 0};
+    FontData* data = new (std::nothrow) FontData{fd, size, {}, 0, nullptr, {}};
     if (data == nullptr) fail_out_of_memory();
     return data;
 }

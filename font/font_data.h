@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "font/byte_reader.h"
 
@@ -36,6 +37,11 @@ FontData* map_font_data(const char* path);
 // one open for writing already, a file system without leases): nothing
 // then guards it. `message` must outlive the run.
 bool end_run_when_font_changes(FontData* data, const char* message);
+
+// Serves `bytes` in place of the file's from now on (a web font decoded in
+// memory): every later read is of them, and they are freed with the data.
+// The file stays open, so that its name still names what was read.
+void replace_font_bytes(FontData* data, std::vector<uint8_t>&& bytes);
 
 // The size of the file when it was opened.
 uint64_t font_data_size(const FontData* data);

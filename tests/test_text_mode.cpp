@@ -405,6 +405,64 @@ TEST(TextMode, TheCallersEnvironmentAndLimitsDoNotSteerIt) {
         << hidden.err;
 }
 
+// Web fonts made from installed fonts by fontTools draw in text mode
+// byte for byte as the fonts they hold (but for the header's path); the
+// default mode says it reads them not, status 1. A web font cut short, one
+// whose header claims more than its tables hold, and one that claims a
+// decompression bomb's size are refused, status 1, before anything is
+// allocated for them.
+TEST(TextMode, WebFontsDrawAsTheFontsTheyHold) {
+    char directory[] = "/tmp/zelk-web-XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    const std::string text = "Hello, w\xc3\xb6rld AVA \xef\xac\x81";
+    const auto body = [](const std::string& scene) { return scene.substr(scene.find('\n') + 1); };
+    for (const std::string& source : {kSans, kPostScript}) {
+        const std::string expected = body(run_zelk({"--text", source, text}).out);
+        for (const std::string flavor : {"woff", "woff2"}) {
+            const std::string web = std::string(directory) + "/font." + flavor;
+            RunResult made =
+                run_command({"/usr/bin/python3", ZELK_SOURCE_DIR "/tests/oracle/web_font.py", source, web, flavor});
+            ASSERT_EQ(made.status, 0) << made.err;
+            RunResult drawn = run_zelk({"--text", web, text});
+            EXPECT_EQ(drawn.status, 0) << drawn.err;
+            EXPECT_EQ(drawn.out.substr(0, drawn.out.find('\n')), "// Font: '" + web + "'");
+            EXPECT_EQ(body(drawn.out), expected) << source << " as " << flavor;
+            const std::string name = flavor == "woff" ? "WOFF" : "WOFF2";
+            RunResult plain = run_zelk({web, "A"});
+            EXPECT_EQ(plain.status, 1);
+            EXPECT_EQ(plain.out, "");
+            EXPECT_EQ(plain.err, "zelk: '" + web + "' is a web font (" + name +
+                                     "): the default mode reads TrueType files as they are; draw it with --text\n");
+
+            // Cut short; the font's size in the header (bytes 16-19 in
+            // both formats) 2 GiB, and one byte more than its tables.
+            const Bytes whole = read_bytes(web);
+            Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2));
+            Bytes more = whole;
+            Bytes bomb = whole;
+            const uint32_t claimed = (uint32_t{more[16]} << 24 | uint32_t{more[17]} << 16 | uint32_t{more[18]} << 8 | more[19]) + 1;
+            for (int i = 0; i < 4; ++i) {
+                more[16 + i] = static_cast<uint8_t>(claimed >> (24 - 8 * i));
+                bomb[16 + i] = static_cast<uint8_t>(0x7FFFFFFFu >> (24 - 8 * i));
+            }
+            // (WOFF2's size is a bound for its decoder, not a sum to match.)
+            std::vector<Bytes> broken_ones{cut, bomb};
+            if (flavor == "woff") broken_ones.push_back(more);
+            for (const Bytes& broken : broken_ones) {
+                TempFile file(broken);
+                RunResult refused = run_zelk({"--text", file.path(), "A"});
+                EXPECT_EQ(refused.status, 1) << flavor;
+                EXPECT_EQ(refused.out, "");
+                EXPECT_EQ(refused.err.rfind("zelk: '" + file.path() + "' is a malformed " + name + " font: ", 0), 0u)
+                    << refused.err;
+                EXPECT_LT(refused.max_rss_kb, 64 * 1024) << "the claimed size was allocated";
+            }
+            std::remove(web.c_str());
+        }
+    }
+    rmdir(directory);
+}
+
 // A font of more than 40 tables, its outline tables behind the 40th entry
 // (tags in order, as the format asks: capitals first): the default mode
 // reads only the first 40 entries (and finds no glyph), text mode the whole

@@ -1,0 +1,131 @@
+#include "text/web_font_decoder.h"
+
+#include <woff2/decode.h>
+#include <woff2/output.h>
+#include <zlib.h>
+
+#include <algorithm>
+
+namespace {
+
+// The most a web font may hold: 64 times its own size, and 16 MiB beyond.
+uint64_t most_held(std::size_t file_size) {
+    return 64 * uint64_t{file_size} + (uint64_t{16} << 20);
+}
+
+void put16(std::vector<uint8_t>& out, std::size_t at, uint32_t value) {
+    out[at] = static_cast<uint8_t>(value >> 8);
+    out[at + 1] = static_cast<uint8_t>(value);
+}
+
+void put32(std::vector<uint8_t>& out, std::size_t at, uint32_t value) {
+    put16(out, at, value >> 16);
+    put16(out, at + 2, value & 0xFFFF);
+}
+
+struct WoffTable {
+    uint32_t tag;
+    uint32_t offset;
+    uint32_t compLength;
+    uint32_t origLength;
+    uint32_t origChecksum;
+};
+
+// WOFF 1.0: a 44-byte header, a directory of 20-byte entries, each table
+// zlib-compressed unless its compressed length equals its length.
+bool decode_woff(ByteRange file, std::vector<uint8_t>& font, std::string& error) {
+    ByteReader header(file);
+    uint32_t signature, flavor, length, totalSfntSize;
+    uint16_t numTables, reserved;
+    if (!header.u32(signature) || !header.u32(flavor) || !header.u32(length) || !header.u16(numTables) ||
+        !header.u16(reserved) || !header.u32(totalSfntSize) || !header.skip(44 - 20)) {
+        error = "its header is cut short";
+        return false;
+    }
+    if (length != file.size) {
+        error = "its header gives a length of " + std::to_string(length) + " bytes, the file has " +
+                std::to_string(file.size);
+        return false;
+    }
+    if (numTables == 0) {
+        error = "it holds no tables";
+        return false;
+    }
+    std::vector<WoffTable> tables(numTables);
+    uint64_t total = 12 + 16 * uint64_t{numTables};
+    for (WoffTable& t : tables) {
+        if (!header.u32(t.tag) || !header.u32(t.offset) || !header.u32(t.compLength) || !header.u32(t.origLength) ||
+            !header.u32(t.origChecksum)) {
+            error = "its table directory is cut short";
+            return false;
+        }
+        if (t.offset > file.size || t.compLength > file.size - t.offset || t.compLength > t.origLength) {
+            error = "a table lies outside the file, or is longer compressed than whole";
+            return false;
+        }
+        total += (uint64_t{t.origLength} + 3) / 4 * 4;
+    }
+    if (total != totalSfntSize || total > most_held(file.size) || total > UINT32_MAX) {
+        error = "its header says it holds " + std::to_string(totalSfntSize) + " bytes, its tables " +
+                std::to_string(total) + ", at most " + std::to_string(most_held(file.size)) + " allowed";
+        return false;
+    }
+
+    font.assign(static_cast<std::size_t>(total), 0);
+    uint16_t entrySelector = 0;
+    while ((2u << entrySelector) <= numTables) ++entrySelector;
+    const uint16_t searchRange = static_cast<uint16_t>(16u << entrySelector);
+    put32(font, 0, flavor);
+    put16(font, 4, numTables);
+    put16(font, 6, searchRange);
+    put16(font, 8, entrySelector);
+    put16(font, 10, static_cast<uint16_t>(numTables * 16 - searchRange));
+    std::size_t at = 12 + 16 * std::size_t{numTables};
+    for (std::size_t i = 0; i < tables.size(); ++i) {
+        const WoffTable& t = tables[i];
+        put32(font, 12 + 16 * i, t.tag);
+        put32(font, 12 + 16 * i + 4, t.origChecksum);
+        put32(font, 12 + 16 * i + 8, static_cast<uint32_t>(at));
+        put32(font, 12 + 16 * i + 12, t.origLength);
+        const uint8_t* source = file.data + t.offset;
+        if (t.compLength == t.origLength) {
+            std::copy(source, source + t.compLength, font.begin() + static_cast<std::ptrdiff_t>(at));
+        } else {
+            uLongf inflated = t.origLength;
+            if (uncompress(font.data() + at, &inflated, source, t.compLength) != Z_OK || inflated != t.origLength) {
+                error = "a table does not inflate to its length";
+                return false;
+            }
+        }
+        at += (std::size_t{t.origLength} + 3) / 4 * 4;
+    }
+    return true;
+}
+
+bool decode_woff2(ByteRange file, std::vector<uint8_t>& font, std::string& error) {
+    const std::size_t size = woff2::ComputeWOFF2FinalSize(file.data, file.size);
+    if (size == 0) {
+        error = "its header is malformed";
+        return false;
+    }
+    if (size > most_held(file.size)) {
+        error = "its header says it holds " + std::to_string(size) + " bytes, at most " +
+                std::to_string(most_held(file.size)) + " allowed";
+        return false;
+    }
+    std::string out;
+    woff2::WOFF2StringOut output(&out);
+    output.SetMaxSize(size);
+    if (!woff2::ConvertWOFF2ToTTF(file.data, file.size, &output)) {
+        error = "it does not decode";
+        return false;
+    }
+    font.assign(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(output.Size()));
+    return true;
+}
+
+}  // namespace
+
+bool decode_web_font(WebFontFormat format, ByteRange file, std::vector<uint8_t>& font, std::string& error) {
+    return format == WebFontFormat::kWoff2 ? decode_woff2(file, font, error) : decode_woff(file, font, error);
+}
