@@ -37,7 +37,9 @@
 #include "output/scene.h"
 #include "text/utf8.h"
 #ifdef ZELK_FUZZ_TEXT_MODE
+#include "font/web_font.h"
 #include "text/text_mode.h"
+#include "text/web_font_decoder.h"
 #endif
 
 namespace {
@@ -107,9 +109,24 @@ bool read_input(const uint8_t* data, std::size_t size, FuzzInput& input) {
 // or a font of a collection that is not there, which end zelk by design.
 FontEntry* open_input_font(const FuzzInput& input, unsigned long& index) {
     index = 0;
+    // Text mode decodes a web font in memory, as zelk-text does, and reads
+    // the font it holds.
+    const uint8_t* font = input.font;
+    std::size_t font_size = input.font_size;
+    std::vector<uint8_t> decoded;
+#ifdef ZELK_FUZZ_TEXT_MODE
+    const uint32_t signature = font_size >= 4 ? be32(font) : 0;
+    if (input.text_mode && (signature == 0x774F4646 || signature == 0x774F4632)) {
+        std::string error;
+        const WebFontFormat format = signature == 0x774F4646 ? WebFontFormat::kWoff : WebFontFormat::kWoff2;
+        if (!decode_web_font(format, {font, font_size}, decoded, error)) return nullptr;
+        font = decoded.data();
+        font_size = decoded.size();
+    }
+#endif
     if (input.collection || input.text_mode) {
-        if (!pick_font(input.font, input.font_size, input.choice >> 4, index)) return nullptr;
-    } else if (!directory_is_whole(input.font, input.font_size, 0)) {
+        if (!pick_font(font, font_size, input.choice >> 4, index)) return nullptr;
+    } else if (!directory_is_whole(font, font_size, 0)) {
         return nullptr;
     }
     if (ftruncate(font_file, 0) != 0 ||
@@ -123,6 +140,7 @@ FontEntry* open_input_font(const FuzzInput& input, unsigned long& index) {
     request.collection = input.collection || input.text_mode;
     request.index = index;
     request.whole_directory = input.text_mode;
+    if (!decoded.empty()) replace_font_bytes(find_or_map_font(font_path)->data, std::move(decoded));
     const OpenedFace face = open_face(font_path, request);
     if (face.status != FaceStatus::kOpened) std::abort();  // picked above
     return face.font;
@@ -146,7 +164,7 @@ void run_text_mode_on(FontEntry* font, const FuzzInput& input, unsigned long ind
     if (first_invalid_utf8(input.text) != std::string::npos) return;
     const uint8_t choice = input.choice;
     TextModeRequest request;
-    request.file = font_bytes(font->data, 0, input.font_size);
+    request.file = font_bytes(font->data, 0, font_data_size(font->data));
     request.index = static_cast<unsigned>(index);
     const std::string variations = kVariations[(choice >> 4) % (sizeof kVariations / sizeof kVariations[0])];
     if (!variations.empty()) request.variations = &variations;

@@ -172,6 +172,14 @@ def outline_seeds(shaping):
     seed("text-cff2", b"ba", buf.getvalue(), 0x02, TEXT_MODE)
     seed("text-variable-glyf", b"a", subset_font(inter, "a", **plain), 0x11, TEXT_MODE)
     seed("text-variable-glyf-slanted", b"a", subset_font(inter, "a", **plain), 0x21, TEXT_MODE)
+    # Web fonts, which text mode decodes in memory.
+    dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+    for flavor in ("woff", "woff2"):
+        web = TTFont(io.BytesIO(subset_font(dejavu, "ab", **plain)))
+        web.flavor = flavor
+        buf = io.BytesIO()
+        web.save(buf)
+        seed("text-" + flavor, b"ab", buf.getvalue(), 0x01, TEXT_MODE)
 
 
 if __name__ == "__main__":
