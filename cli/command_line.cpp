@@ -24,13 +24,13 @@ Options read_command_line(int argc, char** argv) {
     if (!options.error.empty()) refuse_run(options.error.c_str());
     if (options.help) print_help();
     if (options.version) print_version();
-    if (options.font_argument == 0) print_usage();
+    if (options.font_argument == 0 && !options.has_font_name) print_usage();
     return options;
 }
 
 Positional read_positional(const Options& options, int argc, char** argv) {
-    const int font = options.font_argument;
-    const int rest = argc - font;
+    const int first = options.string_argument;
+    const auto argument = [&](int k) -> const char* { return first + k < argc ? argv[first + k] : nullptr; };
     Positional positional;
     if (options.has_text_file) {
         positional.from_file = true;
@@ -38,11 +38,11 @@ Positional read_positional(const Options& options, int argc, char** argv) {
             const std::string what = "zelk: can't read '" + options.text_file + "': " + std::strerror(errno) + "\n";
             fail_with(what.c_str(), 1);
         }
-        positional.char_offset = rest >= 2 ? static_cast<float>(std::atof(argv[font + 1])) : 0.0f;
+        positional.char_offset = argument(0) != nullptr ? static_cast<float>(std::atof(argument(0))) : 0.0f;
         return positional;
     }
-    positional.text = rest >= 2 ? argv[font + 1] : "X";
-    positional.char_offset = rest >= 3 ? static_cast<float>(std::atof(argv[font + 2])) : 0.0f;
+    positional.text = argument(0) != nullptr ? argument(0) : "X";
+    positional.char_offset = argument(1) != nullptr ? static_cast<float>(std::atof(argument(1))) : 0.0f;
     return positional;
 }
 

@@ -22,6 +22,7 @@ void print_help() {
     standard_output::write(
         "usage: zelk [OPTIONS] FONT [STRING] [CHAR_OFFSET]\n"
         "       zelk [OPTIONS] --text-file FILE FONT [CHAR_OFFSET]\n"
+        "       zelk --text --font-name NAME [OPTIONS] [STRING] [CHAR_OFFSET]\n"
         "\n"
         "Prints the outlines of STRING's characters in the TrueType font FONT as\n"
         "scene text: one object block per character, each contour a list of\n"
@@ -51,6 +52,8 @@ void print_help() {
         "  --variations LIST\n"
         "                   the instance of a variable font for --text, such as\n"
         "                   \"wght=700,slnt=-10\"\n"
+        "  --font-name NAME the font fontconfig finds for NAME (\"DejaVu Serif:bold\"),\n"
+        "                   in place of FONT, for --text; STRING follows the options\n"
         "  --index N        the Nth font (from 0) of a TrueType collection (.ttc)\n"
         "  --help           this text\n"
         "  --version        the version\n"

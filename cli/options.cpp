@@ -77,6 +77,13 @@ const OptionRule kOptionRules[] = {
          o.variations = value;
          return std::string();
      }},
+    {"--font-name", true,
+     [](Options& o, const char* value) {
+         o.has_font_name = true;
+         o.font_name = value;
+         if (!o.font_name.empty()) return std::string();
+         return std::string("--font-name needs a font's name, such as \"DejaVu Serif:bold\"");
+     }},
     {"--index", true,
      [](Options& o, const char* value) {
          o.has_index = true;
@@ -152,7 +159,8 @@ bool read_option(int argc, char** argv, int& i, Options& options) {
 // wrong, or nothing. --help and --version take any company.
 std::string text_options_without_text(const Options& options) {
     if (options.text || options.help || options.version) return {};
-    for (const auto& [name, given] : {std::pair<const char*, bool>{"--features", options.has_features},
+    for (const auto& [name, given] : {std::pair<const char*, bool>{"--font-name", options.has_font_name},
+                                      {"--features", options.has_features},
                                       {"--variations", options.has_variations},
                                       {"--direction", !options.direction.empty()},
                                       {"--script", !options.script.empty()},
@@ -176,6 +184,9 @@ Options parse_options(int argc, char** argv) {
         if (!read_option(argc, argv, i, options)) return options;
     }
     options.error = text_options_without_text(options);
-    if (options.error.empty()) options.font_argument = i < argc ? i : 0;
+    if (!options.error.empty()) return options;
+    // With --font-name every argument after the options follows the font.
+    options.font_argument = !options.has_font_name && i < argc ? i : 0;
+    options.string_argument = options.has_font_name ? i : i + 1;
     return options;
 }

@@ -5,7 +5,8 @@
 // lone "--", is the font path; everything after it is positional, whatever
 // it looks like. With --text-file the string comes from the file and
 // CHAR_OFFSET follows the font path. A path that begins with "--" is given as "./--name" or
-// after "--".
+// after "--". With --font-name (text mode) there is no font path: what
+// follows the options is STRING and CHAR_OFFSET.
 #ifndef ZELK_CLI_OPTIONS_H
 #define ZELK_CLI_OPTIONS_H
 
@@ -26,7 +27,10 @@ struct Options {
     std::string direction;         // --direction ltr|rtl|ttb|btt; empty: from the text
     std::string script;            // --script TAG (ISO 15924); empty: from the text
     std::string language;          // --language TAG (BCP 47); empty: HarfBuzz's default
+    bool has_font_name = false;    // --font-name NAME: the font fontconfig finds for NAME, in place of FONT
+    std::string font_name;
     int font_argument = 0;         // argv index of the font path; 0 when there is none
+    int string_argument = 0;       // argv index of what follows the font (STRING, or CHAR_OFFSET with --text-file)
     std::string error;             // set when the command line is wrong
 };
 

@@ -19,6 +19,7 @@
 #include "font/font.h"
 #include "font/font_data.h"
 #include "font/web_font.h"
+#include "text/font_names.h"
 #include "text/runs.h"
 #include "text/unicode_scripts.h"
 #include "text/text_mode.h"
@@ -94,7 +95,7 @@ int main(int argc, char** argv) {
     // Glyphs stand at finite places: an offset that is not a finite number
     // (inf, nan, or beyond a float's range) would put them nowhere.
     if (!std::isfinite(positional.char_offset)) {
-        const int at = options.font_argument + (positional.from_file ? 1 : 2);
+        const int at = options.string_argument + (positional.from_file ? 0 : 1);
         refuse_run(("CHAR_OFFSET '" + std::string(argv[at]) + "' is not a finite number").c_str());
     }
     std::string_view text = positional.text;
@@ -116,7 +117,25 @@ int main(int argc, char** argv) {
     // anywhere in it, shares the bytes the reader holds, and only the pages
     // read cost memory and time (one face of a large collection is a small
     // part of it). The face's whole directory is read, as HarfBuzz reads it.
-    const char* path = argv[options.font_argument];
+    // A font by name: the file fontconfig finds, and its face (--index,
+    // when given, still picks the face).
+    Options opening = options;
+    NamedFont named;
+    if (options.has_font_name) {
+        std::string error;
+        switch (find_font_by_name(options.font_name, named, error)) {
+            case FontNameEnd::kFound: break;
+            case FontNameEnd::kNotAPattern: refuse_run(("--font-name: " + error).c_str());
+            case FontNameEnd::kNoFontconfig: refuse_run(("--font-name: fontconfig cannot be loaded: " + error).c_str());
+            case FontNameEnd::kNoSuchFamily: fail_with(("zelk: --font-name: " + error + "\n").c_str(), 1);
+        }
+        if (!options.has_index) {
+            opening.index = named.face;
+        } else {
+            named.instance = 0;  // the instance was the matched face's
+        }
+    }
+    const char* path = options.has_font_name ? named.path.c_str() : argv[options.font_argument];
     // A web font is decoded in memory, and read from there as the font it
     // holds; the file is not read again.
     FontData* file = find_or_map_font(path)->data;
@@ -135,7 +154,7 @@ int main(int argc, char** argv) {
     face.access = FileAccess::kMapped;
     face.collection = true;
     face.whole_directory = true;
-    FontEntry* font = open_requested_font(options, path, face);
+    FontEntry* font = open_requested_font(opening, path, face);
 
     // HarfBuzz checks each table once and trusts it afterwards: a process
     // that opens the font to change it ends the run first, or, where the
@@ -144,7 +163,8 @@ int main(int argc, char** argv) {
     TextModeRequest request;
     request.copy_tables = web == WebFontFormat::kNone && !end_run_when_font_changes(font->data, changing.c_str());
     request.file = font_bytes(font->data, 0, font_data_size(font->data));
-    request.index = static_cast<unsigned>(options.index);
+    request.index = static_cast<unsigned>(opening.index);
+    request.named_instance = named.instance;
     request.variations = options.has_variations ? &options.variations : nullptr;
     request.features = options.features;
     request.direction = options.direction;

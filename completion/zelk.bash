@@ -3,7 +3,8 @@
 # zelk [OPTIONS] FONT [STRING] [CHAR_OFFSET] (or --text-file FILE FONT
 # [CHAR_OFFSET]): options before the font path,
 # then a TrueType font (.ttf, .ttc, any case); nothing is offered for the
-# string and the char offset.
+# string and the char offset. --font-name offers the families fontconfig
+# knows, and takes the font path's place.
 
 _zelk_fonts() {
     local IFS=$'\n'
@@ -47,6 +48,12 @@ _zelk() {
         COMPREPLY=($(compgen -W "en de fr sr tr ur fa ar he ja zh ko ru mn" -- "$cur"))
         return
         ;;
+    --font-name)
+        # Every family fontconfig knows, one name a line.
+        local IFS=$'\n'
+        COMPREPLY=($(compgen -W "$(fc-list : family 2> /dev/null | tr , '\n' | sort -u)" -- "$cur"))
+        return
+        ;;
     --text-file)
         COMPREPLY=($(compgen -f -- "$cur"))
         compopt -o filenames 2> /dev/null
@@ -55,13 +62,17 @@ _zelk() {
     esac
     # Options come first; once the font path is there, only the string and
     # the char offset follow, and nothing is offered for them.
-    local i=1 word
+    local i=1 word named=0
     while ((i < COMP_CWORD)); do
         word=${COMP_WORDS[i]}
         case $word in
         --)
-            ((i + 1 == COMP_CWORD)) && _zelk_fonts "$cur"
+            ((i + 1 == COMP_CWORD && !named)) && _zelk_fonts "$cur"
             return
+            ;;
+        --font-name)
+            named=1
+            ((i += 2))
             ;;
         --index | --features | --variations | --text-file | --direction | --script | --language) ((i += 2)) ;;
         --*) ((i += 1)) ;;
@@ -69,10 +80,11 @@ _zelk() {
         esac
     done
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W "--text --text-file --direction --script --language --features --variations --index --help --version --" -- "$cur"))
+        COMPREPLY=($(compgen -W "--text --text-file --font-name --direction --script --language --features --variations --index --help --version --" -- "$cur"))
         return
     fi
-    _zelk_fonts "$cur"
+    # A font by name takes the font path's place: the string follows.
+    ((named)) || _zelk_fonts "$cur"
 }
 
 _zelk_svg() {

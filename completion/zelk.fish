@@ -14,7 +14,7 @@ function __zelk_before_font
         switch $words[$i]
             case --
                 return 1
-            case --index --features --variations --text-file --direction --script --language
+            case --index --features --variations --text-file --direction --script --language --font-name
                 set i (math $i + 2)
             case '--*'
                 set i (math $i + 1)
@@ -38,7 +38,8 @@ function __zelk_fonts
 end
 
 complete -c zelk -f
-complete -c zelk -n __zelk_before_font -a '(__zelk_fonts)'
+complete -c zelk -n '__zelk_before_font; and not __fish_seen_argument -l font-name' -a '(__zelk_fonts)'
+complete -c zelk -n __zelk_before_font -l font-name -x -a '(fc-list : family 2>/dev/null | string split , | sort -u)' -d 'a font by name, for --text'
 complete -c zelk -n __zelk_before_font -l text -d 'UTF-8 text shaped by HarfBuzz'
 complete -c zelk -n __zelk_before_font -l text-file -r -F -d 'the string from a file (- for standard input)'
 complete -c zelk -n __zelk_before_font -l direction -x -a 'ltr rtl ttb btt' -d 'the direction of every line'

@@ -31,6 +31,8 @@ t zelk a.ttf ''
 t zelk --index ''
 t zelk --text --direction ''
 t zelk --text --text-file notes.txt ''
+t zelk --text --font-name ''
+t zelk --text --font-name x ''
 t zelk-svg --
 SCRIPT
 expect() {  # words|completions
@@ -41,13 +43,15 @@ expect() {  # words|completions
         exit 1
     }
 }
-expect "zelk --|-- --direction --features --help --index --language --script --text --text-file --variations --version "
+expect "zelk --|-- --direction --features --font-name --help --index --language --script --text --text-file --variations --version "
 expect "zelk |B.TTC a.ttf c.Ttf sub "
 expect "zelk --text |B.TTC a.ttf c.Ttf sub "
 expect "zelk a.ttf | "  # nothing: the string follows the font
 expect "zelk --index |0 1 2 3 4 5 6 7 8 9 "
 expect "zelk --text --direction |btt ltr rtl ttb "
 expect "zelk --text --text-file notes.txt |B.TTC a.ttf c.Ttf sub "  # the font follows the file
+expect "zelk --text --font-name x | "  # the string follows a font by name
+grep -q "^zelk --text --font-name |.*DejaVu" "$work/out" || { echo "no family names for --font-name" >&2; cat "$work/out" >&2; exit 1; }
 expect "zelk-svg --|--help --margin --points "
 echo "bash completes zelk and zelk-svg as installed"
 
@@ -56,14 +60,14 @@ echo "bash completes zelk and zelk-svg as installed"
 # keeps the user's configuration out.
 if command -v fish > /dev/null; then
     for words in "zelk --" "zelk " "zelk --text " "zelk a.ttf " "zelk --index " "zelk --text --direction " \
-        "zelk --text --text-file notes.txt " "zelk-svg --"; do
+        "zelk --text --text-file notes.txt " "zelk-svg --" "zelk --text --font-name " "zelk --text --font-name x "; do
         printf '%s|' "$words"
         PATH="$work/prefix/bin:$PATH" HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" \
             XDG_DATA_HOME="$work/home/data" XDG_DATA_DIRS="$work/prefix/share" \
             fish -c "complete -C '$words'" | cut -f1 | sort | tr '\n' ' '
         echo
     done > "$work/out" 2> "$work/err"
-    expect "zelk --|--direction --features --help --index --language --script --text --text-file --variations --version "
+    expect "zelk --|--direction --features --font-name --help --index --language --script --text --text-file --variations --version "
     expect "zelk |B.TTC a.ttf c.Ttf sub/ "
     expect "zelk --text |B.TTC a.ttf c.Ttf sub/ "
     expect "zelk a.ttf |"
@@ -71,6 +75,8 @@ if command -v fish > /dev/null; then
     expect "zelk --text --direction |btt ltr rtl ttb "
     expect "zelk --text --text-file notes.txt |B.TTC a.ttf c.Ttf sub/ "
     expect "zelk-svg --|--help --margin --points "
+    expect "zelk --text --font-name x |"
+    grep -q "^zelk --text --font-name |.*DejaVu Sans" "$work/out" || { echo "fish offers no family names" >&2; exit 1; }
     echo "fish completes zelk and zelk-svg as installed"
 fi
 
@@ -79,8 +85,9 @@ fi
 if command -v zsh > /dev/null; then
     zsh -f "$(dirname "$0")/zsh_complete.zsh" "$work/prefix/share/zsh/vendor-completions" "zelk --" "zelk " \
         "zelk --text " "zelk a.ttf " "zelk --index " "zelk --text --direction " \
-        "zelk --text --text-file notes.txt " "zelk-svg --" > "$work/out" 2> "$work/err"
-    expect "zelk --|--direction --features --help --index --language --script --text --text-file --variations --version"
+        "zelk --text --text-file notes.txt " "zelk-svg --" "zelk --text --font-name " \
+        "zelk --text --font-name x " > "$work/out" 2> "$work/err"
+    expect "zelk --|--direction --features --font-name --help --index --language --script --text --text-file --variations --version"
     expect "zelk |B.TTC a.ttf c.Ttf sub/"
     expect "zelk --text |B.TTC a.ttf c.Ttf sub/"
     expect "zelk a.ttf |"
@@ -88,5 +95,7 @@ if command -v zsh > /dev/null; then
     expect "zelk --text --direction |btt ltr rtl ttb"
     expect "zelk --text --text-file notes.txt |B.TTC a.ttf c.Ttf sub/"
     expect "zelk-svg --|--help --margin --points"
+    expect "zelk --text --font-name x |"
+    grep -q "^zelk --text --font-name |.*Cantarell" "$work/out" || { echo "zsh offers no family names" >&2; cat "$work/out" >&2; exit 1; }
     echo "zsh completes zelk and zelk-svg as installed"
 fi

@@ -405,6 +405,35 @@ TEST(TextMode, TheCallersEnvironmentAndLimitsDoNotSteerIt) {
         << hidden.err;
 }
 
+// Fonts by name: the file and face fc-match finds for the name, drawn as
+// that file and face would be; --index, when given, picks the face; a
+// name whose family no installed font has is refused, status 1; the
+// default mode says --font-name needs --text.
+TEST(TextMode, FontsByNameAreTheOnesFontconfigMatches) {
+    for (const std::string name : {"DejaVu Sans", "DejaVu Serif:bold", "Noto Sans CJK KR", "Inter:weight=900"}) {
+        RunResult match = run_command({"fc-match", "-f", "%{file}\n%{index}", name});
+        ASSERT_EQ(match.status, 0) << match.err;
+        const std::string file = match.out.substr(0, match.out.find('\n'));
+        const unsigned long index = std::stoul(match.out.substr(match.out.find('\n') + 1));
+        RunResult named = run_zelk({"--text", "--font-name", name, "Ab\xea\xb0\x80", "0.05"});
+        EXPECT_EQ(named.status, 0) << named.err;
+        EXPECT_EQ(named.out.substr(0, named.out.find('\n')), "// Font: '" + file + "'") << name;
+        // The face in the index's low 16 bits, a named instance above them.
+        std::vector<std::string> by_path{"--text", "--index", std::to_string(index & 0xFFFF)};
+        if (index >> 16 == 9) by_path.insert(by_path.end(), {"--variations", "wght=900"});  // Inter's Black
+        by_path.insert(by_path.end(), {file, "Ab\xea\xb0\x80", "0.05"});
+        EXPECT_EQ(named.out, run_zelk(by_path).out) << name;
+    }
+    RunResult chosen = run_zelk({"--text", "--font-name", "Noto Sans CJK KR", "--index", "0", "A"});
+    EXPECT_EQ(chosen.out, run_zelk({"--text", "--index", "0", "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", "A"}).out);
+    RunResult unknown = run_zelk({"--text", "--font-name", "No Such Family Anywhere", "A"});
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_EQ(unknown.out, "");
+    EXPECT_EQ(unknown.err, "zelk: --font-name: no installed font is of the family 'No Such Family Anywhere' "
+                           "(fc-list : family names them)\n");
+    expect_refused({{{"--font-name", "DejaVu Sans", "A"}, "zelk: --font-name needs --text\n"}});
+}
+
 // Web fonts made from installed fonts by fontTools draw in text mode
 // byte for byte as the fonts they hold (but for the header's path); the
 // default mode says it reads them not, status 1. A web font cut short, one

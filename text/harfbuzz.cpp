@@ -127,6 +127,12 @@ HarfBuzzFont::~HarfBuzzFont() {
     hb_blob_destroy(blob_);
 }
 
+void HarfBuzzFont::set_named_instance(unsigned instance) {
+    if (!hb_ot_var_has_data(face_) || instance >= hb_ot_var_get_named_instance_count(face_)) return;
+    hb_font_set_var_named_instance(font_, instance);
+    varied_ = true;
+}
+
 bool HarfBuzzFont::set_variations(const std::string& list, std::string& error) {
     if (!hb_ot_var_has_data(face_)) {
         error = "the font has no variations";

@@ -60,6 +60,9 @@ public:
     bool set_variations(const std::string& list, std::string& error);
     bool varied() const { return varied_; }
 
+    // Sets a named instance of a variable font (fvar's instance `instance`).
+    void set_named_instance(unsigned instance);
+
     hb_font_t* font() const { return font_; }
 
     // Draws glyph `glyph` at the instance set.

@@ -50,6 +50,7 @@ TextModeEnd run_text_mode(FontEntry* font, const TextModeRequest& request, std::
         shaper.emplace(request.file.data, request.file.size, request.index, font->unitsPerEm);
     }
     HarfBuzzFont& harfbuzz = *shaper;
+    if (request.variations == nullptr && request.named_instance > 0) harfbuzz.set_named_instance(request.named_instance - 1);
     if (request.variations != nullptr && !harfbuzz.set_variations(*request.variations, error)) {
         return TextModeEnd::kBadVariations;
     }

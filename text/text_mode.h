@@ -20,6 +20,7 @@ struct TextModeRequest {
     bool copy_tables = false;
     unsigned index = 0;           // the face of a collection
     const std::string* variations = nullptr;  // HarfBuzz's syntax; null: the default instance
+    unsigned named_instance = 0;  // a variable font's named instance plus one (fontconfig's); 0: none
     std::string features;         // HarfBuzz's syntax; may be empty
     std::string direction;        // ltr, rtl, ttb, btt: each line one run; empty: from the text
     std::string script;           // an ISO 15924 code; empty: from the text

@@ -1,0 +1,28 @@
+// Fonts by the names people know them by ("DejaVu Serif:bold", "Noto Sans
+// CJK JP", "Inter:weight=900"): a fontconfig pattern, answered by the font
+// fontconfig matches best. fontconfig is loaded only for such a run, so
+// that a run given a path starts as fast as before.
+#ifndef ZELK_TEXT_FONT_NAMES_H
+#define ZELK_TEXT_FONT_NAMES_H
+
+#include <string>
+
+struct NamedFont {
+    std::string path;         // the font file found
+    unsigned face = 0;        // its font within a collection
+    unsigned instance = 0;    // a variable font's named instance plus one; 0: none
+};
+
+enum class FontNameEnd {
+    kFound,
+    kNotAPattern,       // fontconfig cannot read the name; `error` says why
+    kNoSuchFamily,      // no installed font has the family asked for; `error` names it
+    kNoFontconfig,      // libfontconfig cannot be loaded; `error` says why
+};
+
+// The font fontconfig finds for `name`. fontconfig answers every pattern
+// with some font: a match whose families hold none of the families asked
+// for is a substitute, which would be a wrong result, and is refused.
+FontNameEnd find_font_by_name(const std::string& name, NamedFont& found, std::string& error);
+
+#endif
