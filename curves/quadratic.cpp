@@ -71,10 +71,22 @@ bool quadratic_fits(const Cubic& c, CurvePoint a, CurvePoint q, CurvePoint b, do
     return stays_near(d0, e1 - c.c1, e2 - c.c2, d3, tolerance, 16);
 }
 
+bool same(CurvePoint a, CurvePoint b) { return a.x == b.x && a.y == b.y; }
+
+// The directions in which the cubic leaves p0 and reaches p3. A control
+// point on its end point (a handle of no length, which fonts have) leaves
+// the direction to the other control point.
+CurvePoint start_direction(const Cubic& c) {
+    return !same(c.c1, c.p0) ? c.c1 - c.p0 : !same(c.c2, c.p0) ? c.c2 - c.p0 : c.p3 - c.p0;
+}
+CurvePoint end_direction(const Cubic& c) {
+    return !same(c.c2, c.p3) ? c.p3 - c.c2 : !same(c.c1, c.p3) ? c.p3 - c.c1 : c.p3 - c.p0;
+}
+
 // Where the tangents at the ends of the cubic meet, if they do.
 bool tangents_meet(const Cubic& c, CurvePoint& at) {
-    const CurvePoint start = c.c1 - c.p0;
-    const CurvePoint end = c.p3 - c.c2;
+    const CurvePoint start = start_direction(c);
+    const CurvePoint end = end_direction(c);
     const double denominator = cross(start, end);
     if (denominator == 0 || !std::isfinite(denominator)) return false;
     const double t = cross(c.p3 - c.p0, end) / denominator;
@@ -88,9 +100,20 @@ bool tangents_meet(const Cubic& c, CurvePoint& at) {
 // takes the first (t = 0), the last the second (t = 1): the spline leaves
 // and reaches the cubic's ends along the cubic's own tangents, so that
 // where the font's curves meet smoothly, the spline does too.
+//
+// A handle of no length gives no point: the first (last) piece's control
+// point then goes where the middle one of the two would fall, moved onto
+// the cubic's own start (end) tangent.
 CurvePoint control_of(const Cubic& c, double t) {
     const CurvePoint from_start = c.p0 + 1.5 * (c.c1 - c.p0);
     const CurvePoint from_end = c.p3 + 1.5 * (c.c2 - c.p3);
+    const auto onto = [](CurvePoint p, CurvePoint origin, CurvePoint direction) {
+        const double squared = dot(direction, direction);
+        return squared > 0 ? origin + (dot(p - origin, direction) / squared) * direction : p;
+    };
+    const CurvePoint middle = 0.5 * (from_start + from_end);
+    if (t == 0 && same(c.c1, c.p0)) return onto(middle, c.p0, start_direction(c));
+    if (t == 1 && same(c.c2, c.p3)) return onto(middle, c.p3, end_direction(c));
     return from_start + t * (from_end - from_start);
 }
 

@@ -138,6 +138,11 @@ TEST(Curves, TheSplineKeepsTheCubicsEndTangents) {
         {{{0, 0}, {100, 0.5}, {200, -0.5}, {300, 0}}},
         {{{0, 0}, {0, 552.3}, {447.7, 1000}, {1000, 1000}}},
         {{{0, 0}, {400, 300}, {-100, 300}, {300, 0}}},  // a loop
+        // Handles of no length, as STIX Italic's "t" has: the tangent is
+        // then toward the other control point.
+        {{{244, 531}, {245, 533}, {245, 538}, {245, 538}}},
+        {{{56, 402}, {56, 402}, {56, 399}, {57, 396}}},
+        {{{0, 0}, {0, 0}, {300, 600}, {600, 0}}},
     };
     std::mt19937 random(777);
     std::uniform_real_distribution<double> coordinate(-1000, 1000);
@@ -154,8 +159,14 @@ TEST(Curves, TheSplineKeepsTheCubicsEndTangents) {
         ASSERT_GE(out.size(), 2u) << "a curved cubic has a control point";
         const CurvePoint first = out.front().at;
         const CurvePoint last = out[out.size() - 2].at;
-        const CurvePoint start_tangent{c[1].x - c[0].x, c[1].y - c[0].y};
-        const CurvePoint end_tangent{c[3].x - c[2].x, c[3].y - c[2].y};
+        const bool start_handle = c[1].x != c[0].x || c[1].y != c[0].y;
+        const bool end_handle = c[3].x != c[2].x || c[3].y != c[2].y;
+        const CurvePoint start_tangent = start_handle ? CurvePoint{c[1].x - c[0].x, c[1].y - c[0].y}
+                                                      : CurvePoint{c[2].x - c[0].x, c[2].y - c[0].y};
+        const CurvePoint end_tangent = end_handle ? CurvePoint{c[3].x - c[2].x, c[3].y - c[2].y}
+                                                  : CurvePoint{c[3].x - c[1].x, c[3].y - c[1].y};
+        EXPECT_FALSE(first.x == c[0].x && first.y == c[0].y) << "a control point on the start gives no direction";
+        EXPECT_FALSE(last.x == c[3].x && last.y == c[3].y) << "a control point on the end gives no direction";
         EXPECT_NEAR(degrees_between(start_tangent, {first.x - c[0].x, first.y - c[0].y}), 0, 1e-6);
         EXPECT_NEAR(degrees_between(end_tangent, {c[3].x - last.x, c[3].y - last.y}), 0, 1e-6);
     }

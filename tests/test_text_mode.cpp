@@ -258,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
     Fonts, DrawnOutlines,
     testing::Values(
         DrawnCase{"StaticCff", kPostScript, 0, "", "abgS Q&@\xc3\xa9"},
-        DrawnCase{"StaticCffItalic", "/usr/share/fonts/opentype/stix/STIXGeneral-Italic.otf", 0, "", "abcefgS&@Q"},
+        DrawnCase{"StaticCffItalic", "/usr/share/fonts/opentype/stix/STIXGeneral-Italic.otf", 0, "", "abcefgptS&@Q"},
         DrawnCase{"StaticCffBold", "/usr/share/texmf/fonts/opentype/public/tex-gyre/texgyrepagella-bold.otf", 0, "",
                   "abcefgS&@Q"},
         DrawnCase{"CffCollectionFace", "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", 1, "",
