@@ -484,7 +484,7 @@ TEST(TextMode, WebFontsDrawAsTheFontsTheyHold) {
                 EXPECT_EQ(refused.out, "");
                 EXPECT_EQ(refused.err.rfind("zelk: '" + file.path() + "' is a malformed " + name + " font: ", 0), 0u)
                     << refused.err;
-                EXPECT_LT(refused.max_rss_kb, 64 * 1024) << "the claimed size was allocated";
+                expect_peak_within(refused, 64);  // the claimed size was not allocated
             }
             std::remove(web.c_str());
         }
