@@ -157,11 +157,14 @@ int main(int argc, char** argv) {
     FontEntry* font = open_requested_font(opening, path, face);
 
     // HarfBuzz checks each table once and trusts it afterwards: a process
-    // that opens the font to change it ends the run first, or, where the
-    // file cannot be leased, HarfBuzz reads copies of the tables.
+    // that opens the font to change it ends the run first; where the file
+    // cannot be leased and others than the superuser may change it,
+    // HarfBuzz reads copies of the tables (for a large CJK font, tens of
+    // megabytes and several milliseconds).
     static const std::string changing = "zelk: '" + std::string(path) + "' is being changed: the run stops here\n";
     TextModeRequest request;
-    request.copy_tables = web == WebFontFormat::kNone && !end_run_when_font_changes(font->data, changing.c_str());
+    request.copy_tables = web == WebFontFormat::kNone && !end_run_when_font_changes(font->data, changing.c_str()) &&
+                          !only_the_superuser_changes_font(font->data);
     request.file = font_bytes(font->data, 0, font_data_size(font->data));
     request.index = static_cast<unsigned>(opening.index);
     request.named_instance = named.instance;

@@ -264,3 +264,20 @@ ByteRange font_bytes(FontData* data, uint64_t offset, uint64_t length) {
     data->last_hit = data->extents.size() - 1;
     return range_in(data->extents.back(), offset, length);
 }
+
+bool copy_font_bytes(FontData* data, uint64_t offset, uint64_t length, uint8_t* out) {
+    if (offset > data->file_size || length > data->file_size - offset) return false;
+    if (!data->replaced.empty() || data->fd < 0) {
+        const ByteRange bytes = font_bytes(data, offset, length);
+        if (bytes.size != length) return false;
+        std::memcpy(out, bytes.data, length);
+        return true;
+    }
+    return read_fully(data->fd, out, offset, length) == length;
+}
+
+bool only_the_superuser_changes_font(const FontData* data) {
+    struct stat st;
+    if (data->fd < 0 || fstat(data->fd, &st) != 0) return false;
+    return st.st_uid == 0 && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0 && geteuid() != 0;
+}

@@ -43,6 +43,18 @@ bool end_run_when_font_changes(FontData* data, const char* message);
 // The file stays open, so that its name still names what was read.
 void replace_font_bytes(FontData* data, std::vector<uint8_t>&& bytes);
 
+// Whether only the superuser can change the file: it is the superuser's,
+// no group or other may write it, and this process is not the superuser's
+// (which could lease it). Installed fonts are so: the package tools that
+// change them write a new file and rename it, which leaves the file this
+// run reads as it was.
+bool only_the_superuser_changes_font(const FontData* data);
+
+// Copies `length` bytes of the file from `offset` into `out`, read from
+// the file itself (not through the mapping, whose pages would all be
+// faulted in); false when the file does not hold them all.
+bool copy_font_bytes(FontData* data, uint64_t offset, uint64_t length, uint8_t* out);
+
 // The size of the file when it was opened.
 uint64_t font_data_size(const FontData* data);
 

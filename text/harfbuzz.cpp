@@ -1,5 +1,7 @@
 #include "text/harfbuzz.h"
 
+#include <sys/mman.h>
+
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -92,6 +94,47 @@ HarfBuzzFont::HarfBuzzFont(const uint8_t* data, std::size_t size, unsigned index
 
 namespace {
 
+// The memory of one table's copy. A large table (a CJK font's CFF is 15 MB)
+// gets pages of its own, huge where the kernel has them, made present in
+// one call: page by page, the faults of fresh memory cost several times
+// the copy.
+struct TableCopy {
+    uint8_t* bytes;
+    std::size_t mapped;  // 0: from malloc
+
+    static TableCopy* make(std::size_t length) {
+        constexpr std::size_t kLarge = 256 * 1024;
+        auto* copy = new TableCopy{nullptr, 0};
+        if (length >= kLarge) {
+            void* pages = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (pages != MAP_FAILED) {
+#ifdef MADV_HUGEPAGE
+                madvise(pages, length, MADV_HUGEPAGE);
+#endif
+#ifdef MADV_POPULATE_WRITE
+                madvise(pages, length, MADV_POPULATE_WRITE);
+#endif
+                copy->bytes = static_cast<uint8_t*>(pages);
+                copy->mapped = length;
+                return copy;
+            }
+        }
+        copy->bytes = static_cast<uint8_t*>(std::malloc(length == 0 ? 1 : length));
+        if (copy->bytes == nullptr) fail_out_of_memory();
+        return copy;
+    }
+
+    static void release(void* user_data) {
+        auto* copy = static_cast<TableCopy*>(user_data);
+        if (copy->mapped != 0) {
+            munmap(copy->bytes, copy->mapped);
+        } else {
+            std::free(copy->bytes);
+        }
+        delete copy;
+    }
+};
+
 // Table `tag` of the face, copied from the file as the reader finds it
 // (the directory as read once, every byte through its bounds).
 hb_blob_t* copied_table(hb_face_t*, hb_tag_t tag, void* user_data) {
@@ -100,12 +143,13 @@ hb_blob_t* copied_table(hb_face_t*, hb_tag_t tag, void* user_data) {
                           static_cast<char>(tag)};
     TableRecord table;
     if (!find_table(font, name, table)) return hb_blob_get_empty();
-    const ByteRange bytes = font_bytes(font->data, table.offset, table.length);
-    if (bytes.size == 0) return hb_blob_get_empty();
-    char* copy = static_cast<char*>(std::malloc(bytes.size));
-    if (copy == nullptr) fail_out_of_memory();
-    std::memcpy(copy, bytes.data, bytes.size);
-    return hb_blob_create(copy, static_cast<unsigned>(bytes.size), HB_MEMORY_MODE_WRITABLE, copy, std::free);
+    TableCopy* copy = TableCopy::make(table.length);
+    if (!copy_font_bytes(font->data, table.offset, table.length, copy->bytes)) {
+        TableCopy::release(copy);  // the file shrank under the run: as if the table were not there
+        return hb_blob_get_empty();
+    }
+    return hb_blob_create(reinterpret_cast<const char*>(copy->bytes), table.length, HB_MEMORY_MODE_WRITABLE, copy,
+                          TableCopy::release);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "text/web_font_decoder.h"
 
-#include <woff2/decode.h>
-#include <woff2/output.h>
+#include <dlfcn.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -102,8 +101,24 @@ bool decode_woff(ByteRange file, std::vector<uint8_t>& font, std::string& error)
     return true;
 }
 
+// libwoff2dec is a C++ library built against the shared libstdc++, whose
+// thousands of symbols would be bound at every start of zelk-text: it is
+// loaded for a WOFF2 file alone, and its two plain functions taken by
+// their C++ names.
+using FinalSize = std::size_t (*)(const uint8_t* data, std::size_t length);
+using Convert = bool (*)(uint8_t* result, std::size_t result_length, const uint8_t* data, std::size_t length);
+
 bool decode_woff2(ByteRange file, std::vector<uint8_t>& font, std::string& error) {
-    const std::size_t size = woff2::ComputeWOFF2FinalSize(file.data, file.size);
+    void* library = dlopen("libwoff2dec.so.1.0.2", RTLD_NOW | RTLD_LOCAL);
+    const auto final_size =
+        library != nullptr ? reinterpret_cast<FinalSize>(dlsym(library, "_ZN5woff221ComputeWOFF2FinalSizeEPKhm")) : nullptr;
+    const auto convert =
+        library != nullptr ? reinterpret_cast<Convert>(dlsym(library, "_ZN5woff217ConvertWOFF2ToTTFEPhmPKhm")) : nullptr;
+    if (final_size == nullptr || convert == nullptr) {
+        error = "libwoff2dec (libwoff1) cannot be loaded to decode it";
+        return false;
+    }
+    const std::size_t size = final_size(file.data, file.size);
     if (size == 0) {
         error = "its header is malformed";
         return false;
@@ -113,14 +128,11 @@ bool decode_woff2(ByteRange file, std::vector<uint8_t>& font, std::string& error
                 std::to_string(most_held(file.size)) + " allowed";
         return false;
     }
-    std::string out;
-    woff2::WOFF2StringOut output(&out);
-    output.SetMaxSize(size);
-    if (!woff2::ConvertWOFF2ToTTF(file.data, file.size, &output)) {
+    font.assign(size, 0);
+    if (!convert(font.data(), font.size(), file.data, file.size)) {
         error = "it does not decode";
         return false;
     }
-    font.assign(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(output.Size()));
     return true;
 }
 
