@@ -393,6 +393,8 @@ TEST(TextMode, TheCallersEnvironmentAndLimitsDoNotSteerIt) {
     std::remove(library.c_str());
     rmdir(directory);
 
+    // The sanitizers' own runtime reads /proc: without it, it fails at exit.
+    if (kSanitized) GTEST_SKIP() << "hiding /proc leaves the sanitizers' runtime without it";
     RunResult hidden = run_command({"unshare", "--mount", "--propagation", "private", "sh", "-c",
                                     "mount -t tmpfs tmpfs /proc || exit 77; exec \"$0\" --text \"$1\" A", ZELK_BINARY,
                                     kSans});
