@@ -109,7 +109,7 @@ namespace {
 
 // The directory's entry for `tag` as an OpenType reader looks it up: a
 // directory of fewer than 16 entries is searched from its first entry, a
-// longer one by halves, as the OpenType specification's sorted order allows (so
+// longer one by halves, as a directory sorted by tag allows (so
 // that in an unsorted directory some entries are not found).
 const TableRecord* look_up(const std::vector<TableRecord>& tables, uint32_t tag) {
     constexpr std::size_t kSearchedByHalves = 16;

@@ -4,7 +4,11 @@
 #include "font/font_data.h"
 
 WebFontFormat web_font_format(FontData* data) {
-    ByteReader header(font_bytes(data, 0, 4));
+    return web_font_format(font_bytes(data, 0, 4));
+}
+
+WebFontFormat web_font_format(ByteRange bytes) {
+    ByteReader header(bytes);
     uint32_t signature;
     if (!header.u32(signature)) return WebFontFormat::kNone;
     if (signature == 0x774F4646) return WebFontFormat::kWoff;   // 'wOFF'

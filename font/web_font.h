@@ -5,6 +5,8 @@
 #ifndef ZELK_FONT_WEB_FONT_H
 #define ZELK_FONT_WEB_FONT_H
 
+#include "font/byte_reader.h"
+
 struct FontData;
 
 enum class WebFontFormat {
@@ -13,7 +15,9 @@ enum class WebFontFormat {
     kWoff2,  // signature 'wOF2'
 };
 
-// The format the file's first four bytes name.
+// The format that the first four bytes of `bytes` name.
+WebFontFormat web_font_format(ByteRange bytes);
+// The same for the file's first four bytes.
 WebFontFormat web_font_format(FontData* data);
 
 // "WOFF" or "WOFF2".

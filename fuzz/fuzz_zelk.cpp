@@ -115,10 +115,9 @@ FontEntry* open_input_font(const FuzzInput& input, unsigned long& index) {
     std::size_t font_size = input.font_size;
     std::vector<uint8_t> decoded;
 #ifdef ZELK_FUZZ_TEXT_MODE
-    const uint32_t signature = font_size >= 4 ? be32(font) : 0;
-    if (input.text_mode && (signature == 0x774F4646 || signature == 0x774F4632)) {
+    const WebFontFormat format = web_font_format(ByteRange{font, font_size});
+    if (input.text_mode && format != WebFontFormat::kNone) {
         std::string error;
-        const WebFontFormat format = signature == 0x774F4646 ? WebFontFormat::kWoff : WebFontFormat::kWoff2;
         if (!decode_web_font(format, {font, font_size}, decoded, error)) return nullptr;
         font = decoded.data();
         font_size = decoded.size();

@@ -26,7 +26,7 @@ enum class OutlineSource {
 
 // Where the outlines of `font`'s face (opened whole, font/face.h) come
 // from; `varied` when an instance of a variable font is drawn. The
-// sfntVersion decides, as the OpenType specification has it: a face that
+// sfntVersion decides, as it does for FreeType: a face that
 // says 'OTTO' is drawn from CFF or CFF2 even where it also carries glyf;
 // any other from glyf where it has one. False for a face with neither glyf
 // and loca, nor CFF, nor CFF2 (a bitmap font, a stripped one): it has

@@ -10,8 +10,8 @@ from 0x20 up to the glyph of the same number, each glyph a bar as high as
 its number plus one (the missing glyph: 1000 units). zelk draws every
 character the codec decodes from those bytes, and a few the encoding
 lacks; each block must be the bar of the byte the codec encodes the
-character to, or the missing glyph. A font with a Unicode map beside its
-Macintosh one is drawn through the Unicode one.
+character to, or the missing glyph. A font with a Unicode map, or a symbol
+map, beside its Macintosh one is drawn through that one.
 """
 import os
 import re
@@ -55,7 +55,7 @@ def bar(height):
     return pen.glyph()
 
 
-def write_font(path, script, language, format, with_unicode):
+def write_font(path, script, language, format, with_unicode, with_symbol=False):
     names = ["g%d" % b for b in range(256)]
     builder = FontBuilder(1000, isTTF=True)
     builder.setupGlyphOrder(names)
@@ -68,6 +68,11 @@ def write_font(path, script, language, format, with_unicode):
     mac.platformID, mac.platEncID, mac.language = 1, script, language
     mac.cmap = {b: names[b] for b in range(0x20, 256)}
     tables.append(mac)
+    if with_symbol:
+        symbol = CmapSubtable.newSubtable(4)
+        symbol.platformID, symbol.platEncID, symbol.language = 3, 0, 0
+        symbol.cmap = {0xF041: names[150]}
+        tables.append(symbol)
     if with_unicode:
         unicode = CmapSubtable.newSubtable(4)
         unicode.platformID, unicode.platEncID, unicode.language = 3, 1, 0
@@ -114,6 +119,13 @@ def main(zelk, directory):
         sys.exit("FAIL a font with a Unicode map is not drawn through it")
     os.remove(font)
     print("ok a Unicode map beside a Macintosh one")
+    # A symbol font keeps its map, as HarfBuzz reads it ("A" through U+F041).
+    font = os.path.join(directory, "with-symbol.ttf")
+    write_font(font, 0, 0, 0, False, True)
+    if drawn_bars(zelk, font, "A") != [151]:
+        sys.exit("FAIL a font with a symbol map is not drawn through it")
+    os.remove(font)
+    print("ok a symbol map beside a Macintosh one")
 
 
 if __name__ == "__main__":
