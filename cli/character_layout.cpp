@@ -7,18 +7,9 @@
 #include "output/block_memo.h"
 #include "output/scene.h"
 
-namespace {
+using Placement = CharacterLayout::Placement;
 
-// What the layout keeps of a character code beside its block.
-struct Placement {
-    float shift = 0.0f;  // xMin in em units
-    float width = 0.0f;  // (xMax - xMin) in em units
-    // A code without a glyph is looked up again at every occurrence, with
-    // the same answer and the same messages: the messages are kept and
-    // repeated. A glyph once found is served without a lookup, so without
-    // messages.
-    std::string messages;
-};
+namespace {
 
 OutlineView view_of(const GlyphEntry* glyph) {
     return {glyph->x, glyph->y, glyph->flags, glyph->contour_end, static_cast<std::size_t>(glyph->numberOfContours)};
@@ -39,10 +30,16 @@ OutlineView view_of(const GlyphEntry* glyph) {
 // fetched again. A code whose glyph was found once would have been served
 // from the glyph list, without a lookup and so without messages: the
 // messages of its second fetch are not the run's.
-void lay_out_characters(Scene& scene, FontEntry* font, const char* text, std::size_t text_length, float char_offset) {
-    BlockMemo<Placement> memo;
-    bool found[256] = {};
-    float pen_x = 0.0f;
+void CharacterLayout::place(const char* text, std::size_t text_length) {
+    // The loop keeps the pen, the font and the offset in locals: the writes
+    // of the scene could otherwise be the members' for all the compiler
+    // knows.
+    BlockMemo<Placement>& memo = memo_;
+    bool* found = found_;
+    Scene& scene = scene_;
+    FontEntry* font = font_;
+    const float char_offset = char_offset_;
+    float pen_x = pen_x_;
     for (std::size_t i = 0; i < text_length; ++i) {
         const uint8_t code = static_cast<uint8_t>(text[i]);
         BlockMemo<Placement>::Entry* known = memo.find(code);
@@ -74,4 +71,24 @@ void lay_out_characters(Scene& scene, FontEntry* font, const char* text, std::si
         const float advance = known->extra.width + char_offset;
         pen_x = pen_x + advance;
     }
+    pen_x_ = pen_x;
+}
+
+void lay_out_characters(Scene& scene, FontEntry* font, const char* text, std::size_t text_length, float char_offset) {
+    CharacterLayout(scene, font, char_offset).place(text, text_length);
+}
+
+bool draw_characters(FontEntry* font, TextInput& text, float char_offset) {
+    while (text.held().size() < 2 && text.read_more()) {
+    }
+    if (text.error() != 0) return false;
+    Scene scene(font->path, text.held().size() > 1);
+    CharacterLayout layout(scene, font, char_offset);
+    do {
+        layout.place(text.held().data(), text.held().size());
+        text.let_go(text.held().size());
+    } while (text.read_more());
+    if (text.error() != 0) return false;
+    scene.finish();
+    return true;
 }

@@ -34,50 +34,24 @@ Positional read_positional(const Options& options, int argc, char** argv) {
     Positional positional;
     if (options.has_text_file) {
         positional.from_file = true;
-        if (!read_text_file(options.text_file, positional.text)) {
-            const std::string what = "zelk: can't read '" + options.text_file + "': " + std::strerror(errno) + "\n";
-            fail_with(what.c_str(), 1);
+        positional.text = std::make_unique<TextInput>(options.text_file);
+        if (!positional.text->opened()) fail_unreadable_text(options, positional.text->error());
+        // The first piece, so that a file that cannot be read (a
+        // directory) is told before anything else.
+        if (!positional.text->read_more() && positional.text->error() != 0) {
+            fail_unreadable_text(options, positional.text->error());
         }
         positional.char_offset = argument(0) != nullptr ? static_cast<float>(std::atof(argument(0))) : 0.0f;
         return positional;
     }
-    positional.text = argument(0) != nullptr ? argument(0) : "X";
+    positional.text = std::make_unique<TextInput>(argument(0) != nullptr ? argument(0) : "X", TextInput::Whole{});
     positional.char_offset = argument(1) != nullptr ? static_cast<float>(std::atof(argument(1))) : 0.0f;
     return positional;
 }
 
-bool read_text_file(const std::string& path, std::string& text) {
-    const bool standard_input = path == "-";
-    int file = STDIN_FILENO;
-    if (!standard_input) {
-        do {
-            file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        } while (file < 0 && errno == EINTR);
-        if (file < 0) return false;
-    }
-    // A regular file is read into room for all of it (and a byte more, to
-    // see it end) at once; anything else in growing stretches.
-    struct stat st;
-    std::size_t room = 65536;
-    if (fstat(file, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0) {
-        room = static_cast<std::size_t>(st.st_size) + 1;
-    }
-    text.resize(room);
-    std::size_t size = 0;
-    bool whole = true;
-    for (;;) {
-        if (size == text.size()) text.resize(2 * text.size());
-        const ssize_t n = read(file, &text[size], text.size() - size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) whole = false;
-        if (n <= 0) break;
-        size += static_cast<std::size_t>(n);
-    }
-    const int error = errno;
-    text.resize(size);
-    if (!standard_input) close(file);
-    errno = error;
-    return whole;
+void fail_unreadable_text(const Options& options, int error) {
+    const std::string what = "zelk: can't read '" + options.text_file + "': " + std::strerror(error) + "\n";
+    fail_with(what.c_str(), 1);
 }
 
 FontEntry* open_requested_font(const Options& options, const char* path, FaceRequest request) {

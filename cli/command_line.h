@@ -5,7 +5,10 @@
 #define ZELK_CLI_COMMAND_LINE_H
 
 #include <cstddef>
+#include <memory>
 #include <string>
+
+#include "base/text_input.h"
 
 #include "cli/options.h"
 #include "font/face.h"
@@ -22,19 +25,20 @@ Options read_command_line(int argc, char** argv);
 // What follows the font path: the string ("X" when there is none) and the
 // char offset (read by atof, rounded to single precision; 0 when there is
 // none). Further arguments are ignored. With --text-file the string is the
-// file's bytes, read here (a file that cannot be read ends the run with
-// "zelk: can't read 'FILE': REASON", status 1), and the char offset follows
-// the font path.
+// file's bytes, read as the run goes: the file is opened and its first
+// piece read here (a file that cannot be opened or read ends the run with
+// "zelk: can't read 'FILE': REASON", status 1), and the char offset
+// follows the font path.
 struct Positional {
-    std::string text;  // a copy of the argument, or the file's bytes
+    std::unique_ptr<TextInput> text;  // the argument held whole, or the file
     bool from_file = false;
     float char_offset = 0.0f;
 };
 Positional read_positional(const Options& options, int argc, char** argv);
 
-// Every byte of the file at `path` ("-": standard input) into `text`;
-// false, with errno set, when it cannot be read.
-bool read_text_file(const std::string& path, std::string& text);
+// "zelk: can't read 'FILE': REASON" on standard error, status 1, for the
+// text file of --text-file.
+[[noreturn]] void fail_unreadable_text(const Options& options, int error);
 
 // The face the command line names, opened as `request` asks (the file
 // mapped or in pieces, whether it may be a collection, how much of the

@@ -15,7 +15,6 @@
 #include "cli/text_mode_program.h"
 #include "font/font.h"
 #include "font/web_font.h"
-#include "output/scene.h"
 
 int main(int argc, char** argv) {
     end_run_when_new_fails();
@@ -23,9 +22,9 @@ int main(int argc, char** argv) {
     if (options.text) run_text_mode_program(argv);
 
     // The string is laid out byte by byte whatever its length, from a copy
-    // of its own (or, with --text-file, as the file held it).
+    // of its own, or with --text-file as the file's bytes come.
     const Positional positional = read_positional(options, argc, argv);
-    const std::string& text = positional.text;
+    TextInput& text = *positional.text;
 
     // The font file is mapped, not read: the run touches only the pages of
     // the tables and glyphs it reads, and glyph data that a hostile loca
@@ -45,9 +44,7 @@ int main(int argc, char** argv) {
     request.access = FileAccess::kMapped;
     request.collection = options.has_index;
     FontEntry* font = open_requested_font(options, path, request);
-    Scene scene(font->path, text.size() > 1);
-    lay_out_characters(scene, font, text.data(), text.size(), positional.char_offset);
-    scene.finish();
+    if (!draw_characters(font, text, positional.char_offset)) fail_unreadable_text(options, text.error());
 
     release_fonts();
     return 0;

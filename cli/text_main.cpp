@@ -20,6 +20,7 @@
 #include "font/font_data.h"
 #include "font/web_font.h"
 #include "text/font_names.h"
+#include "text/line_reader.h"
 #include "text/runs.h"
 #include "text/unicode_scripts.h"
 #include "text/text_mode.h"
@@ -37,13 +38,11 @@ namespace {
 // offers them, the heap's whole 2 MB stretches are huge pages: HarfBuzz
 // goes over its buffers many times, and on small pages nearly a third of
 // its time went to the page walks.
-void prepare_heap(std::string_view text) {
-    std::size_t text_size = 0;  // the longest line's
-    std::size_t line_end;
-    std::size_t next;
-    for (std::size_t start = 0; next_line(text, start, line_end, next); start = next) {
-        text_size = std::max(text_size, line_end - start);
-    }
+void prepare_heap(std::size_t text_size) {
+    // Once for the longest line so far: a longer one grows the heap again.
+    static std::size_t prepared = 0;
+    if (text_size <= prepared) return;
+    prepared = text_size;
     constexpr std::size_t kLongText = 16384;
     constexpr std::size_t kBytesPerTextByte = 64;
     if (text_size < kLongText) return;
@@ -68,6 +67,15 @@ void prepare_heap(std::string_view text) {
 #else
     (void)first;
 #endif
+}
+
+// A text that is not UTF-8: status 2, as for a wrong command line.
+[[noreturn]] void refuse_text(const Options& options, const Positional& positional, const LineReader& lines) {
+    const std::string source = positional.from_file ? "'" + options.text_file + "'" : "the string";
+    char what[96];
+    std::snprintf(what, sizeof what, " is not UTF-8: byte %zu (0x%02X) does not begin a character", lines.invalid_at(),
+                  static_cast<unsigned>(lines.invalid_byte()));
+    refuse_run((source + what).c_str());
 }
 
 }  // namespace
@@ -98,20 +106,16 @@ int main(int argc, char** argv) {
         const int at = options.string_argument + (positional.from_file ? 0 : 1);
         refuse_run(("CHAR_OFFSET '" + std::string(argv[at]) + "' is not a finite number").c_str());
     }
-    std::string_view text = positional.text;
-    // A file's byte-order mark says it is UTF-8; it is not text.
-    const bool marked = positional.from_file && text.substr(0, 3) == "\xEF\xBB\xBF";
-    if (marked) text.remove_prefix(3);
-    const std::size_t invalid = first_invalid_utf8(text);
-    if (invalid != std::string::npos) {
-        const std::string source = positional.from_file ? "'" + options.text_file + "'" : "the string";
-        char what[96];
-        std::snprintf(what, sizeof what, " is not UTF-8: byte %zu (0x%02X) does not begin a character",
-                      invalid + (marked ? 3 : 0), static_cast<unsigned>(static_cast<unsigned char>(text[invalid])));
-        refuse_run((source + what).c_str());
-    }
-
-    prepare_heap(text);
+    // The text is checked before anything is drawn: whole where it can be
+    // read again (the string, a file), else its first line and what has
+    // come with it (a stream, whose later lines may be long in coming). A
+    // stream's later lines are checked as they come.
+    TextInput& text = *positional.text;
+    LineReader lines(text, positional.from_file);
+    const LineReader::Read checked = text.rereadable() ? lines.check_whole_text() : lines.check_what_has_come();
+    if (checked == LineReader::Read::kUnreadable) fail_unreadable_text(options, text.error());
+    if (checked == LineReader::Read::kNotUtf8) refuse_text(options, positional, lines);
+    prepare_heap(lines.longest());
 
     // Text mode maps the whole font file: HarfBuzz reads its tables from
     // anywhere in it, shares the bytes the reader holds, and only the pages
@@ -173,7 +177,8 @@ int main(int argc, char** argv) {
     request.direction = options.direction;
     request.script = options.script;
     request.language = options.language;
-    request.text = text;
+    request.lines = &lines;
+    request.long_line = prepare_heap;
     request.char_offset = positional.char_offset;
     std::string error;
     switch (run_text_mode(font, request, error)) {
@@ -184,6 +189,8 @@ int main(int argc, char** argv) {
             fail_with(("zelk: '" + std::string(path) + "' has no outlines to draw: no glyf, CFF or CFF2 table\n").c_str(),
                       1);
         case TextModeEnd::kOutOfMemory: fail_out_of_memory();
+        case TextModeEnd::kUnreadableText: fail_unreadable_text(options, text.error());
+        case TextModeEnd::kNotUtf8: refuse_text(options, positional, lines);
         case TextModeEnd::kPastTheShapersLimit:
             // Drawing what HarfBuzz kept would be a scene the font does not
             // make (the substitutions cut off midway), reported as success.

@@ -35,7 +35,7 @@
 #include "font/font.h"
 #include "font/font_data.h"
 #include "output/scene.h"
-#include "text/utf8.h"
+#include "text/line_reader.h"
 #ifdef ZELK_FUZZ_TEXT_MODE
 #include "font/web_font.h"
 #include "text/text_mode.h"
@@ -77,7 +77,6 @@ const char* const kVariations[] = {"", "wght=700", "wght=100,slnt=-10", "wdth=50
 
 // What one input asks for.
 struct FuzzInput {
-    std::string text;  // as --text-file read it back
     bool text_mode;
     bool collection;
     uint8_t choice;    // the char offset, features, instance, direction and font of a collection
@@ -93,8 +92,7 @@ bool read_input(const uint8_t* data, std::size_t size, FuzzInput& input) {
     input.text_mode = data[0] >= 128;
     input.collection = (data[0] & 0x60) == 0x60;
     // The string as --text-file reads it: written to a file of its own.
-    if (ftruncate(text_file, 0) != 0 || pwrite(text_file, data + 1, length, 0) != static_cast<ssize_t>(length) ||
-        !read_text_file(text_path, input.text) || input.text.size() != length) {
+    if (ftruncate(text_file, 0) != 0 || pwrite(text_file, data + 1, length, 0) != static_cast<ssize_t>(length)) {
         std::abort();
     }
     input.choice = data[length + 1];
@@ -145,10 +143,10 @@ FontEntry* open_input_font(const FuzzInput& input, unsigned long& index) {
     return face.font;
 }
 
-void run_default_mode(FontEntry* font, const std::string& text, float char_offset) {
-    Scene scene(font->path, text.size() > 1);
-    lay_out_characters(scene, font, text.data(), text.size(), char_offset);
-    scene.finish();
+void run_default_mode(FontEntry* font, float char_offset) {
+    // The string as --text-file reads it: from its file, as it comes.
+    TextInput text(text_path);
+    if (!text.opened() || !draw_characters(font, text, char_offset)) std::abort();
 }
 
 void run_text_mode_on(FontEntry* font, const FuzzInput& input, unsigned long index, float char_offset) {
@@ -160,7 +158,6 @@ void run_text_mode_on(FontEntry* font, const FuzzInput& input, unsigned long ind
 #ifdef ZELK_FUZZ_TEXT_MODE
     // zelk-text's run past its command line; a request it refuses (an
     // instance the font does not have) writes nothing.
-    if (first_invalid_utf8(input.text) != std::string::npos) return;
     const uint8_t choice = input.choice;
     TextModeRequest request;
     request.file = font_bytes(font->data, 0, font_data_size(font->data));
@@ -176,12 +173,17 @@ void run_text_mode_on(FontEntry* font, const FuzzInput& input, unsigned long ind
         request.script = "Cyrl";
         request.language = "sr";
     }
-    request.text = input.text;
     request.char_offset = char_offset;
-    std::string error;
-    if (run_text_mode(font, request, error) == TextModeEnd::kBadVariations) {
+    // The string as --text-file reads it: checked whole, then line by line
+    // as it comes.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        TextInput text(text_path);
+        LineReader lines(text, true);
+        if (!text.opened() || lines.check_whole_text() != LineReader::Read::kEnd) return;
+        request.lines = &lines;
+        std::string error;
+        if (run_text_mode(font, request, error) != TextModeEnd::kBadVariations) return;
         request.variations = nullptr;
-        run_text_mode(font, request, error);
     }
 #else
     (void)index;
@@ -201,7 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (input.text_mode) {
         run_text_mode_on(font, input, index, char_offset);
     } else {
-        run_default_mode(font, input.text, char_offset);
+        run_default_mode(font, char_offset);
     }
     release_fonts();
     standard_output::flush();

@@ -1,8 +1,10 @@
 // The run's one cache of formatted blocks, kept for every further place a
 // glyph stands. Both modes use it, from the layout that knows the string:
-// the default mode keys it by character code, text mode by glyph index and
-// vertical offset. A key's first occurrence fetches and formats the glyph;
-// every other occurrence only writes the x values.
+// the default mode keys it by character code, text mode by glyph index. A
+// key's first occurrence fetches and formats the glyph; every other
+// occurrence only writes the x values (text mode formats a block's y values
+// again, in place, when its glyph stands at another height: on the next
+// line, or raised by the shaper).
 //
 // The memo holds at most a fixed budget of memory: when a new block would
 // pass it, the blocks used longest ago go (least recently used out) until
@@ -28,8 +30,16 @@
 // block takes about two kilobytes, a CJK glyph's five).
 constexpr std::size_t kBlockMemoBudget = std::size_t{8} << 20;
 
+// The memory a caller's `Extra` holds beyond its own size: none, unless an
+// overload for its type says otherwise.
+template <typename Extra>
+std::size_t extra_memory(const Extra&) {
+    return 0;
+}
+
 // `Extra` is what the caller keeps beside a block (the default mode: the
-// glyph's placement and the messages its lookup repeats).
+// glyph's placement and the messages its lookup repeats; text mode: the
+// glyph's outline).
 template <typename Extra>
 class BlockMemo {
 public:
@@ -95,10 +105,17 @@ public:
         return *entry;
     }
 
-    // The entry's block, from `outline` (with every y moved by y_offset).
-    void draw(Entry& entry, const OutlineView& outline) { set_block(entry, formatter_.format(outline)); }
-    void draw(Entry& entry, const OutlineView& outline, float y_offset) {
-        set_block(entry, formatter_.format(outline, y_offset));
+    // The entry's block, from `outline` (with every y moved by y_offset),
+    // formatted in place of the one it had: its memory serves again.
+    void draw(Entry& entry, const OutlineView& outline) {
+        formatter_.format(entry.block, outline);
+        drawn(entry);
+    }
+    // From a template of the glyph's block, kept by the caller (in `extra`).
+    void make_template(BlockTemplate& block, const OutlineView& outline) { formatter_.make_template(block, outline); }
+    void draw(Entry& entry, const BlockTemplate& block, float y_offset) {
+        formatter_.format(entry.block, block, y_offset);
+        drawn(entry);
     }
 
 private:
@@ -110,12 +127,12 @@ private:
     // What an entry costs beside its block: the entry and its two slots.
     static constexpr std::size_t kEntryCost = sizeof(Entry) + 2 * sizeof(Slot);
 
-    void set_block(Entry& entry, GlyphText&& block) {
-        entry.block = std::move(block);
+    void drawn(Entry& entry) {
         entry.drawn = true;
         const GlyphText& b = entry.block;
         const std::size_t cost = kEntryCost + b.literal.capacity() + sizeof(uint32_t) * b.piece_end.capacity() +
-                                 sizeof(float) * b.x.capacity();
+                                 sizeof(float) * b.x.capacity() + extra_memory(entry.extra);
+        if (cost == entry.cost) return;
         used_ += cost - entry.cost;
         entry.cost = cost;
         make_room(&entry);

@@ -53,26 +53,25 @@ char* write_glyph_text_at(char* out, const GlyphText& text, float x_offset) {
 
 }  // namespace
 
-GlyphText BlockFormatter::format(const OutlineView& outline, bool move_y, float y_offset) {
-    // The most the block can take: its two lines, then per contour a
-    // header, and per point a y with its flag and separators.
-    const std::size_t contours = outline.contour_count;
-    const std::size_t points = contours > 0 ? outline.contour_end[contours - 1] : 0;
-    const std::size_t most = 64 + 32 * contours + (kMaxFixed6Length + 16) * points + kShortPiece;
+namespace {
 
-    // Formatted in the scratch buffer, then copied at its exact size. The
-    // buffer is not cleared: only what is written is read, and untouched
-    // pages cost nothing.
-    if (scratch_size_ < most) {
-        scratch_.reset(new (std::nothrow) char[most]);
-        if (scratch_ == nullptr) fail_out_of_memory();
-        scratch_size_ = most;
-    }
-    GlyphText text;
-    text.piece_end.reserve(points + 1);
-    text.x.reserve(points);
-    char* const start = scratch_.get();
-    char* p = start;
+// The most a block of `outline` can take: its two lines, then per contour
+// a header, and per point a y with its flag and separators.
+std::size_t most_for(const OutlineView& outline, std::size_t points) {
+    return 64 + 32 * outline.contour_count + (kMaxFixed6Length + 16) * points + kShortPiece;
+}
+
+std::size_t points_of(const OutlineView& outline) {
+    return outline.contour_count > 0 ? outline.contour_end[outline.contour_count - 1] : 0;
+}
+
+// Writes the text of `outline` at p from the quote that closes the label
+// on, and returns its end: `point(p, i)` writes point i from its '<' up to
+// its flag (its x and y, or the holes a caller keeps for them); the lines,
+// the contour headers, the flags and the separators are written here.
+template <typename Point>
+char* write_outline(char* p, const OutlineView& outline, Point point) {
+    const std::size_t contours = outline.contour_count;
     p = put(p, "'\n   glyph ");
     p = format_unsigned(p, static_cast<uint16_t>(contours));
     *p++ = '\n';
@@ -86,11 +85,7 @@ GlyphText BlockFormatter::format(const OutlineView& outline, bool move_y, float 
         p = put(p, ", ");
         for (unsigned j = 0; j < count; ++j) {
             const std::size_t i = first + j;
-            *p++ = '<';
-            text.piece_end.push_back(static_cast<uint32_t>(p - start));
-            text.x.push_back(outline.x[i]);
-            p = put(p, ", ");
-            p = format_fixed6(p, move_y ? outline.y[i] + y_offset : outline.y[i]);
+            p = point(p, i);
             p = put(p, ", ");
             *p++ = (outline.flags[i] & kOnCurve) ? '0' : '1';
             *p++ = '>';
@@ -103,14 +98,101 @@ GlyphText BlockFormatter::format(const OutlineView& outline, bool move_y, float 
         }
         first = end;
     }
-    p = put(p, "   }\n");
-    text.piece_end.push_back(static_cast<uint32_t>(p - start));
+    return put(p, "   }\n");
+}
+
+}  // namespace
+
+char* BlockFormatter::scratch(std::size_t most) {
+    // The buffer is not cleared: only what is written is read, and
+    // untouched pages cost nothing.
+    if (scratch_size_ < most) {
+        scratch_.reset(new (std::nothrow) char[most]);
+        if (scratch_ == nullptr) fail_out_of_memory();
+        scratch_size_ = most;
+    }
+    return scratch_.get();
+}
+
+void BlockFormatter::format(GlyphText& text, const OutlineView& outline, bool move_y, float y_offset) {
+    // Formatted in the scratch buffer, then copied at its exact size.
+    const std::size_t points = points_of(outline);
+    char* const start = scratch(most_for(outline, points));
+    // Every point has its x and the piece before it: the arrays are sized
+    // once and filled through pointers.
+    text.piece_end.resize(points + 1);
+    text.x.resize(points);
+    uint32_t* piece_end = text.piece_end.data();
+    float* x = text.x.data();
+    Fixed6Writer y_text;
+    char* p = write_outline(start, outline, [&](char* q, std::size_t i) {
+        *q++ = '<';
+        *piece_end++ = static_cast<uint32_t>(q - start);
+        *x++ = outline.x[i];
+        q = put(q, ", ");
+        return y_text.write(q, move_y ? outline.y[i] + y_offset : outline.y[i]);
+    });
+    *piece_end = static_cast<uint32_t>(p - start);
+    finish(text, start, p, points);
+}
+
+void BlockFormatter::finish(GlyphText& text, const char* start, char* end, std::size_t points) {
     // Room behind the last piece for a fixed-size copy to read.
-    std::memset(p, 0, kShortPiece);
-    const std::size_t literal_size = static_cast<std::size_t>(p - start);
+    std::memset(end, 0, kShortPiece);
+    const std::size_t literal_size = static_cast<std::size_t>(end - start);
     text.literal.assign(start, literal_size + kShortPiece);
     text.most = literal_size + kShortPiece + points * kMaxFixed6Length + kFixed6Slack;
-    return text;
+}
+
+void BlockFormatter::make_template(BlockTemplate& block, const OutlineView& outline) {
+    const std::size_t points = points_of(outline);
+    char* const start = scratch(most_for(outline, points));
+    block.piece_end.resize(points + 1);
+    block.x.assign(outline.x, outline.x + points);
+    block.y.assign(outline.y, outline.y + points);
+    uint32_t* piece_end = block.piece_end.data();
+    char* p = write_outline(start, outline, [&](char* q, std::size_t) {
+        q = put(q, "<, ");
+        *piece_end++ = static_cast<uint32_t>(q - start);
+        return q;
+    });
+    *piece_end = static_cast<uint32_t>(p - start);
+    std::memset(p, 0, kShortPiece);
+    block.literal.assign(start, static_cast<std::size_t>(p - start) + kShortPiece);
+    block.most = static_cast<std::size_t>(p - start) + kShortPiece + points * kMaxFixed6Length + kFixed6Slack;
+}
+
+void BlockFormatter::format(GlyphText& text, const BlockTemplate& block, float y_offset) {
+    const std::size_t points = block.x.size();
+    char* const start = scratch(block.most);
+    text.piece_end.resize(points + 1);
+    if (text.x.size() != points) text.x = block.x;
+    const char* literal = block.literal.data();
+    const uint32_t* ends = block.piece_end.data();
+    uint32_t* piece_end = text.piece_end.data();
+    const float* y = block.y.data();
+    Fixed6Writer y_text;
+    char* p = start;
+    uint32_t piece_start = 0;
+    for (std::size_t j = 0; j < points; ++j) {
+        // A piece runs from the flag of the point before to the ", " after
+        // this point's x: mostly short, copied in one fixed-size move.
+        const std::size_t n = ends[j] - piece_start;
+        if (n <= kShortPiece) {
+            std::memcpy(p, literal + piece_start, kShortPiece);
+        } else {
+            std::memcpy(p, literal + piece_start, n);
+        }
+        p += n;
+        piece_end[j] = static_cast<uint32_t>(p - 2 - start);
+        p = y_text.write(p, y[j] + y_offset);
+        piece_start = ends[j];
+    }
+    const std::size_t n = ends[points] - piece_start;
+    std::memcpy(p, literal + piece_start, n);
+    p += n;
+    piece_end[points] = static_cast<uint32_t>(p - start);
+    finish(text, start, p, points);
 }
 
 void write_block(std::string_view label, const GlyphText& text, float x_offset) {

@@ -28,18 +28,40 @@ struct GlyphText {
     std::size_t most = 0;            // the most bytes the block can take with any offset
 };
 
+// A block with holes for its y values as well as its x values, for a glyph
+// whose block is formatted again at other heights: only the y values are
+// formatted then, the rest copied.
+struct BlockTemplate {
+    std::string literal;              // the pieces between the y values, then kShortPiece bytes of room
+    std::vector<uint32_t> piece_end;  // where piece i ends in `literal`; one more piece than y values
+    std::vector<float> x;             // em units
+    std::vector<float> y;             // em units, before the offset
+    std::size_t most = 0;             // the most bytes a block formatted from it can take
+};
+
 // Formats blocks; keeps one scratch buffer from block to block, as fresh
 // memory for every block would cost a page fault per page.
 class BlockFormatter {
 public:
-    // The block of `outline`, every y printed as it is.
-    GlyphText format(const OutlineView& outline) { return format(outline, false, 0.0f); }
+    // The block of `outline`, every y printed as it is, into `text` (whose
+    // memory serves again).
+    void format(GlyphText& text, const OutlineView& outline) { format(text, outline, false, 0.0f); }
     // The same with every y moved by y_offset (em units, in single
     // precision).
-    GlyphText format(const OutlineView& outline, float y_offset) { return format(outline, true, y_offset); }
+    void format(GlyphText& text, const OutlineView& outline, float y_offset) { format(text, outline, true, y_offset); }
+
+    // The template of `outline`'s block, into `block`.
+    void make_template(BlockTemplate& block, const OutlineView& outline);
+    // The block of a template, every y moved by y_offset: the same text as
+    // from the outline itself.
+    void format(GlyphText& text, const BlockTemplate& block, float y_offset);
 
 private:
-    GlyphText format(const OutlineView& outline, bool move_y, float y_offset);
+    void format(GlyphText& text, const OutlineView& outline, bool move_y, float y_offset);
+    // The scratch buffer, with room for `most` bytes.
+    char* scratch(std::size_t most);
+    // The block's literal from what the scratch buffer holds up to `end`.
+    static void finish(GlyphText& text, const char* start, char* end, std::size_t points);
 
     std::unique_ptr<char[]> scratch_;
     std::size_t scratch_size_ = 0;

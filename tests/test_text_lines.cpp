@@ -5,11 +5,13 @@
 // font's own metrics (tests/oracle/runs_scene.py).
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "font_builder.h"
+#include "text/line_reader.h"
 #include "text/runs.h"
 #include "text/utf8.h"
 #include "process.h"
@@ -30,17 +32,69 @@ TEST(Lines, EndAtEveryBreakOfTheText) {
         {"a\r\rb\n", {"a", "", "b", ""}},
         {"\n\r\n", {"", "", ""}},
         {"first line of text\xe2\x80\xa8second\xe2\x80\xa9third", {"first line of text", "second", "third"}},
-        {"\xe2\x82\xac 12345678 \xe2\x80", {"\xe2\x82\xac 12345678 \xe2\x80"}},
+        {"\xe2\x82\xac 12345678 \xe2\x80\x94", {"\xe2\x82\xac 12345678 \xe2\x80\x94"}},
         {"0123456789abcdef0123456789abcdef\n0123456789abcdef", {"0123456789abcdef0123456789abcdef", "0123456789abcdef"}},
     };
+    // Each text held whole, and read from a file one byte at a time: every
+    // break cut between two reads, a CR whose LF comes with the next read.
     for (const auto& c : cases) {
-        std::vector<std::string> lines;
-        std::size_t end;
-        std::size_t next;
-        for (std::size_t start = 0; next_line(c.text, start, end, next); start = next) {
-            lines.push_back(c.text.substr(start, end - start));
+        const TempFile file(Bytes(c.text.begin(), c.text.end()));
+        for (const std::size_t piece : {std::size_t{0}, std::size_t{1}, std::size_t{2}}) {
+            std::unique_ptr<TextInput> input;
+            if (piece == 0) {
+                input = std::make_unique<TextInput>(c.text, TextInput::Whole{});
+            } else {
+                input = std::make_unique<TextInput>(file.path(), piece);
+            }
+            LineReader reader(*input, false);
+            std::vector<std::string> lines;
+            std::string_view line;
+            LineReader::Read read;
+            while ((read = reader.next(line)) == LineReader::Read::kLine) lines.emplace_back(line);
+            EXPECT_EQ(read, LineReader::Read::kEnd) << c.text;
+            EXPECT_EQ(lines, c.lines) << c.text << " in pieces of " << piece;
         }
-        EXPECT_EQ(lines, c.lines) << c.text;
+    }
+}
+
+// A file's text: its byte-order mark is no text, and the first byte that
+// does not begin a character is told where it stands in the file, the mark
+// counted, whatever piece it came in; the lines before it are given.
+TEST(Lines, TellWhereTheTextStopsBeingUtf8) {
+    const std::string mark = "\xef\xbb\xbf";
+    const struct {
+        std::string text;
+        std::vector<std::string> lines;  // given before the fault
+        std::size_t invalid_at;           // npos: none
+        unsigned char invalid_byte;
+    } cases[] = {
+        {mark + "a\nb", {"a", "b"}, std::string::npos, 0},
+        {mark, {""}, std::string::npos, 0},
+        {"\xef\xbb", {}, 0, 0xEF},                           // half a mark is no mark
+        {"a" + mark, {"a" + mark}, std::string::npos, 0},       // a mark within is text
+        {mark + "ab\ncd\xff\nef", {"ab"}, 8, 0xFF},
+        {"ok\n\xc3\n", {"ok"}, 3, 0xC3},                        // a sequence cut by a break
+        {"ok\r\n\xe2\x80", {"ok"}, 4, 0xE2},                   // cut by the end
+        {"\xed\xa0\x80", {}, 0, 0xED},                          // a surrogate
+    };
+    for (const auto& c : cases) {
+        const TempFile file(Bytes(c.text.begin(), c.text.end()));
+        for (const std::size_t piece : {std::size_t{1}, TextInput::kPiece}) {
+            TextInput input(file.path(), piece);
+            LineReader reader(input, true);
+            std::vector<std::string> lines;
+            std::string_view line;
+            LineReader::Read read;
+            while ((read = reader.next(line)) == LineReader::Read::kLine) lines.emplace_back(line);
+            EXPECT_EQ(lines, c.lines) << c.text << " in pieces of " << piece;
+            if (c.invalid_at == std::string::npos) {
+                EXPECT_EQ(read, LineReader::Read::kEnd) << c.text;
+            } else {
+                ASSERT_EQ(read, LineReader::Read::kNotUtf8) << c.text;
+                EXPECT_EQ(reader.invalid_at(), c.invalid_at) << c.text;
+                EXPECT_EQ(reader.invalid_byte(), c.invalid_byte) << c.text;
+            }
+        }
     }
 }
 

@@ -44,7 +44,12 @@ private:
 std::string written(const HandMadeOutline& outline, float x_offset, std::string_view label = "g",
                     const float* y_offset = nullptr) {
     BlockFormatter formatter;
-    const GlyphText text = y_offset ? formatter.format(outline.view(), *y_offset) : formatter.format(outline.view());
+    GlyphText text;
+    if (y_offset) {
+        formatter.format(text, outline.view(), *y_offset);
+    } else {
+        formatter.format(text, outline.view());
+    }
     testing::internal::CaptureStdout();
     write_block(label, text, x_offset);
     standard_output::flush();
@@ -127,7 +132,8 @@ TEST(Writer, TheLabelIsPrintedRaw) {
 std::string framed(bool outer, const std::vector<std::string>& steps) {
     HandMadeOutline dot({{{0, 0, true}}});
     BlockFormatter formatter;
-    const GlyphText block = formatter.format(dot.view());
+    GlyphText block;
+    formatter.format(block, dot.view());
     testing::internal::CaptureStdout();
     Scene scene("f.ttf", outer);
     for (const std::string& step : steps) {
@@ -161,7 +167,8 @@ TEST(Scene, FramesBlocksAndPlacesMessagesWhereTheyArise) {
 TEST(BlockMemo, KeepsTheBlocksUsedMostRecentlyWithinItsBudget) {
     const HandMadeOutline outline({std::vector<TestPoint>(100, {0.5f, 0.25f, true})});
     BlockFormatter formatter;
-    const GlyphText one = formatter.format(outline.view());
+    GlyphText one;
+    formatter.format(one, outline.view());
     const std::size_t block = one.literal.capacity() + 4 * one.piece_end.capacity() + 4 * one.x.capacity();
     BlockMemo<int> memo(5 * block + 5 * 200);
 

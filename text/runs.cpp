@@ -9,47 +9,6 @@
 #include "text/unicode_scripts.h"
 #include "text/utf8.h"
 
-namespace {
-
-// Whether any of the eight bytes of `word` is `byte`.
-bool holds_byte(uint64_t word, uint8_t byte) {
-    const uint64_t x = word ^ (0x0101010101010101u * byte);
-    return ((x - 0x0101010101010101u) & ~x & 0x8080808080808080u) != 0;
-}
-
-}  // namespace
-
-bool next_line(std::string_view text, std::size_t start, std::size_t& end, std::size_t& next) {
-    if (start > text.size()) return false;
-    for (std::size_t i = start; i < text.size(); ++i) {
-        // Eight bytes at a time past those that cannot begin a break (LF,
-        // CR, and 0xE2, the first byte of U+2028 and U+2029): a text's
-        // lines are long beside its breaks.
-        uint64_t eight;
-        while (text.size() - i >= sizeof eight) {
-            std::memcpy(&eight, text.data() + i, sizeof eight);
-            if (holds_byte(eight, '\n') || holds_byte(eight, '\r') || holds_byte(eight, 0xE2)) break;
-            i += sizeof eight;
-        }
-        if (i == text.size()) break;
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == '\n' || c == '\r') {
-            end = i;
-            next = i + 1 + (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n');
-            return true;
-        }
-        // U+2028 and U+2029: E2 80 A8 and E2 80 A9.
-        if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-            (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
-            end = i;
-            next = i + 3;
-            return true;
-        }
-    }
-    end = text.size();
-    next = text.size() + 1;
-    return true;
-}
 
 namespace {
 

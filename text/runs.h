@@ -1,6 +1,6 @@
-// A text as people have it, cut for shaping: into lines at its line breaks,
-// and each line into runs of one direction and one script, in the order
-// they stand on the line (visual order). Each run is shaped on its own.
+// A line of text cut for shaping: into runs of one direction and one
+// script, in the order they stand on the line (visual order). Each run is
+// shaped on its own. (Lines are cut from the text by text/line_reader.h.)
 #ifndef ZELK_TEXT_RUNS_H
 #define ZELK_TEXT_RUNS_H
 
@@ -9,13 +9,6 @@
 #include <cstddef>
 #include <string_view>
 #include <vector>
-
-// The next line of `text` from byte `start`: its bytes run to `end`, and
-// the next line starts at `next`. Lines end at LF, CR, CRLF, U+2028 (line
-// separator) and U+2029 (paragraph separator); the break belongs to no
-// line. False when `start` is past the end of the text (a text that ends
-// with a break ends with an empty line).
-bool next_line(std::string_view text, std::size_t start, std::size_t& end, std::size_t& next);
 
 // One run of a line: bytes [start, end) of the line, and how it is shaped.
 // An invalid script is left for HarfBuzz to guess.

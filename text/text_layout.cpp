@@ -59,15 +59,26 @@ void TextLayout::find_cluster_ends(std::size_t start, std::size_t end, const Sha
     }
 }
 
-inline const BlockMemo<TextLayout::Nothing>::Entry& TextLayout::block_of(uint32_t glyph, float y) {
-    // A block is the same wherever its glyph stands at the same height:
-    // the memo's key is the two together.
-    const uint64_t key = uint64_t{glyph} << 32 | bits_of(y);
-    BlockMemo<Nothing>::Entry* entry = memo_.find(key);
+std::size_t extra_memory(const TextLayout::Outline& outline) {
+    const BlockTemplate& b = outline.block;
+    return b.literal.capacity() + sizeof(uint32_t) * b.piece_end.capacity() +
+           sizeof(float) * (b.x.capacity() + b.y.capacity());
+}
+
+inline const BlockMemo<TextLayout::Outline>::Entry& TextLayout::block_of(uint32_t glyph, float y) {
+    // A glyph's block is kept whatever the height it stands at: lines and
+    // raised marks change only its y values, which are formatted again in
+    // place from the template kept beside it, without decoding the glyph.
+    BlockMemo<Outline>::Entry* entry = memo_.find(glyph);
     if (entry == nullptr) {
-        entry = &memo_.add(key);
-        if (outlines_.decode(glyph)) memo_.draw(*entry, outlines_.view(), y);
+        entry = &memo_.add(glyph);
+        if (!outlines_.decode(glyph)) return *entry;
+        memo_.make_template(entry->extra.block, outlines_.view());
+    } else if (!entry->drawn || entry->extra.height == bits_of(y)) {
+        return *entry;
     }
+    entry->extra.height = bits_of(y);
+    memo_.draw(*entry, entry->extra.block, y);
     return *entry;
 }
 
@@ -98,7 +109,7 @@ void TextLayout::place_run(std::string_view line, std::size_t start, std::size_t
             y = static_cast<float>(static_cast<double>(y_units) / units + passed * along_y);
             converted_y_units = y_units;
         }
-        const BlockMemo<Nothing>::Entry& entry = block_of(g.glyph, y);
+        const BlockMemo<Outline>::Entry& entry = block_of(g.glyph, y);
         if (entry.drawn) {
             const std::size_t begin = std::min<std::size_t>(std::max<std::size_t>(g.cluster, start), end);
             scene_.place(label_of(line, begin, next_start_[begin - start], cut_), entry.block, x);

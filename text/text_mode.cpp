@@ -7,6 +7,7 @@
 #include "font/macintosh_cmap.h"
 #include "output/scene.h"
 #include "text/harfbuzz.h"
+#include "text/line_reader.h"
 #include "text/outlines.h"
 #include "text/runs.h"
 #include "text/text_layout.h"
@@ -82,18 +83,28 @@ TextModeEnd run_text_mode(FontEntry* font, const TextModeRequest& request, std::
     const bool vertical = HB_DIRECTION_IS_VERTICAL(given.direction);
 
     TextOutlines outlines(font, harfbuzz, source);
-    Scene scene(font->path, count_code_points(request.text) > 1);
+    LineReader& lines = *request.lines;
+    Scene scene(font->path, lines.more_than_one_character());
     TextLayout layout(scene, font, outlines, vertical, given.direction == HB_DIRECTION_BTT, request.char_offset,
                       line_advance(harfbuzz, vertical ? HB_DIRECTION_TTB : HB_DIRECTION_LTR, font->unitsPerEm));
     RunSplitter splitter;
     std::vector<TextRun> runs;
     ShapedText glyphs;
-    std::size_t end;
-    std::size_t next;
     std::size_t line_number = 0;
-    for (std::size_t start = 0; next_line(request.text, start, end, next); start = next) {
+    std::size_t longest = 0;
+    std::string_view line;
+    for (;;) {
+        switch (lines.next(line)) {
+            case LineReader::Read::kLine: break;
+            case LineReader::Read::kEnd: scene.finish(); return TextModeEnd::kWritten;
+            case LineReader::Read::kNotUtf8: return TextModeEnd::kNotUtf8;
+            case LineReader::Read::kUnreadable: return TextModeEnd::kUnreadableText;
+        }
         ++line_number;
-        const std::string_view line = request.text.substr(start, end - start);
+        if (line.size() > longest) {
+            longest = line.size();
+            if (request.long_line != nullptr) request.long_line(longest);
+        }
         if (vertical) {
             // The direction of the whole line, as the command line sets it.
             runs.assign(1, {0, line.size(), given.direction, HB_SCRIPT_INVALID});
@@ -117,6 +128,4 @@ TextModeEnd run_text_mode(FontEntry* font, const TextModeRequest& request, std::
         }
         layout.next_line();
     }
-    scene.finish();
-    return TextModeEnd::kWritten;
 }

@@ -11,6 +11,7 @@
 
 #include "font/byte_reader.h"
 
+class LineReader;
 struct FontEntry;
 
 struct TextModeRequest {
@@ -25,8 +26,11 @@ struct TextModeRequest {
     std::string direction;        // ltr, rtl, ttb, btt: each line one run; empty: from the text
     std::string script;           // an ISO 15924 code; empty: from the text
     std::string language;         // a BCP 47 tag; empty: HarfBuzz's default
-    std::string_view text;        // UTF-8, checked; lines end at its line breaks
+    LineReader* lines = nullptr;  // the text, line after line as it comes
     float char_offset = 0.0f;
+    // Told of each line longer than any before it (its length in bytes),
+    // before it is shaped; may be null.
+    void (*long_line)(std::size_t bytes) = nullptr;
 };
 
 enum class TextModeEnd {
@@ -36,9 +40,13 @@ enum class TextModeEnd {
     kNoOutlines,      // the face has no glyf, CFF or CFF2 table: nothing written
     kOutOfMemory,     // shaping ran out of memory
     kPastTheShapersLimit,  // a line grew past the glyphs HarfBuzz shapes; `error` says which
+    // The text stopped being readable or UTF-8 at a line read as the run
+    // went (the lines before it are written); the reader says where or why.
+    kUnreadableText,
+    kNotUtf8,
 };
 
-// Writes the scene text of `request` in `font` (the reader's entry for the
+// Writes the scene text of `request` in `font`, line after line, (the reader's entry for the
 // same file and face), or says why it wrote nothing.
 TextModeEnd run_text_mode(FontEntry* font, const TextModeRequest& request, std::string& error);
 
