@@ -1,5 +1,7 @@
 #include "output/glyph_writer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -33,22 +35,57 @@ char* write_glyph_text_at(char* out, const GlyphText& text, float x_offset) {
     const std::size_t points = text.x.size();
     Fixed6Writer number;
     uint32_t piece_start = 0;
-    for (std::size_t j = 0; j < points; ++j) {
-        const uint32_t piece_end = piece_ends[j];
-        const std::size_t n = piece_end - piece_start;
-        // The usual piece (the y, the flag and the separators of the point
-        // before) is copied in one fixed-size move.
-        if (n <= kShortPiece) {
+    // The usual block: short pieces and x values far below 2^32 (2^31
+    // leaves room for the sum's rounding), written by a loop without a
+    // call or a branch on the piece, which keeps its values in registers.
+    // Each piece (the y, the flag and the separators of the point before)
+    // is copied in one fixed-size move.
+    if (text.short_pieces && std::fabs(x_offset) + text.x_bound < 2147483648.0f) {
+        for (std::size_t j = 0; j < points; ++j) {
+            const uint32_t piece_end = piece_ends[j];
             std::memcpy(out, literal + piece_start, kShortPiece);
-        } else {
-            std::memcpy(out, literal + piece_start, n);
+            out = number.write_small(out + (piece_end - piece_start), x[j] + x_offset);
+            piece_start = piece_end;
         }
-        out = number.write(out + n, x[j] + x_offset);
-        piece_start = piece_end;
+    } else {
+        for (std::size_t j = 0; j < points; ++j) {
+            const uint32_t piece_end = piece_ends[j];
+            const std::size_t n = piece_end - piece_start;
+            if (n <= kShortPiece) {
+                std::memcpy(out, literal + piece_start, kShortPiece);
+            } else {
+                std::memcpy(out, literal + piece_start, n);
+            }
+            out = number.write(out + n, x[j] + x_offset);
+            piece_start = piece_end;
+        }
     }
     const std::size_t n = piece_ends[points] - piece_start;
     std::memcpy(out, literal + piece_start, n);
     return out + n;
+}
+
+// The facts of a block formatted from `x` that let it take the shortest
+// loop.
+float x_bound_of(const std::vector<float>& x) {
+    float bound = 0.0f;
+    for (float v : x) {
+        // A NaN takes the general loop, as an infinity does.
+        bound = std::isnan(v) ? INFINITY : std::max(bound, std::fabs(v));
+        if (std::isinf(bound)) break;
+    }
+    return bound;
+}
+
+void measure(GlyphText& text) {
+    text.x_bound = x_bound_of(text.x);
+    bool short_pieces = true;
+    uint32_t start = 0;
+    for (std::size_t j = 0; j + 1 < text.piece_end.size(); ++j) {
+        short_pieces = short_pieces && text.piece_end[j] - start <= kShortPiece;
+        start = text.piece_end[j];
+    }
+    text.short_pieces = short_pieces;
 }
 
 }  // namespace
@@ -134,6 +171,7 @@ void BlockFormatter::format(GlyphText& text, const OutlineView& outline, bool mo
     });
     *piece_end = static_cast<uint32_t>(p - start);
     finish(text, start, p, points);
+    measure(text);
 }
 
 void BlockFormatter::finish(GlyphText& text, const char* start, char* end, std::size_t points) {
@@ -160,11 +198,15 @@ void BlockFormatter::make_template(BlockTemplate& block, const OutlineView& outl
     std::memset(p, 0, kShortPiece);
     block.literal.assign(start, static_cast<std::size_t>(p - start) + kShortPiece);
     block.most = static_cast<std::size_t>(p - start) + kShortPiece + points * kMaxFixed6Length + kFixed6Slack;
+    block.x_bound = x_bound_of(block.x);
 }
 
 void BlockFormatter::format(GlyphText& text, const BlockTemplate& block, float y_offset) {
     const std::size_t points = block.x.size();
-    char* const start = scratch(block.most);
+    // Formatted straight into the block's own literal, which keeps its
+    // memory from height to height.
+    if (text.literal.size() < block.most) text.literal.resize(block.most);
+    char* const start = &text.literal[0];
     text.piece_end.resize(points + 1);
     if (text.x.size() != points) text.x = block.x;
     const char* literal = block.literal.data();
@@ -174,6 +216,10 @@ void BlockFormatter::format(GlyphText& text, const BlockTemplate& block, float y
     Fixed6Writer y_text;
     char* p = start;
     uint32_t piece_start = 0;
+    // The pieces of the block written (between its x values) are measured
+    // on the way, for write_block's shortest loop.
+    uint32_t written_start = 0;
+    uint32_t longest = 0;
     for (std::size_t j = 0; j < points; ++j) {
         // A piece runs from the flag of the point before to the ", " after
         // this point's x: mostly short, copied in one fixed-size move.
@@ -184,7 +230,10 @@ void BlockFormatter::format(GlyphText& text, const BlockTemplate& block, float y
             std::memcpy(p, literal + piece_start, n);
         }
         p += n;
-        piece_end[j] = static_cast<uint32_t>(p - 2 - start);
+        const auto written_end = static_cast<uint32_t>(p - 2 - start);
+        piece_end[j] = written_end;
+        longest = std::max(longest, written_end - written_start);
+        written_start = written_end;
         p = y_text.write(p, y[j] + y_offset);
         piece_start = ends[j];
     }
@@ -192,8 +241,13 @@ void BlockFormatter::format(GlyphText& text, const BlockTemplate& block, float y
     std::memcpy(p, literal + piece_start, n);
     p += n;
     piece_end[points] = static_cast<uint32_t>(p - start);
-    finish(text, start, p, points);
+    // Room behind the last piece for a fixed-size copy to read.
+    std::memset(p, 0, kShortPiece);
+    text.most = static_cast<std::size_t>(p - start) + kShortPiece + points * kMaxFixed6Length + kFixed6Slack;
+    text.x_bound = block.x_bound;
+    text.short_pieces = longest <= kShortPiece;
 }
+
 
 void write_block(std::string_view label, const GlyphText& text, float x_offset) {
     const std::size_t head = kBlockStartSize + label.size();

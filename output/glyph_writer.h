@@ -26,6 +26,10 @@ struct GlyphText {
     std::vector<uint32_t> piece_end; // where piece i ends in `literal`; one more piece than x values
     std::vector<float> x;            // em units, before the offset
     std::size_t most = 0;            // the most bytes the block can take with any offset
+    // What lets a block be written by the shortest loop: its largest |x|,
+    // and whether every piece but the last is at most kShortPiece long.
+    float x_bound = 0.0f;
+    bool short_pieces = false;
 };
 
 // A block with holes for its y values as well as its x values, for a glyph
@@ -37,6 +41,7 @@ struct BlockTemplate {
     std::vector<float> x;             // em units
     std::vector<float> y;             // em units, before the offset
     std::size_t most = 0;             // the most bytes a block formatted from it can take
+    float x_bound = 0.0f;             // its largest |x|
 };
 
 // Formats blocks; keeps one scratch buffer from block to block, as fresh

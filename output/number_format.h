@@ -146,23 +146,37 @@ public:
     // beyond it, which the caller's room must hold.
     char* write(char* out, float value) {
         using namespace number_format_detail;
-        Fixed6Parts parts;
-        if (!split_fixed6(value, parts)) return through_printf(out, value);
-        if (std::signbit(value)) *out++ = '-';
-        Whole& slot = slots_[parts.whole & 1];
-        if (__builtin_expect(slot.value != parts.whole, 0)) {
-            slot.value = parts.whole;
-            char* end = whole_digits(slot.text, parts.whole);
+        if (__builtin_expect(!(std::fabs(value) < kSmall), 0)) return through_printf(out, value);
+        return write_small(out, value);
+    }
+
+    // The same for a value known to be below 2^32 in magnitude: no call to
+    // printf on the way, so that a loop of them keeps its values in
+    // registers.
+    char* write_small(char* out, float value) {
+        using namespace number_format_detail;
+        const uint64_t rounded = round_to_whole(std::fabs(static_cast<double>(value)) * 1e6);
+        const uint64_t whole = rounded / kMillion;
+        const auto millionths = static_cast<uint32_t>(rounded - whole * kMillion);
+        *out = '-';
+        out += std::signbit(value) ? 1 : 0;
+        Whole& slot = slots_[whole & 1];
+        if (__builtin_expect(slot.value != whole, 0)) {
+            slot.value = whole;
+            char* end = whole_digits(slot.text, static_cast<uint32_t>(whole));
             *end++ = '.';
             slot.length = static_cast<uint32_t>(end - slot.text);
         }
         std::memcpy(out, slot.text, sizeof slot.text);
         out += slot.length;
-        const uint32_t high = parts.millionths / 1000;
+        const uint32_t high = millionths / 1000;
         std::memcpy(out, kTriples.text[high], 4);
-        std::memcpy(out + 3, kTriples.text[parts.millionths - high * 1000], 4);
+        std::memcpy(out + 3, kTriples.text[millionths - high * 1000], 4);
         return out + 6;
     }
+
+    // Magnitudes below this go without printf (2^32: split_fixed6's bound).
+    static constexpr float kSmall = 4294967296.0f;
 
 private:
     struct Whole {

@@ -92,6 +92,15 @@ void RunSplitter::resolve_levels(uint32_t highest, hb_direction_t paragraph) {
     }
 }
 
+RunSplitter::RunSplitter() {
+    // ASCII, the most of most lines, asks Unicode's tables once.
+    hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+    for (uint32_t c = 0; c < 0x80; ++c) {
+        const hb_script_t script = hb_unicode_script(unicode, c);
+        ascii_[c] = {script, shared(script) || is_mark(hb_unicode_general_category(unicode, c))};
+    }
+}
+
 void RunSplitter::resolve_scripts() {
     const std::size_t n = code_points_.size();
     hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
@@ -101,10 +110,11 @@ void RunSplitter::resolve_scripts() {
     std::size_t unresolved = 0;  // code points at the start still without a script
     for (std::size_t k = 0; k < n; ++k) {
         const uint32_t c = code_points_[k];
-        const hb_script_t script = hb_unicode_script(unicode, c);
+        const hb_script_t script = c < 0x80 ? ascii_[c].script : hb_unicode_script(unicode, c);
         // A combining mark never starts a run, whatever its script: it
         // stays with its base. So do characters shared by all scripts.
-        if (shared(script) || is_mark(hb_unicode_general_category(unicode, c))) {
+        if (c < 0x80 ? ascii_[c].with_neighbours
+                     : shared(script) || is_mark(hb_unicode_general_category(unicode, c))) {
             scripts_[k] = last;
             if (last == HB_SCRIPT_INVALID) unresolved = k + 1;
             // A closing bracket takes its opening bracket's script, so that

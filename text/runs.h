@@ -39,6 +39,8 @@ void cut_long_mark_sequences(std::string_view line, std::vector<TextRun>& runs);
 // one of them.
 class RunSplitter {
 public:
+    RunSplitter();
+
     // The runs of `line` (well-formed UTF-8) in visual order, in a
     // paragraph of direction `paragraph` (HB_DIRECTION_LTR or
     // HB_DIRECTION_RTL), or, when it is invalid, of the direction of the
@@ -75,6 +77,13 @@ private:
         std::size_t at;
     };
     std::vector<OpenBracket> open_brackets_;
+    // Each ASCII character's script, and whether it goes with its
+    // neighbours' (shared by scripts, or a mark).
+    struct AsciiScript {
+        hb_script_t script;
+        bool with_neighbours;
+    };
+    AsciiScript ascii_[0x80];
 };
 
 #endif
