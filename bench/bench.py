@@ -17,7 +17,13 @@ time          Builds the peers (bench/ft_extract.c against libfreetype-dev,
 text          Text mode against HarfBuzz's own hb-shape on the same font and
               text, side by side in each round (hyperfine, 5 runs each): T1,
               one character of the CJK collection NotoSansCJK-Regular.ttc
-              (face 0), in time and in peak memory; T2, W2's 100,000 letters.
+              (face 0), in time and in peak memory; T2, W2's 100,000 letters;
+              and real text in lines, read with --text-file (hb-shape's
+              --text-file): T3, the GNU GPL 3 (common-licenses/GPL-3) 30
+              times over, 1 MB in 20,220 lines; T4, W2's letters in lines of
+              some 80 characters with a Hebrew word each, 1 MB. T3 and T4 are
+              also run ten times over (10 MB, one run each), where the goal is
+              the peak memory: within twice hb-shape's, as at 1 MB.
 scaling       W2's letters 1, 10 and 100 times over (100 kB to 10 MB), read
               with --text-file, in the default mode and in text mode, as one
               line and in lines of some 80 characters with a Hebrew word
@@ -69,9 +75,34 @@ TEXT_MODE_GOAL = 2.0       # ... at most twice the default mode's time
 NOTO_CJK = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"
 # name, font, text; zelk --text / hb-shape in time (median of the rounds'
 # ratios), and in peak memory where given.
+GPL3 = "/usr/share/common-licenses/GPL-3"
+
+
+def lines_of_80(times):
+    """W2's letters in lines of some 80 characters, a Hebrew word in each."""
+    w2 = WORKLOADS[1][2].decode()
+    line = (LETTERS * 2)[:70] + " \u05e9\u05dc\u05d5\u05dd abc"
+    return ("\n".join([line] * (len(w2) // len(line))) + "\n").encode() * times
+
+
+def gpl3(times):
+    with open(GPL3, "rb") as f:
+        return f.read() * times
+
+
 TEXT_WORKLOADS = [
     ("T1", NOTO_CJK, "\u4e2d".encode(), 1.2, 2.0),
     ("T2", DEJAVU, WORKLOADS[1][2], 1.0, None),
+]
+# name, font, text, time goal, memory goal; read with --text-file. The
+# ten-times texts are run once per round's end, for their memory.
+TEXT_FILE_WORKLOADS = [
+    ("T3", DEJAVU, lambda: gpl3(30), 1.0, 2.0),
+    ("T4", DEJAVU, lambda: lines_of_80(10), 1.0, 2.0),
+]
+TEN_TIMES = [
+    ("T3 10 MB", DEJAVU, lambda: gpl3(300), None, 2.0),
+    ("T4 10 MB", DEJAVU, lambda: lines_of_80(100), None, 2.0),
 ]
 
 # The instruction counts zelk had before its reader was rebuilt: none may rise.
@@ -217,51 +248,70 @@ def peak_kb(argv):
 def text_mode(zelk, rounds):
     if not shutil.which("hyperfine") or not shutil.which("hb-shape") or not os.path.exists("/usr/bin/time"):
         fail("hyperfine, hb-shape (libharfbuzz-bin) and GNU time (time) are needed")
-    if not os.path.exists(NOTO_CJK):
-        fail("missing %s (fonts-noto-cjk)" % NOTO_CJK)
+    for path in (NOTO_CJK, GPL3):
+        if not os.path.exists(path):
+            fail("missing %s (fonts-noto-cjk, base-files)" % path)
+    hb_shape = shutil.which("hb-shape")
     work = tempfile.mkdtemp(prefix="zelk-bench-")
     try:
         tools = build_peers(work)
-        ratios = {name: [] for name, *_ in TEXT_WORKLOADS}
-        ms = {name: ([], []) for name, *_ in TEXT_WORKLOADS}
-        memory = {}
+        # Each workload's two commands, and the two as GNU time runs them.
+        commands = {}
         for name, font, text, _, _ in TEXT_WORKLOADS:
             path = os.path.join(work, name + ".text")
             with open(path, "wb") as f:
                 f.write(text)
-            memory[name] = (peak_kb([zelk, "--text", font, text.decode()]),
-                            peak_kb([shutil.which("hb-shape"), "--text-file=" + path, font]))
+            commands[name] = ([zelk, "--text", font, "@" + path], [hb_shape, "--text-file=" + path, font],
+                              [zelk, "--text", font, text.decode()])
+        for name, font, make_text, _, _ in TEXT_FILE_WORKLOADS + TEN_TIMES:
+            path = os.path.join(work, name.replace(" ", "_") + ".text")
+            with open(path, "wb") as f:
+                f.write(make_text())
+            ours = [zelk, "--text", "--text-file", path, font]
+            commands[name] = (ours, [hb_shape, "--text-file=" + path, font], ours)
+        timed = TEXT_WORKLOADS + TEXT_FILE_WORKLOADS
+        memory = {}
+        for name, *_ in timed + TEN_TIMES:
+            memory[name] = (peak_kb(commands[name][2]), peak_kb(commands[name][1]))
+        ratios = {name: [] for name, *_ in timed + TEN_TIMES}
+        ms = {name: ([], []) for name, *_ in timed + TEN_TIMES}
+
+        def run(name, runs, warmup):
+            out = os.path.join(work, "round.json")
+            subprocess.run(["hyperfine", "--shell=" + tools["argv_shell"], "--runs", str(runs),
+                            "--warmup", str(warmup), "--style", "none", "--export-json", out,
+                            " ".join(commands[name][0]), " ".join(commands[name][1])],
+                           check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            with open(out) as f:
+                ours, theirs = (statistics.mean(result["times"]) for result in json.load(f)["results"])
+            ratios[name].append(ours / theirs)
+            ms[name][0].append(ours * 1000)
+            ms[name][1].append(theirs * 1000)
+
         for r in range(rounds):
-            for name, font, text, _, _ in TEXT_WORKLOADS:
-                path = os.path.join(work, name + ".text")
-                out = os.path.join(work, "round.json")
-                subprocess.run(["hyperfine", "--shell=" + tools["argv_shell"], "--runs", "5",
-                                "--warmup", "3" if r == 0 else "0", "--style", "none", "--export-json", out,
-                                " ".join([zelk, "--text", font, "@" + path]),
-                                " ".join([shutil.which("hb-shape"), "--text-file=" + path, font])],
-                               check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-                with open(out) as f:
-                    ours, theirs = (statistics.mean(result["times"]) for result in json.load(f)["results"])
-                ratios[name].append(ours / theirs)
-                ms[name][0].append(ours * 1000)
-                ms[name][1].append(theirs * 1000)
+            for name, *_ in timed:
+                run(name, 5 if name in ("T1", "T2") else 2, 3 if r == 0 else 0)
             print("round %d of %d done" % (r + 1, rounds), file=sys.stderr)
+        for name, *_ in TEN_TIMES:
+            run(name, 1, 0)
         print()
         print("| workload | zelk --text ms | hb-shape ms | time ratio | goal | zelk --text kB | hb-shape kB "
               "| memory ratio | goal | met |")
         print("|---|---|---|---|---|---|---|---|---|---|")
         all_met = True
-        for name, font, text, time_goal, memory_goal in TEXT_WORKLOADS:
+        for name, font, text, time_goal, memory_goal in timed + TEN_TIMES:
             ratio = statistics.median(ratios[name])
             ours_kb, theirs_kb = memory[name]
-            met = ratio <= time_goal and (memory_goal is None or ours_kb / theirs_kb <= memory_goal)
+            met = (time_goal is None or ratio <= time_goal) and \
+                (memory_goal is None or ours_kb / theirs_kb <= memory_goal)
             all_met = all_met and met
-            print("| %s | %.2f | %.2f | %.3f | <= %.1f | %d | %d | %.2f | %s | %s |" % (
-                name, statistics.median(ms[name][0]), statistics.median(ms[name][1]), ratio, time_goal,
-                ours_kb, theirs_kb, ours_kb / theirs_kb, "<= %.1f" % memory_goal if memory_goal else "",
-                "yes" if met else "NO"))
+            print("| %s | %.2f | %.2f | %.3f | %s | %d | %d | %.2f | %s | %s |" % (
+                name, statistics.median(ms[name][0]), statistics.median(ms[name][1]), ratio,
+                "<= %.1f" % time_goal if time_goal else "", ours_kb, theirs_kb, ours_kb / theirs_kb,
+                "<= %.1f" % memory_goal if memory_goal else "", "yes" if met else "NO"))
         print()
-        print("medians of %d rounds; ratios are medians of the per-round ratios" % rounds)
+        print("medians of %d rounds (the 10 MB texts: one run); ratios are medians of the per-round ratios"
+              % rounds)
         sys.exit(0 if all_met else 1)
     finally:
         shutil.rmtree(work)

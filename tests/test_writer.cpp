@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -119,6 +121,40 @@ TEST(Writer, OffsetsAreAddedInSinglePrecision) {
               "object { // Char: 'x'\n   glyph 1\n"
               "      contour 2, <0.100000, 12.400001, 0>, <-0.500000, 12.300000, 0>\n"
               "   }\n");
+}
+
+// A block formatted again at another height from its template, and written
+// at any x offset, prints what printf prints for every sum: small offsets
+// (the loop without calls), offsets past 2^31 and 2^32 (printf's own
+// path), huge heights whose texts make pieces too long for one move, the
+// sign of zero, and an infinity.
+TEST(Writer, ATemplateFormatsEveryHeightAndOffsetAsPrintf) {
+    const std::vector<TestPoint> points = {{0.1f, 0.1f, true},   {-0.5f, -0.0f, false}, {0.0f, 0.0f, true},
+                                           {1.75f, 1e-7f, true}, {3.0f, -2.5f, false},  {0.2f, 0.3f, true},
+                                           {7.0f, 7.0f, true}};
+    HandMadeOutline outline({points});
+    BlockFormatter formatter;
+    BlockTemplate block;
+    formatter.make_template(block, outline.view());
+    GlyphText text;
+    for (const float height : {0.0f, -0.0f, -1.1640625f, 12.3f, 3e9f, -1e20f, 0.0f}) {
+        formatter.format(text, block, height);  // the same text, its memory reused
+        for (const float x_offset : {0.0f, 0.25f, -7.5f, 3e9f, -5e9f, 1e30f, INFINITY}) {
+            std::string expected = "object { // Char: 'g'\n   glyph 1\n      contour 7, ";
+            for (std::size_t i = 0; i < points.size(); ++i) {
+                char point[256];
+                std::snprintf(point, sizeof point, "<%f, %f, %d>%s", static_cast<double>(points[i].x + x_offset),
+                              static_cast<double>(points[i].y + height), points[i].on_curve ? 0 : 1,
+                              i + 1 == points.size() ? "\n" : i == 5 ? ", \n" : ", ");
+                expected += point;
+            }
+            expected += "   }\n";
+            testing::internal::CaptureStdout();
+            write_block("g", text, x_offset);
+            standard_output::flush();
+            EXPECT_EQ(testing::internal::GetCapturedStdout(), expected) << height << " " << x_offset;
+        }
+    }
 }
 
 TEST(Writer, TheLabelIsPrintedRaw) {
