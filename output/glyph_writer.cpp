@@ -35,13 +35,25 @@ char* write_glyph_text_at(char* out, const GlyphText& text, float x_offset) {
     const std::size_t points = text.x.size();
     Fixed6Writer number;
     uint32_t piece_start = 0;
-    // The usual block: short pieces and x values far below 2^32 (2^31
-    // leaves room for the sum's rounding), written by a loop without a
-    // call or a branch on the piece, which keeps its values in registers.
-    // Each piece (the y, the flag and the separators of the point before)
-    // is copied in one fixed-size move.
-    if (text.short_pieces && std::fabs(x_offset) + text.x_bound < 2147483648.0f) {
-        for (std::size_t j = 0; j < points; ++j) {
+    // The usual block: short pieces and x values far below 2^32, written
+    // by a loop without a call or a branch on the piece, which keeps its
+    // values in registers; the numbers are split four at a time. Each
+    // piece (the y, the flag and the separators of the point before) is
+    // copied in one fixed-size move.
+    if (text.short_pieces && std::fabs(x_offset) + text.x_bound < Fixed6Quad::kBound) {
+        std::size_t j = 0;
+        Fixed6Quad quad;
+        for (; j + 4 <= points; j += 4) {
+            quad.split(x + j, x_offset);
+            for (std::size_t k = 0; k < 4; ++k) {
+                const uint32_t piece_end = piece_ends[j + k];
+                std::memcpy(out, literal + piece_start, kShortPiece);
+                out = number.write_parts(out + (piece_end - piece_start), quad.whole[k], quad.millionths[k],
+                                         (quad.negative >> k) & 1);
+                piece_start = piece_end;
+            }
+        }
+        for (; j < points; ++j) {
             const uint32_t piece_end = piece_ends[j];
             std::memcpy(out, literal + piece_start, kShortPiece);
             out = number.write_small(out + (piece_end - piece_start), x[j] + x_offset);
@@ -67,7 +79,7 @@ char* write_glyph_text_at(char* out, const GlyphText& text, float x_offset) {
 
 // The facts of a block formatted from `x` that let it take the shortest
 // loop.
-float x_bound_of(const std::vector<float>& x) {
+float bound_of(const std::vector<float>& x) {
     float bound = 0.0f;
     for (float v : x) {
         // A NaN takes the general loop, as an infinity does.
@@ -78,7 +90,7 @@ float x_bound_of(const std::vector<float>& x) {
 }
 
 void measure(GlyphText& text) {
-    text.x_bound = x_bound_of(text.x);
+    text.x_bound = bound_of(text.x);
     bool short_pieces = true;
     uint32_t start = 0;
     for (std::size_t j = 0; j + 1 < text.piece_end.size(); ++j) {
@@ -198,7 +210,8 @@ void BlockFormatter::make_template(BlockTemplate& block, const OutlineView& outl
     std::memset(p, 0, kShortPiece);
     block.literal.assign(start, static_cast<std::size_t>(p - start) + kShortPiece);
     block.most = static_cast<std::size_t>(p - start) + kShortPiece + points * kMaxFixed6Length + kFixed6Slack;
-    block.x_bound = x_bound_of(block.x);
+    block.x_bound = bound_of(block.x);
+    block.y_bound = bound_of(block.y);
 }
 
 void BlockFormatter::format(GlyphText& text, const BlockTemplate& block, float y_offset) {
@@ -220,9 +233,10 @@ void BlockFormatter::format(GlyphText& text, const BlockTemplate& block, float y
     // on the way, for write_block's shortest loop.
     uint32_t written_start = 0;
     uint32_t longest = 0;
-    for (std::size_t j = 0; j < points; ++j) {
-        // A piece runs from the flag of the point before to the ", " after
-        // this point's x: mostly short, copied in one fixed-size move.
+    // A piece runs from the flag of the point before to the ", " after
+    // this point's x: mostly short, copied in one fixed-size move. The y
+    // values are split four at a time where they are far below 2^32.
+    const auto piece = [&](std::size_t j) {
         const std::size_t n = ends[j] - piece_start;
         if (n <= kShortPiece) {
             std::memcpy(p, literal + piece_start, kShortPiece);
@@ -234,8 +248,22 @@ void BlockFormatter::format(GlyphText& text, const BlockTemplate& block, float y
         piece_end[j] = written_end;
         longest = std::max(longest, written_end - written_start);
         written_start = written_end;
-        p = y_text.write(p, y[j] + y_offset);
         piece_start = ends[j];
+    };
+    std::size_t j = 0;
+    if (std::fabs(y_offset) + block.y_bound < Fixed6Quad::kBound) {
+        Fixed6Quad quad;
+        for (; j + 4 <= points; j += 4) {
+            quad.split(y + j, y_offset);
+            for (std::size_t k = 0; k < 4; ++k) {
+                piece(j + k);
+                p = y_text.write_parts(p, quad.whole[k], quad.millionths[k], (quad.negative >> k) & 1);
+            }
+        }
+    }
+    for (; j < points; ++j) {
+        piece(j);
+        p = y_text.write(p, y[j] + y_offset);
     }
     const std::size_t n = ends[points] - piece_start;
     std::memcpy(p, literal + piece_start, n);

@@ -41,7 +41,8 @@ struct BlockTemplate {
     std::vector<float> x;             // em units
     std::vector<float> y;             // em units, before the offset
     std::size_t most = 0;             // the most bytes a block formatted from it can take
-    float x_bound = 0.0f;             // its largest |x|
+    float x_bound = 0.0f;             // its largest |x| (infinite when one is not a number)
+    float y_bound = 0.0f;             // its largest |y|, alike
 };
 
 // Formats blocks; keeps one scratch buffer from block to block, as fresh

@@ -157,13 +157,20 @@ public:
         using namespace number_format_detail;
         const uint64_t rounded = round_to_whole(std::fabs(static_cast<double>(value)) * 1e6);
         const uint64_t whole = rounded / kMillion;
-        const auto millionths = static_cast<uint32_t>(rounded - whole * kMillion);
+        return write_parts(out, static_cast<uint32_t>(whole), static_cast<uint32_t>(rounded - whole * kMillion),
+                           std::signbit(value));
+    }
+
+    // The text of a value split into its whole part and its millionths
+    // (split_fixed6, or Fixed6Quad), and its sign bit.
+    char* write_parts(char* out, uint32_t whole, uint32_t millionths, bool negative) {
+        using namespace number_format_detail;
         *out = '-';
-        out += std::signbit(value) ? 1 : 0;
+        out += negative ? 1 : 0;
         Whole& slot = slots_[whole & 1];
         if (__builtin_expect(slot.value != whole, 0)) {
             slot.value = whole;
-            char* end = whole_digits(slot.text, static_cast<uint32_t>(whole));
+            char* end = whole_digits(slot.text, whole);
             *end++ = '.';
             slot.length = static_cast<uint32_t>(end - slot.text);
         }
@@ -185,6 +192,49 @@ private:
         char text[kFixed6Slack] = {};   // at most ten digits and the point
     };
     Whole slots_[2];
+};
+
+// Four sums value[i] + offset split at once, as split_fixed6 splits each,
+// where every |value[i]| + |offset| is below 2^30: the whole part by
+// truncation, the rest (exact in single precision) times 10^6 rounded in
+// double precision, ties to even as printf rounds (the whole part's
+// millionths are even, so the ties fall alike), a rest that rounds up to a
+// whole carried over.
+struct Fixed6Quad {
+    uint32_t whole[4];
+    uint32_t millionths[4];
+    unsigned negative;  // bit i: value[i] + offset has its sign bit set
+
+    static constexpr float kBound = 1073741824.0f;  // 2^30
+
+    void split(const float* value, float offset) {
+#if defined(__SSE2__)
+        const __m128 v = _mm_add_ps(_mm_loadu_ps(value), _mm_set1_ps(offset));
+        negative = static_cast<unsigned>(_mm_movemask_ps(v));
+        const __m128 a = _mm_andnot_ps(_mm_set1_ps(-0.0f), v);
+        __m128i w = _mm_cvttps_epi32(a);
+        const __m128 rest = _mm_sub_ps(a, _mm_cvtepi32_ps(w));
+        const __m128d million = _mm_set1_pd(1e6);
+        const __m128i low = _mm_cvtpd_epi32(_mm_mul_pd(_mm_cvtps_pd(rest), million));
+        const __m128i high = _mm_cvtpd_epi32(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(rest, rest)), million));
+        __m128i m = _mm_unpacklo_epi64(low, high);
+        const __m128i carried = _mm_cmpeq_epi32(m, _mm_set1_epi32(1000000));
+        w = _mm_sub_epi32(w, carried);
+        m = _mm_andnot_si128(carried, m);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(whole), w);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(millionths), m);
+#else
+        negative = 0;
+        for (int i = 0; i < 4; ++i) {
+            const float v = value[i] + offset;
+            number_format_detail::Fixed6Parts parts;
+            number_format_detail::split_fixed6(v, parts);
+            whole[i] = parts.whole;
+            millionths[i] = parts.millionths;
+            negative |= (std::signbit(v) ? 1u : 0u) << i;
+        }
+#endif
+    }
 };
 
 // Writes printf("%u", value) at out and returns the end.
