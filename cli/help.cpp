@@ -41,7 +41,7 @@ void print_help() {
         "                   stands one line height below the one before, its runs of\n"
         "                   mixed directions and scripts in visual order\n"
         "  --text-file FILE the string from FILE (\"-\": standard input) instead of the\n"
-        "                   command line; with --text it is UTF-8\n"
+        "                   command line, drawn as it comes; with --text it is UTF-8\n"
         "  --direction DIR  ltr, rtl, ttb or btt: the direction of every line for --text;\n"
         "                   ltr and rtl set the paragraph direction (runs are still\n"
         "                   ordered by the Bidirectional Algorithm), ttb and btt set\n"
