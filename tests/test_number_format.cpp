@@ -1,7 +1,7 @@
 // The scene text's number formatting pinned to printf("%f") itself, on every
 // float of whole binades and on a sweep of all the others, both the one-off
 // formatter and the writer of x coordinates, which keeps the text of recent
-// whole parts.
+// whole parts, and the split of four values at once.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -41,18 +41,36 @@ std::string writer_text(Fixed6Writer& writer, float value) {
     return std::string(text, end);
 }
 
+uint32_t bits_of(float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
 float from_bits(uint32_t bits) {
     float value;
     std::memcpy(&value, &bits, sizeof value);
     return value;
 }
 
+// The last four values split at once, as blocks split their coordinates
+// (an offset of -0 leaves every value as it is, the sign of zero too).
+std::string quad_text(Fixed6Writer& writer, const float* four, int i) {
+    Fixed6Quad quad;
+    quad.split(four, -0.0f);
+    char text[kMaxFixed6Length + kFixed6Slack + 16];
+    char* end = writer.write_parts(text, quad.whole[i], quad.millionths[i], (quad.negative >> i) & 1);
+    return std::string(text, end);
+}
+
 // Compares every float whose bits run from `first` to `last` in `step`s, with
-// both signs, through both formatters; one writer serves the whole sweep, so
-// its remembered whole parts are both hit and replaced. Stops at the first
-// difference.
+// both signs, through both formatters and, below 2^30, four at a time; one
+// writer serves the whole sweep, so its remembered whole parts are both hit
+// and replaced. Stops at the first difference.
 void expect_same_on_bits(uint32_t first, uint32_t last, uint32_t step) {
     Fixed6Writer writer;
+    float four[4];
+    int held = 0;
     for (uint64_t bits = first; bits <= last; bits += step) {
         for (uint32_t sign : {0u, 0x80000000u}) {
             const float value = from_bits(static_cast<uint32_t>(bits) | sign);
@@ -63,6 +81,18 @@ void expect_same_on_bits(uint32_t first, uint32_t last, uint32_t step) {
                 ADD_FAILURE() << "bits 0x" << std::hex << (bits | sign) << ": printf " << expected << ", zelk "
                               << actual << ", writer " << written;
                 return;
+            }
+            if (!(std::fabs(value) < Fixed6Quad::kBound)) continue;
+            four[held++] = value;
+            if (held < 4) continue;
+            held = 0;
+            for (int i = 0; i < 4; ++i) {
+                const std::string split = quad_text(writer, four, i);
+                if (split != printf_text(four[i])) {
+                    ADD_FAILURE() << "bits 0x" << std::hex << bits_of(four[i]) << ": printf " << printf_text(four[i])
+                                  << ", four at a time " << split;
+                    return;
+                }
             }
         }
     }
@@ -76,12 +106,6 @@ void expect_same_on_bits(uint32_t first, uint32_t last, uint32_t step) {
 #else
 #define SKIP_SWEEP_UNDER_SANITIZERS() (void)0
 #endif
-
-uint32_t bits_of(float value) {
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
 
 TEST(NumberFormat, EveryFloatOfTheBinadeAroundTheFirstTies) {
     SKIP_SWEEP_UNDER_SANITIZERS();

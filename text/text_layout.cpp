@@ -59,17 +59,17 @@ void TextLayout::find_cluster_ends(std::size_t start, std::size_t end, const Sha
     }
 }
 
-std::size_t extra_memory(const TextLayout::Outline& outline) {
-    const BlockTemplate& b = outline.block;
+std::size_t extra_memory(const TextLayout::Kept& kept) {
+    const BlockTemplate& b = kept.block;
     return b.literal.capacity() + sizeof(uint32_t) * b.piece_end.capacity() +
            sizeof(float) * (b.x.capacity() + b.y.capacity());
 }
 
-inline const BlockMemo<TextLayout::Outline>::Entry& TextLayout::block_of(uint32_t glyph, float y) {
+inline const BlockMemo<TextLayout::Kept>::Entry& TextLayout::block_of(uint32_t glyph, float y) {
     // A glyph's block is kept whatever the height it stands at: lines and
     // raised marks change only its y values, which are formatted again in
     // place from the template kept beside it, without decoding the glyph.
-    BlockMemo<Outline>::Entry* entry = memo_.find(glyph);
+    BlockMemo<Kept>::Entry* entry = memo_.find(glyph);
     if (entry == nullptr) {
         entry = &memo_.add(glyph);
         if (!outlines_.decode(glyph)) return *entry;
@@ -109,7 +109,7 @@ void TextLayout::place_run(std::string_view line, std::size_t start, std::size_t
             y = static_cast<float>(static_cast<double>(y_units) / units + passed * along_y);
             converted_y_units = y_units;
         }
-        const BlockMemo<Outline>::Entry& entry = block_of(g.glyph, y);
+        const BlockMemo<Kept>::Entry& entry = block_of(g.glyph, y);
         if (entry.drawn) {
             const std::size_t begin = std::min<std::size_t>(std::max<std::size_t>(g.cluster, start), end);
             scene_.place(label_of(line, begin, next_start_[begin - start], cut_), entry.block, x);

@@ -38,7 +38,7 @@ public:
     // What the memo keeps of a glyph beside its block: its template, to
     // format the block's y values again at another height, and the height
     // they are formatted for (the float's bits: -0 prints otherwise than 0).
-    struct Outline {
+    struct Kept {
         BlockTemplate block;
         uint32_t height = 0;
     };
@@ -49,7 +49,7 @@ private:
     // The block of `glyph` standing at height `y`, from the memo (its y
     // values formatted again when it stood at another height), or decoded,
     // formatted and kept there; not drawn when the glyph has no outline.
-    const BlockMemo<Outline>::Entry& block_of(uint32_t glyph, float y);
+    const BlockMemo<Kept>::Entry& block_of(uint32_t glyph, float y);
 
     Scene& scene_;
     TextOutlines& outlines_;
@@ -67,13 +67,13 @@ private:
     int64_t pen_x_ = 0;
     int64_t pen_y_ = 0;
     int64_t clusters_ = 0;
-    BlockMemo<Outline> memo_;
+    BlockMemo<Kept> memo_;
     std::vector<uint32_t> next_start_;
     std::vector<bool> is_start_;
     std::string cut_;  // a label cut short
 };
 
 // What a kept outline holds, for the memo's budget.
-std::size_t extra_memory(const TextLayout::Outline& outline);
+std::size_t extra_memory(const TextLayout::Kept& kept);
 
 #endif
