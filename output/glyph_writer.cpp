@@ -26,40 +26,86 @@ char* put(char* p, const char (&s)[N]) {
     return p + N - 1;
 }
 
-// Writes the block at `out`, which has room for text.most bytes, and
-// returns its end.
-char* write_glyph_text_at(char* out, const GlyphText& text, float x_offset) {
+// The usual block: pieces of at most kCopy bytes and x values far below
+// 2^32, written by a loop without a call or a branch on the piece, which
+// keeps its values in registers; the numbers are split four at a time.
+// Each piece (the y, the flag and the separators of the point before) is
+// copied in one fixed-size move. Returns the end and where the last piece
+// starts.
+template <std::size_t kCopy>
+char* write_short_pieces(char* out, const GlyphText& text, float x_offset, uint32_t& piece_start) {
     const char* literal = text.literal.data();
     const uint32_t* piece_ends = text.piece_end.data();
     const float* x = text.x.data();
     const std::size_t points = text.x.size();
     Fixed6Writer number;
-    uint32_t piece_start = 0;
-    // The usual block: short pieces and x values far below 2^32, written
-    // by a loop without a call or a branch on the piece, which keeps its
-    // values in registers; the numbers are split four at a time. Each
-    // piece (the y, the flag and the separators of the point before) is
-    // copied in one fixed-size move.
-    if (text.short_pieces && std::fabs(x_offset) + text.x_bound < Fixed6Quad::kBound) {
-        std::size_t j = 0;
-        Fixed6Quad quad;
-        for (; j + 4 <= points; j += 4) {
-            quad.split(x + j, x_offset);
-            for (std::size_t k = 0; k < 4; ++k) {
+    // The first piece (the glyph's header) is copied as it is; the loop
+    // then copies an empty one before the first x.
+    if (piece_ends[0] <= kShortPiece) {
+        std::memcpy(out, literal, kShortPiece);
+    } else {
+        std::memcpy(out, literal, piece_ends[0]);
+    }
+    out += piece_ends[0];
+    piece_start = piece_ends[0];
+    std::size_t j = 0;
+    Fixed6Quad quad;
+    for (; j + 4 <= points; j += 4) {
+        quad.split(x + j, x_offset);
+        if (quad.one_whole && (quad.negative == 0 || quad.negative == 0xF)) {
+            // Four points of one sign and one whole part: only their
+            // decimals differ.
+            char whole[kFixed6Slack];
+            const Fixed6Writer::Whole& text_of_whole = number.whole_text(quad.whole[0]);
+            std::memcpy(whole, text_of_whole.text, sizeof whole);
+            const std::size_t sign = quad.negative != 0 ? 1 : 0;
+            const std::size_t length = sign + text_of_whole.length;
+            const auto point = [&](std::size_t k) {
                 const uint32_t piece_end = piece_ends[j + k];
-                std::memcpy(out, literal + piece_start, kShortPiece);
-                out = number.write_parts(out + (piece_end - piece_start), quad.whole[k], quad.millionths[k],
-                                         (quad.negative >> k) & 1);
+                std::memcpy(out, literal + piece_start, kCopy);
+                out += piece_end - piece_start;
+                *out = '-';
+                std::memcpy(out + sign, whole, sizeof whole);
+                out = Fixed6Writer::write_millionths(out + length, quad.millionths[k]);
                 piece_start = piece_end;
-            }
+            };
+            point(0);
+            point(1);
+            point(2);
+            point(3);
+            continue;
         }
-        for (; j < points; ++j) {
-            const uint32_t piece_end = piece_ends[j];
-            std::memcpy(out, literal + piece_start, kShortPiece);
-            out = number.write_small(out + (piece_end - piece_start), x[j] + x_offset);
+        for (std::size_t k = 0; k < 4; ++k) {
+            const uint32_t piece_end = piece_ends[j + k];
+            std::memcpy(out, literal + piece_start, kCopy);
+            out = number.write_parts(out + (piece_end - piece_start), quad.whole[k], quad.millionths[k],
+                                     (quad.negative >> k) & 1);
             piece_start = piece_end;
         }
+    }
+    for (; j < points; ++j) {
+        const uint32_t piece_end = piece_ends[j];
+        std::memcpy(out, literal + piece_start, kCopy);
+        out = number.write_small(out + (piece_end - piece_start), x[j] + x_offset);
+        piece_start = piece_end;
+    }
+    return out;
+}
+
+// Writes the block at `out`, which has room for text.most bytes, and
+// returns its end.
+char* write_glyph_text_at(char* out, const GlyphText& text, float x_offset) {
+    const char* literal = text.literal.data();
+    const uint32_t* piece_ends = text.piece_end.data();
+    const std::size_t points = text.x.size();
+    uint32_t piece_start = 0;
+    if (points > 0 && text.longest_piece <= kShortPiece && std::fabs(x_offset) + text.x_bound < Fixed6Quad::kBound) {
+        // Most blocks' pieces fit in 32 bytes (a y, a flag, the separators).
+        out = text.longest_piece <= 32 ? write_short_pieces<32>(out, text, x_offset, piece_start)
+                                       : write_short_pieces<kShortPiece>(out, text, x_offset, piece_start);
     } else {
+        const float* x = text.x.data();
+        Fixed6Writer number;
         for (std::size_t j = 0; j < points; ++j) {
             const uint32_t piece_end = piece_ends[j];
             const std::size_t n = piece_end - piece_start;
@@ -91,13 +137,13 @@ float bound_of(const std::vector<float>& x) {
 
 void measure(GlyphText& text) {
     text.x_bound = bound_of(text.x);
-    bool short_pieces = true;
-    uint32_t start = 0;
-    for (std::size_t j = 0; j + 1 < text.piece_end.size(); ++j) {
-        short_pieces = short_pieces && text.piece_end[j] - start <= kShortPiece;
-        start = text.piece_end[j];
+    // The pieces between two x values; the first, before any, is copied
+    // as it is.
+    uint32_t longest = 0;
+    for (std::size_t j = 1; j + 1 < text.piece_end.size(); ++j) {
+        longest = std::max(longest, text.piece_end[j] - text.piece_end[j - 1]);
     }
-    text.short_pieces = short_pieces;
+    text.longest_piece = longest;
 }
 
 }  // namespace
@@ -212,42 +258,45 @@ void BlockFormatter::make_template(BlockTemplate& block, const OutlineView& outl
     block.most = static_cast<std::size_t>(p - start) + kShortPiece + points * kMaxFixed6Length + kFixed6Slack;
     block.x_bound = bound_of(block.x);
     block.y_bound = bound_of(block.y);
+    uint32_t longest = 0;
+    for (std::size_t j = 1; j < points; ++j) longest = std::max(longest, block.piece_end[j] - block.piece_end[j - 1]);
+    block.longest_piece = longest;
 }
 
-void BlockFormatter::format(GlyphText& text, const BlockTemplate& block, float y_offset) {
+namespace {
+
+// The text of a block from its template with every y moved by y_offset,
+// written at `start`, and where each piece between its x values ends, in
+// `piece_end`. Returns the end. A template's
+// piece (from the flag of the point before to the ", " after this point's
+// x) is mostly short, copied in one move of kCopy bytes when the template
+// has none longer; the y values are split four at a time where they are
+// far below 2^32.
+template <std::size_t kCopy>
+char* fill_template(char* const start, const BlockTemplate& block, float y_offset, uint32_t* piece_end) {
     const std::size_t points = block.x.size();
-    // Formatted straight into the block's own literal, which keeps its
-    // memory from height to height.
-    if (text.literal.size() < block.most) text.literal.resize(block.most);
-    char* const start = &text.literal[0];
-    text.piece_end.resize(points + 1);
-    if (text.x.size() != points) text.x = block.x;
     const char* literal = block.literal.data();
     const uint32_t* ends = block.piece_end.data();
-    uint32_t* piece_end = text.piece_end.data();
     const float* y = block.y.data();
     Fixed6Writer y_text;
-    char* p = start;
-    uint32_t piece_start = 0;
-    // The pieces of the block written (between its x values) are measured
-    // on the way, for write_block's shortest loop.
-    uint32_t written_start = 0;
-    uint32_t longest = 0;
-    // A piece runs from the flag of the point before to the ", " after
-    // this point's x: mostly short, copied in one fixed-size move. The y
-    // values are split four at a time where they are far below 2^32.
+    // The first piece (the glyph's header) is copied as it is; the loop
+    // then copies an empty one before the first y.
+    if (ends[0] <= kShortPiece) {
+        std::memcpy(start, literal, kShortPiece);
+    } else {
+        std::memcpy(start, literal, ends[0]);
+    }
+    char* p = start + ends[0];
+    uint32_t piece_start = ends[0];
     const auto piece = [&](std::size_t j) {
         const std::size_t n = ends[j] - piece_start;
-        if (n <= kShortPiece) {
-            std::memcpy(p, literal + piece_start, kShortPiece);
+        if (n <= kCopy) {
+            std::memcpy(p, literal + piece_start, kCopy);
         } else {
             std::memcpy(p, literal + piece_start, n);
         }
         p += n;
-        const auto written_end = static_cast<uint32_t>(p - 2 - start);
-        piece_end[j] = written_end;
-        longest = std::max(longest, written_end - written_start);
-        written_start = written_end;
+        piece_end[j] = static_cast<uint32_t>(p - 2 - start);
         piece_start = ends[j];
     };
     std::size_t j = 0;
@@ -255,6 +304,26 @@ void BlockFormatter::format(GlyphText& text, const BlockTemplate& block, float y
         Fixed6Quad quad;
         for (; j + 4 <= points; j += 4) {
             quad.split(y + j, y_offset);
+            if (quad.one_whole && (quad.negative == 0 || quad.negative == 0xF)) {
+                // Four points of one sign and one whole part: only their
+                // decimals differ (a line's glyphs mostly).
+                char whole[kFixed6Slack];
+                const Fixed6Writer::Whole& text_of_whole = y_text.whole_text(quad.whole[0]);
+                std::memcpy(whole, text_of_whole.text, sizeof whole);
+                const std::size_t sign = quad.negative != 0 ? 1 : 0;
+                const std::size_t length = sign + text_of_whole.length;
+                const auto point = [&](std::size_t k) {
+                    piece(j + k);
+                    *p = '-';
+                    std::memcpy(p + sign, whole, sizeof whole);
+                    p = Fixed6Writer::write_millionths(p + length, quad.millionths[k]);
+                };
+                point(0);
+                point(1);
+                point(2);
+                point(3);
+                continue;
+            }
             for (std::size_t k = 0; k < 4; ++k) {
                 piece(j + k);
                 p = y_text.write_parts(p, quad.whole[k], quad.millionths[k], (quad.negative >> k) & 1);
@@ -269,11 +338,37 @@ void BlockFormatter::format(GlyphText& text, const BlockTemplate& block, float y
     std::memcpy(p, literal + piece_start, n);
     p += n;
     piece_end[points] = static_cast<uint32_t>(p - start);
+    return p;
+}
+
+}  // namespace
+
+void BlockFormatter::format(GlyphText& text, const BlockTemplate& block, float y_offset) {
+    const std::size_t points = block.x.size();
+    // Formatted straight into the block's own literal, which keeps its
+    // memory from height to height.
+    if (text.literal.size() < block.most) text.literal.resize(block.most);
+    char* const start = &text.literal[0];
+    text.piece_end.resize(points + 1);
+    if (text.x.size() != points) text.x = block.x;
+    char* const p = block.longest_piece <= 32 && points > 0
+                        ? fill_template<32>(start, block, y_offset, text.piece_end.data())
+                        : fill_template<kShortPiece>(start, block, y_offset, text.piece_end.data());
+    // A piece between two x values is a template's piece with the y before
+    // it: at most the longest piece and the longest y text, for
+    // write_block's shortest loop.
+    const float highest = std::fabs(y_offset) + block.y_bound;
+    uint32_t longest_y = kMaxFixed6Length;
+    if (highest < Fixed6Quad::kBound) {
+        // A sign, the whole part's digits, the point and six decimals.
+        longest_y = 9;
+        for (uint32_t whole = static_cast<uint32_t>(highest) + 1; whole >= 10; whole /= 10) ++longest_y;
+    }
     // Room behind the last piece for a fixed-size copy to read.
     std::memset(p, 0, kShortPiece);
     text.most = static_cast<std::size_t>(p - start) + kShortPiece + points * kMaxFixed6Length + kFixed6Slack;
     text.x_bound = block.x_bound;
-    text.short_pieces = longest <= kShortPiece;
+    text.longest_piece = block.longest_piece + longest_y;
 }
 
 

@@ -26,10 +26,11 @@ struct GlyphText {
     std::vector<uint32_t> piece_end; // where piece i ends in `literal`; one more piece than x values
     std::vector<float> x;            // em units, before the offset
     std::size_t most = 0;            // the most bytes the block can take with any offset
-    // What lets a block be written by the shortest loop: its largest |x|,
-    // and whether every piece but the last is at most kShortPiece long.
+    // What lets a block be written by the shortest loop: its largest |x|
+    // (infinite when one is not a number), and its longest piece between
+    // two x values.
     float x_bound = 0.0f;
-    bool short_pieces = false;
+    uint32_t longest_piece = UINT32_MAX;
 };
 
 // A block with holes for its y values as well as its x values, for a glyph
@@ -43,6 +44,7 @@ struct BlockTemplate {
     std::size_t most = 0;             // the most bytes a block formatted from it can take
     float x_bound = 0.0f;             // its largest |x| (infinite when one is not a number)
     float y_bound = 0.0f;             // its largest |y|, alike
+    uint32_t longest_piece = 0;       // its longest piece between two y values
 };
 
 // Formats blocks; keeps one scratch buffer from block to block, as fresh

@@ -164,18 +164,33 @@ public:
     // The text of a value split into its whole part and its millionths
     // (split_fixed6, or Fixed6Quad), and its sign bit.
     char* write_parts(char* out, uint32_t whole, uint32_t millionths, bool negative) {
-        using namespace number_format_detail;
         *out = '-';
         out += negative ? 1 : 0;
+        const Whole& slot = whole_text(whole);
+        std::memcpy(out, slot.text, sizeof slot.text);
+        return write_millionths(out + slot.length, millionths);
+    }
+
+    // A whole part's text with its point, kept for the values to come.
+    struct Whole {
+        uint64_t value = ~uint64_t{0};  // none yet: above every whole part
+        uint32_t length = 0;            // with the point
+        char text[kFixed6Slack] = {};   // at most ten digits and the point
+    };
+    const Whole& whole_text(uint32_t whole) {
         Whole& slot = slots_[whole & 1];
         if (__builtin_expect(slot.value != whole, 0)) {
             slot.value = whole;
-            char* end = whole_digits(slot.text, whole);
+            char* end = number_format_detail::whole_digits(slot.text, whole);
             *end++ = '.';
             slot.length = static_cast<uint32_t>(end - slot.text);
         }
-        std::memcpy(out, slot.text, sizeof slot.text);
-        out += slot.length;
+        return slot;
+    }
+
+    // The six decimals; may store a byte past them.
+    static char* write_millionths(char* out, uint32_t millionths) {
+        using namespace number_format_detail;
         const uint32_t high = millionths / 1000;
         std::memcpy(out, kTriples.text[high], 4);
         std::memcpy(out + 3, kTriples.text[millionths - high * 1000], 4);
@@ -186,11 +201,6 @@ public:
     static constexpr float kSmall = 4294967296.0f;
 
 private:
-    struct Whole {
-        uint64_t value = ~uint64_t{0};  // none yet: above every whole part
-        uint32_t length = 0;            // with the point
-        char text[kFixed6Slack] = {};   // at most ten digits and the point
-    };
     Whole slots_[2];
 };
 
@@ -204,6 +214,7 @@ struct Fixed6Quad {
     uint32_t whole[4];
     uint32_t millionths[4];
     unsigned negative;  // bit i: value[i] + offset has its sign bit set
+    bool one_whole;     // the four share their whole part (a glyph's points mostly do)
 
     static constexpr float kBound = 1073741824.0f;  // 2^30
 
@@ -221,6 +232,7 @@ struct Fixed6Quad {
         const __m128i carried = _mm_cmpeq_epi32(m, _mm_set1_epi32(1000000));
         w = _mm_sub_epi32(w, carried);
         m = _mm_andnot_si128(carried, m);
+        one_whole = _mm_movemask_epi8(_mm_cmpeq_epi32(w, _mm_shuffle_epi32(w, 0))) == 0xFFFF;
         _mm_storeu_si128(reinterpret_cast<__m128i*>(whole), w);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(millionths), m);
 #else
@@ -233,6 +245,7 @@ struct Fixed6Quad {
             millionths[i] = parts.millionths;
             negative |= (std::signbit(v) ? 1u : 0u) << i;
         }
+        one_whole = whole[1] == whole[0] && whole[2] == whole[0] && whole[3] == whole[0];
 #endif
     }
 };

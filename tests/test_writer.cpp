@@ -125,28 +125,35 @@ TEST(Writer, OffsetsAreAddedInSinglePrecision) {
 
 // A block formatted again at another height from its template, and written
 // at any x offset, prints what printf prints for every sum: small offsets
-// (the loop without calls), offsets past 2^31 and 2^32 (printf's own
-// path), huge heights whose texts make pieces too long for one move, the
-// sign of zero, and an infinity.
+// (the loop without calls), offsets past 2^30 and 2^32 (printf's own
+// path), huge heights whose texts make pieces longer than one move of 32
+// bytes or of 48, the sign of zero, and an infinity.
 TEST(Writer, ATemplateFormatsEveryHeightAndOffsetAsPrintf) {
-    const std::vector<TestPoint> points = {{0.1f, 0.1f, true},   {-0.5f, -0.0f, false}, {0.0f, 0.0f, true},
-                                           {1.75f, 1e-7f, true}, {3.0f, -2.5f, false},  {0.2f, 0.3f, true},
-                                           {7.0f, 7.0f, true}};
-    HandMadeOutline outline({points});
+    // Two contours: the second's header stands in a piece of its own.
+    const std::vector<std::vector<TestPoint>> contours = {
+        {{0.1f, 0.1f, true}, {-0.5f, -0.0f, false}, {0.0f, 0.0f, true}, {1.75f, 1e-7f, true}, {3.0f, -2.5f, false},
+         {0.2f, 0.3f, true}, {7.0f, 7.0f, true}},
+        {{0.5f, -0.25f, true}, {9.75f, 0.125f, false}},
+    };
+    HandMadeOutline outline(contours);
     BlockFormatter formatter;
     BlockTemplate block;
     formatter.make_template(block, outline.view());
     GlyphText text;
-    for (const float height : {0.0f, -0.0f, -1.1640625f, 12.3f, 3e9f, -1e20f, 0.0f}) {
+    for (const float height : {0.0f, -0.0f, -1.1640625f, 12.3f, -9999.5f, 3e9f, -1e20f, 3e38f, 0.0f}) {
         formatter.format(text, block, height);  // the same text, its memory reused
-        for (const float x_offset : {0.0f, 0.25f, -7.5f, 3e9f, -5e9f, 1e30f, INFINITY}) {
-            std::string expected = "object { // Char: 'g'\n   glyph 1\n      contour 7, ";
-            for (std::size_t i = 0; i < points.size(); ++i) {
-                char point[256];
-                std::snprintf(point, sizeof point, "<%f, %f, %d>%s", static_cast<double>(points[i].x + x_offset),
-                              static_cast<double>(points[i].y + height), points[i].on_curve ? 0 : 1,
-                              i + 1 == points.size() ? "\n" : i == 5 ? ", \n" : ", ");
-                expected += point;
+        for (const float x_offset : {0.0f, 0.25f, -7.5f, 123456.75f, 3e9f, -5e9f, 1e30f, INFINITY}) {
+            std::string expected = "object { // Char: 'g'\n   glyph 2\n";
+            for (const std::vector<TestPoint>& points : contours) {
+                expected += "      contour " + std::to_string(points.size()) + ", ";
+                for (std::size_t i = 0; i < points.size(); ++i) {
+                    char point[256];
+                    std::snprintf(point, sizeof point, "<%f, %f, %d>%s",
+                                  static_cast<double>(points[i].x + x_offset),
+                                  static_cast<double>(points[i].y + height), points[i].on_curve ? 0 : 1,
+                                  i + 1 == points.size() ? "\n" : i == 5 ? ", \n" : ", ");
+                    expected += point;
+                }
             }
             expected += "   }\n";
             testing::internal::CaptureStdout();
