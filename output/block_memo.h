@@ -39,7 +39,7 @@ std::size_t extra_memory(const Extra&) {
 
 // `Extra` is what the caller keeps beside a block (the default mode: the
 // glyph's placement and the messages its lookup repeats; text mode: the
-// glyph's outline).
+// block's template and the height it was last formatted for).
 template <typename Extra>
 class BlockMemo {
 public:
