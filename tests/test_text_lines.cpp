@@ -5,6 +5,11 @@
 // font's own metrics (tests/oracle/runs_scene.py).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
 #include <memory>
 #include <sstream>
 #include <string>
@@ -96,6 +101,26 @@ TEST(Lines, TellWhereTheTextStopsBeingUtf8) {
             }
         }
     }
+}
+
+// A read that fails is told as such wherever it is met, also while the
+// characters are counted for the outer object: the text does not end
+// there as if it were whole.
+TEST(Lines, AFailedReadIsNeverTheEndOfTheText) {
+    char directory[] = "/tmp/zelk-lines-XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    for (const bool count_first : {false, true}) {
+        TextInput input(directory);  // opens, but every read fails (EISDIR)
+        ASSERT_TRUE(input.opened());
+        LineReader reader(input, true);
+        if (count_first) {
+            EXPECT_FALSE(reader.more_than_one_character());
+        }
+        std::string_view line;
+        EXPECT_EQ(reader.next(line), LineReader::Read::kUnreadable) << count_first;
+        EXPECT_EQ(input.error(), EISDIR);
+    }
+    rmdir(directory);
 }
 
 // The order and direction of every character of a line, as the runs give

@@ -80,6 +80,9 @@ LineReader::Read LineReader::find(std::size_t& length, std::size_t& break_length
     for (;;) {
         const std::string_view held = input_.held();
         const bool more = !input_.ended();
+        // A read that failed (here, or while the characters were counted)
+        // ends the text there, not as if it had ended.
+        if (!more && input_.error() != 0) return Read::kUnreadable;
         if (!mark_looked_for_ && from_file_ && more && held.size() < kByteOrderMark.size() &&
             held == kByteOrderMark.substr(0, held.size())) {
             // Perhaps the start of a mark: the rest decides.
