@@ -75,13 +75,17 @@ char* write_short_pieces(char* out, const GlyphText& text, float x_offset, uint3
             point(3);
             continue;
         }
-        for (std::size_t k = 0; k < 4; ++k) {
+        const auto point = [&](std::size_t k) {
             const uint32_t piece_end = piece_ends[j + k];
             std::memcpy(out, literal + piece_start, kCopy);
             out = number.write_parts(out + (piece_end - piece_start), quad.whole[k], quad.millionths[k],
                                      (quad.negative >> k) & 1);
             piece_start = piece_end;
-        }
+        };
+        point(0);
+        point(1);
+        point(2);
+        point(3);
     }
     for (; j < points; ++j) {
         const uint32_t piece_end = piece_ends[j];
@@ -324,10 +328,14 @@ char* fill_template(char* const start, const BlockTemplate& block, float y_offse
                 point(3);
                 continue;
             }
-            for (std::size_t k = 0; k < 4; ++k) {
+            const auto point = [&](std::size_t k) {
                 piece(j + k);
                 p = y_text.write_parts(p, quad.whole[k], quad.millionths[k], (quad.negative >> k) & 1);
-            }
+            };
+            point(0);
+            point(1);
+            point(2);
+            point(3);
         }
     }
     for (; j < points; ++j) {
