@@ -26,6 +26,53 @@ char* put(char* p, const char (&s)[N]) {
     return p + N - 1;
 }
 
+// Copies a piece of n bytes: in one move of kCopy bytes when it is no
+// longer (the room behind every piece, and behind the text written, takes
+// it), else as long as it is.
+template <std::size_t kCopy>
+char* copy_piece(char* to, const char* from, std::size_t n) {
+    if (n <= kCopy) {
+        std::memcpy(to, from, kCopy);
+    } else {
+        std::memcpy(to, from, n);
+    }
+    return to + n;
+}
+
+// Writes the four values of `quad`, each behind the piece that
+// `piece(at, k)` copies at `at` before value k (returning its end). Four
+// values of one sign and one whole part (a glyph's points mostly are) take
+// the whole part's text once, and only their decimals are formatted.
+template <typename Piece>
+inline char* write_four(char* out, Fixed6Writer& writer, const Fixed6Quad& quad, Piece piece) {
+    if (quad.one_whole && (quad.negative == 0 || quad.negative == 0xF)) {
+        char whole[kFixed6Slack];
+        const Fixed6Writer::Whole& text_of_whole = writer.whole_text(quad.whole[0]);
+        std::memcpy(whole, text_of_whole.text, sizeof whole);
+        const std::size_t sign = quad.negative != 0 ? 1 : 0;
+        const std::size_t length = sign + text_of_whole.length;
+        const auto point = [&](std::size_t k) {
+            out = piece(out, k);
+            *out = '-';
+            std::memcpy(out + sign, whole, sizeof whole);
+            out = Fixed6Writer::write_millionths(out + length, quad.millionths[k]);
+        };
+        point(0);
+        point(1);
+        point(2);
+        point(3);
+        return out;
+    }
+    const auto point = [&](std::size_t k) {
+        out = writer.write_parts(piece(out, k), quad.whole[k], quad.millionths[k], (quad.negative >> k) & 1);
+    };
+    point(0);
+    point(1);
+    point(2);
+    point(3);
+    return out;
+}
+
 // The usual block: pieces of at most kCopy bytes and x values far below
 // 2^32, written by a loop without a call or a branch on the piece, which
 // keeps its values in registers; the numbers are split four at a time.
@@ -41,51 +88,19 @@ char* write_short_pieces(char* out, const GlyphText& text, float x_offset, uint3
     Fixed6Writer number;
     // The first piece (the glyph's header) is copied as it is; the loop
     // then copies an empty one before the first x.
-    if (piece_ends[0] <= kShortPiece) {
-        std::memcpy(out, literal, kShortPiece);
-    } else {
-        std::memcpy(out, literal, piece_ends[0]);
-    }
-    out += piece_ends[0];
+    out = copy_piece<kShortPiece>(out, literal, piece_ends[0]);
     piece_start = piece_ends[0];
     std::size_t j = 0;
     Fixed6Quad quad;
     for (; j + 4 <= points; j += 4) {
         quad.split(x + j, x_offset);
-        if (quad.one_whole && (quad.negative == 0 || quad.negative == 0xF)) {
-            // Four points of one sign and one whole part: only their
-            // decimals differ.
-            char whole[kFixed6Slack];
-            const Fixed6Writer::Whole& text_of_whole = number.whole_text(quad.whole[0]);
-            std::memcpy(whole, text_of_whole.text, sizeof whole);
-            const std::size_t sign = quad.negative != 0 ? 1 : 0;
-            const std::size_t length = sign + text_of_whole.length;
-            const auto point = [&](std::size_t k) {
-                const uint32_t piece_end = piece_ends[j + k];
-                std::memcpy(out, literal + piece_start, kCopy);
-                out += piece_end - piece_start;
-                *out = '-';
-                std::memcpy(out + sign, whole, sizeof whole);
-                out = Fixed6Writer::write_millionths(out + length, quad.millionths[k]);
-                piece_start = piece_end;
-            };
-            point(0);
-            point(1);
-            point(2);
-            point(3);
-            continue;
-        }
-        const auto point = [&](std::size_t k) {
+        out = write_four(out, number, quad, [&](char* at, std::size_t k) {
             const uint32_t piece_end = piece_ends[j + k];
-            std::memcpy(out, literal + piece_start, kCopy);
-            out = number.write_parts(out + (piece_end - piece_start), quad.whole[k], quad.millionths[k],
-                                     (quad.negative >> k) & 1);
+            std::memcpy(at, literal + piece_start, kCopy);
+            at += piece_end - piece_start;
             piece_start = piece_end;
-        };
-        point(0);
-        point(1);
-        point(2);
-        point(3);
+            return at;
+        });
     }
     for (; j < points; ++j) {
         const uint32_t piece_end = piece_ends[j];
@@ -112,13 +127,8 @@ char* write_glyph_text_at(char* out, const GlyphText& text, float x_offset) {
         Fixed6Writer number;
         for (std::size_t j = 0; j < points; ++j) {
             const uint32_t piece_end = piece_ends[j];
-            const std::size_t n = piece_end - piece_start;
-            if (n <= kShortPiece) {
-                std::memcpy(out, literal + piece_start, kShortPiece);
-            } else {
-                std::memcpy(out, literal + piece_start, n);
-            }
-            out = number.write(out + n, x[j] + x_offset);
+            out = number.write(copy_piece<kShortPiece>(out, literal + piece_start, piece_end - piece_start),
+                               x[j] + x_offset);
             piece_start = piece_end;
         }
     }
@@ -285,63 +295,23 @@ char* fill_template(char* const start, const BlockTemplate& block, float y_offse
     Fixed6Writer y_text;
     // The first piece (the glyph's header) is copied as it is; the loop
     // then copies an empty one before the first y.
-    if (ends[0] <= kShortPiece) {
-        std::memcpy(start, literal, kShortPiece);
-    } else {
-        std::memcpy(start, literal, ends[0]);
-    }
-    char* p = start + ends[0];
+    char* p = copy_piece<kShortPiece>(start, literal, ends[0]);
     uint32_t piece_start = ends[0];
-    const auto piece = [&](std::size_t j) {
-        const std::size_t n = ends[j] - piece_start;
-        if (n <= kCopy) {
-            std::memcpy(p, literal + piece_start, kCopy);
-        } else {
-            std::memcpy(p, literal + piece_start, n);
-        }
-        p += n;
-        piece_end[j] = static_cast<uint32_t>(p - 2 - start);
+    const auto piece = [&](char* at, std::size_t j) {
+        at = copy_piece<kCopy>(at, literal + piece_start, ends[j] - piece_start);
+        piece_end[j] = static_cast<uint32_t>(at - 2 - start);
         piece_start = ends[j];
+        return at;
     };
     std::size_t j = 0;
     if (std::fabs(y_offset) + block.y_bound < Fixed6Quad::kBound) {
         Fixed6Quad quad;
         for (; j + 4 <= points; j += 4) {
             quad.split(y + j, y_offset);
-            if (quad.one_whole && (quad.negative == 0 || quad.negative == 0xF)) {
-                // Four points of one sign and one whole part: only their
-                // decimals differ (a line's glyphs mostly).
-                char whole[kFixed6Slack];
-                const Fixed6Writer::Whole& text_of_whole = y_text.whole_text(quad.whole[0]);
-                std::memcpy(whole, text_of_whole.text, sizeof whole);
-                const std::size_t sign = quad.negative != 0 ? 1 : 0;
-                const std::size_t length = sign + text_of_whole.length;
-                const auto point = [&](std::size_t k) {
-                    piece(j + k);
-                    *p = '-';
-                    std::memcpy(p + sign, whole, sizeof whole);
-                    p = Fixed6Writer::write_millionths(p + length, quad.millionths[k]);
-                };
-                point(0);
-                point(1);
-                point(2);
-                point(3);
-                continue;
-            }
-            const auto point = [&](std::size_t k) {
-                piece(j + k);
-                p = y_text.write_parts(p, quad.whole[k], quad.millionths[k], (quad.negative >> k) & 1);
-            };
-            point(0);
-            point(1);
-            point(2);
-            point(3);
+            p = write_four(p, y_text, quad, [&](char* at, std::size_t k) { return piece(at, j + k); });
         }
     }
-    for (; j < points; ++j) {
-        piece(j);
-        p = y_text.write(p, y[j] + y_offset);
-    }
+    for (; j < points; ++j) p = y_text.write(piece(p, j), y[j] + y_offset);
     const std::size_t n = ends[points] - piece_start;
     std::memcpy(p, literal + piece_start, n);
     p += n;
