@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "base/memory_pages.h"
 
 namespace {
 
@@ -61,12 +62,7 @@ uint8_t* allocate_bytes(uint64_t size, bool whole_file, uint64_t& mapped) {
     if (aligned > start) munmap(pages, aligned - start);
     munmap(reinterpret_cast<void*>(aligned + length), start + kHugePage - aligned);
     void* bytes = reinterpret_cast<void*>(aligned);
-#ifdef MADV_HUGEPAGE
-    madvise(bytes, length, MADV_HUGEPAGE);
-#endif
-#ifdef MADV_POPULATE_WRITE
-    madvise(bytes, length, MADV_POPULATE_WRITE);
-#endif
+    make_pages_present(bytes, length);
     mapped = length;
     return static_cast<uint8_t*>(bytes);
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/failure.h"
+#include "base/memory_pages.h"
 #include "font/face.h"
 #include "font/font_data.h"
 
@@ -108,12 +109,7 @@ struct TableCopy {
         if (length >= kLarge) {
             void* pages = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
             if (pages != MAP_FAILED) {
-#ifdef MADV_HUGEPAGE
-                madvise(pages, length, MADV_HUGEPAGE);
-#endif
-#ifdef MADV_POPULATE_WRITE
-                madvise(pages, length, MADV_POPULATE_WRITE);
-#endif
+                make_pages_present(pages, length);
                 copy->bytes = static_cast<uint8_t*>(pages);
                 copy->mapped = length;
                 return copy;
