@@ -9,7 +9,6 @@
 #include <string>
 
 #include "base/text_input.h"
-
 #include "cli/options.h"
 #include "font/face.h"
 

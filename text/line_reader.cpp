@@ -139,11 +139,7 @@ LineReader::Read LineReader::next(std::string_view& line) {
     if (found != Read::kLine) return found;
     line = input_.held().substr(0, length);
     const std::size_t invalid = first_invalid_utf8(line);
-    if (invalid != std::string::npos) {
-        invalid_at_ = input_.offset() + invalid;
-        invalid_byte_ = static_cast<unsigned char>(line[invalid]);
-        return Read::kNotUtf8;
-    }
+    if (invalid != std::string::npos) return not_utf8_at(invalid);
     if (length > longest_) longest_ = length;
     given_ = length + break_length;
     if (break_length == 0) done_ = true;
@@ -179,8 +175,12 @@ LineReader::Read LineReader::check_what_has_come() {
     if (invalid == std::string::npos || (!input_.ended() && may_begin_a_character(held.substr(invalid)))) {
         return Read::kLine;
     }
+    return not_utf8_at(invalid);
+}
+
+LineReader::Read LineReader::not_utf8_at(std::size_t invalid) {
     invalid_at_ = input_.offset() + invalid;
-    invalid_byte_ = static_cast<unsigned char>(held[invalid]);
+    invalid_byte_ = static_cast<unsigned char>(input_.held()[invalid]);
     return Read::kNotUtf8;
 }
 

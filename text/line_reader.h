@@ -62,6 +62,8 @@ private:
     Read find(std::size_t& length, std::size_t& break_length);
     // Lets go of the line given last and its break.
     void let_go_of_last();
+    // The text is not UTF-8 from held byte `invalid` on.
+    Read not_utf8_at(std::size_t invalid);
 
     TextInput& input_;
     bool from_file_;
