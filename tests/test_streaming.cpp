@@ -73,10 +73,11 @@ public:
     }
 
     // Feeds `text` while reading the scene, until the scene holds `until`
-    // (empty: until all is fed); false after 20 s without it.
-    bool feed_until(const std::string& text, const std::string& until) {
+    // (empty: until all is fed); false after `wait` without it.
+    bool feed_until(const std::string& text, const std::string& until,
+                    std::chrono::milliseconds wait = std::chrono::seconds(20)) {
         std::size_t fed = 0;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = std::chrono::steady_clock::now() + wait;
         while (std::chrono::steady_clock::now() < deadline) {
             if (until.empty() ? fed == text.size() : out.find(until) != std::string::npos) return true;
             pollfd fds[2] = {{out_, POLLIN, 0}, {in_, static_cast<short>(fed < text.size() ? POLLOUT : 0), 0}};
@@ -189,6 +190,24 @@ TEST(Streams, StandardInputIsDrawnAsItComes) {
         EXPECT_EQ(stream.finish(), 0);
         mode.insert(mode.end(), {"--text-file", file.path(), kFont});
         EXPECT_EQ(stream.out, run_zelk(mode).out);
+    }
+}
+
+// The outer object opens for two characters or more: with one character
+// come and the input still open, nothing is written yet; when a second
+// comes in another piece, the scene is the one of both read at once.
+TEST(Streams, TheOuterObjectWaitsForASecondCharacter) {
+    const TempFile file(Bytes{'X', 'Y'});
+    for (std::vector<std::string> mode : kModes) {
+        std::vector<std::string> args = mode;
+        args.insert(args.end(), {"--text-file", "-", kFont});
+        Stream stream(args);
+        EXPECT_FALSE(stream.feed_until("X", "Font:", std::chrono::milliseconds(300))) << stream.out;
+        ASSERT_TRUE(stream.feed_until("Y", ""));
+        EXPECT_EQ(stream.finish(), 0);
+        mode.insert(mode.end(), {"--text-file", file.path(), kFont});
+        EXPECT_EQ(stream.out, run_zelk(mode).out);
+        EXPECT_NE(stream.out.find("object {\n"), std::string::npos);
     }
 }
 
