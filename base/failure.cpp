@@ -6,7 +6,33 @@
 
 #include "base/standard_output.h"
 
+namespace {
+
+thread_local FailureHandover handover = nullptr;
+void (*waiting)() = nullptr;
+
+// A failure met on another thread than the run's goes over to it.
+void hand_over_if_elsewhere(const char* message, int status) {
+    if (handover != nullptr) handover(message, status);
+}
+
+}  // namespace
+
+void hand_failures_over(FailureHandover hand_over) {
+    handover = hand_over;
+}
+
+void wait_before_ending(void (*wait)()) {
+    waiting = wait;
+}
+
+void before_ending() {
+    if (waiting != nullptr) waiting();
+}
+
 void fail_with(const char* message, int status) {
+    hand_over_if_elsewhere(message, status);
+    before_ending();
     std::fputs(message, stderr);
     standard_output::flush();
     std::exit(status);
@@ -21,17 +47,18 @@ void end_run_when_new_fails() {
 }
 
 void fail_cannot_open(const char* path) {
+    before_ending();
     std::fprintf(stderr, "Can't open font file: '%s'\n", path);
     standard_output::flush();
     std::exit(1);
 }
 
 void fail_silently() {
-    standard_output::flush();
-    std::exit(1);
+    fail_with("", 1);
 }
 
 void fail_directory_read(int index) {
+    before_ending();
     char line[48];
     const int n = std::snprintf(line, sizeof line, "Read failed on table #%d\n", index);
     standard_output::write(line, static_cast<std::size_t>(n));

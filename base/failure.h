@@ -27,4 +27,22 @@ void end_run_when_new_fails();
 // Any message already formatted, on standard error, then `status`.
 [[noreturn]] void fail_with(const char* message, int status);
 
+// A thread of the run's other than its own (text mode's shaping thread)
+// does not end the run: the run's thread writes standard output and would
+// be cut off midway. On the calling thread, fail_with, fail_out_of_memory
+// (a failed new among them) and fail_silently go to `hand_over` instead, which passes the message and the status to the
+// run's thread, to end the run in its turn, and never returns.
+using FailureHandover = void (*)(const char* message, int status);
+void hand_failures_over(FailureHandover hand_over);
+
+// Work on another thread that the end of the run must wait for: the
+// process's exit frees what the libraries share (HarfBuzz's font
+// functions, its languages), which that work may be using. Every ending
+// of the run, these failures and a failed write alike, calls `wait` first;
+// null: nothing to wait for.
+void wait_before_ending(void (*wait)());
+
+// What every ending calls first (the wait above, if any).
+void before_ending();
+
 #endif

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/failure.h"
+
 namespace standard_output {
 
 char buffer[kBufferSize];
@@ -14,6 +16,7 @@ std::size_t used = 0;
 namespace {
 
 [[noreturn]] void fail(int error) {
+    before_ending();
     std::fprintf(stderr, "Write failed on standard output: %s\n", std::strerror(error));
     std::exit(1);
 }

@@ -178,6 +178,7 @@ int main(int argc, char** argv) {
     request.script = options.script;
     request.language = options.language;
     request.lines = &lines;
+    request.shape_ahead = text.rereadable();
     request.long_line = prepare_heap;
     request.char_offset = positional.char_offset;
     std::string error;

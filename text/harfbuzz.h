@@ -98,6 +98,16 @@ struct ShapedGlyph {
     int32_t y_offset;
 };
 
+// Shaped glyphs kept apart from HarfBuzz's buffer: `count` of them from
+// `first`, read as ShapedText's are.
+struct ShapedGlyphs {
+    const ShapedGlyph* first;
+    std::size_t count;
+
+    std::size_t size() const { return count; }
+    ShapedGlyph operator[](std::size_t i) const { return first[i]; }
+};
+
 // Feature settings in HarfBuzz's own syntax, comma-separated ("-kern,-liga");
 // false, with `error` saying which one, for a setting it does not accept.
 bool parse_features(const std::string& features, std::vector<hb_feature_t>& settings, std::string& error);

@@ -8,8 +8,9 @@
 #include "output/scene.h"
 #include "text/harfbuzz.h"
 #include "text/line_reader.h"
+#include "text/line_shaper.h"
 #include "text/outlines.h"
-#include "text/runs.h"
+#include "text/shaping_thread.h"
 #include "text/text_layout.h"
 #include "text/utf8.h"
 
@@ -87,14 +88,25 @@ TextModeEnd run_text_mode(FontEntry* font, const TextModeRequest& request, std::
     Scene scene(font->path, lines.more_than_one_character());
     TextLayout layout(scene, font, outlines, vertical, given.direction == HB_DIRECTION_BTT, request.char_offset,
                       line_advance(harfbuzz, vertical ? HB_DIRECTION_TTB : HB_DIRECTION_LTR, font->unitsPerEm));
-    RunSplitter splitter;
-    std::vector<TextRun> runs;
-    ShapedText glyphs;
+    LineShaper line_shaper(harfbuzz, given);
+    // Past its first batch of text, a text that is all there shapes its
+    // lines on a thread of their own, ahead of the lines being written.
+    std::optional<ShapingThread> ahead;
+    std::size_t shaped_here = 0;
+    const auto stopped = [&error](ShapedText::Result result, std::size_t line_number) {
+        if (result == ShapedText::Result::kOutOfMemory) return TextModeEnd::kOutOfMemory;
+        error = "line " + std::to_string(line_number);
+        return TextModeEnd::kPastTheShapersLimit;
+    };
     std::size_t line_number = 0;
     std::size_t longest = 0;
     std::string_view line;
     for (;;) {
-        switch (lines.next(line)) {
+        const LineReader::Read read = lines.next(line);
+        if (read != LineReader::Read::kLine && ahead && !ahead->finish()) {
+            return stopped(ahead->why_stopped(), ahead->stopped_at());
+        }
+        switch (read) {
             case LineReader::Read::kLine: break;
             case LineReader::Read::kEnd: scene.finish(); return TextModeEnd::kWritten;
             case LineReader::Read::kNotUtf8: return TextModeEnd::kNotUtf8;
@@ -105,27 +117,23 @@ TextModeEnd run_text_mode(FontEntry* font, const TextModeRequest& request, std::
             longest = line.size();
             if (request.long_line != nullptr) request.long_line(longest);
         }
-        if (vertical) {
-            // The direction of the whole line, as the command line sets it.
-            runs.assign(1, {0, line.size(), given.direction, HB_SCRIPT_INVALID});
-        } else {
-            // A paragraph direction given, or taken from the line.
-            splitter.split(line, runs, given.direction);
+        if (!ahead && request.shape_ahead && shaped_here >= ShapingThread::kBatchBytes) {
+            ahead.emplace(line_shaper, layout);
+            if (!ahead->start()) ahead.reset();
         }
-        cut_long_mark_sequences(line, runs);
-        for (const TextRun& run : runs) {
-            RunProperties properties = given;
-            properties.direction = run.direction;
-            if (properties.script == HB_SCRIPT_INVALID) properties.script = run.script;
-            switch (glyphs.shape(harfbuzz, line.data(), line.size(), run.start, run.end - run.start, properties)) {
-                case ShapedText::Result::kShaped: break;
-                case ShapedText::Result::kOutOfMemory: return TextModeEnd::kOutOfMemory;
-                case ShapedText::Result::kPastTheShapersLimit:
-                    error = "line " + std::to_string(line_number);
-                    return TextModeEnd::kPastTheShapersLimit;
+        if (ahead) {
+            if (line.size() <= ShapingThread::kLongLine) {
+                if (!ahead->take(line, line_number)) return stopped(ahead->why_stopped(), ahead->stopped_at());
+                continue;
             }
-            layout.place_run(line, run.start, run.end, glyphs);
+            if (!ahead->finish()) return stopped(ahead->why_stopped(), ahead->stopped_at());
         }
+        shaped_here += line.size() + 1;
+        const ShapedText::Result result =
+            line_shaper.shape(line, [&](std::size_t start, std::size_t end, const ShapedText& glyphs) {
+                layout.place_run(line, start, end, glyphs);
+            });
+        if (result != ShapedText::Result::kShaped) return stopped(result, line_number);
         layout.next_line();
     }
 }

@@ -27,6 +27,11 @@ struct TextModeRequest {
     std::string script;           // an ISO 15924 code; empty: from the text
     std::string language;         // a BCP 47 tag; empty: HarfBuzz's default
     LineReader* lines = nullptr;  // the text, line after line as it comes
+    // Lines may be shaped ahead of the one being written, on a thread of
+    // their own: for a text that is all there (a file, the string). A
+    // stream's lines are shaped and written as each comes, and a line that
+    // cannot be shaped ends the run before the next is waited for.
+    bool shape_ahead = false;
     float char_offset = 0.0f;
     // Told of each line longer than any before it (its length in bytes),
     // before it is shaped; may be null.
