@@ -98,14 +98,18 @@ struct ShapedGlyph {
     int32_t y_offset;
 };
 
-// Shaped glyphs kept apart from HarfBuzz's buffer: `count` of them from
-// `first`, read as ShapedText's are.
+// Shaped glyphs as HarfBuzz gives them: `length` glyphs' infos and
+// positions, in HarfBuzz's buffer or in a copy of it.
 struct ShapedGlyphs {
-    const ShapedGlyph* first;
-    std::size_t count;
+    const hb_glyph_info_t* infos;
+    const hb_glyph_position_t* positions;
+    std::size_t length;
 
-    std::size_t size() const { return count; }
-    ShapedGlyph operator[](std::size_t i) const { return first[i]; }
+    std::size_t size() const { return length; }
+    ShapedGlyph operator[](std::size_t i) const {
+        return {infos[i].codepoint,     infos[i].cluster,        positions[i].x_advance,
+                positions[i].y_advance, positions[i].x_offset,   positions[i].y_offset};
+    }
 };
 
 // Feature settings in HarfBuzz's own syntax, comma-separated ("-kern,-liga");
@@ -143,11 +147,7 @@ public:
     Result shape(const HarfBuzzFont& font, const char* line, std::size_t line_length, std::size_t start,
                  std::size_t length, const RunProperties& properties);
 
-    std::size_t size() const { return length_; }
-    ShapedGlyph operator[](std::size_t i) const {
-        return {infos_[i].codepoint,      infos_[i].cluster,        positions_[i].x_advance,
-                positions_[i].y_advance,  positions_[i].x_offset,   positions_[i].y_offset};
-    }
+    ShapedGlyphs glyphs() const { return {infos_, positions_, length_}; }
 
 private:
     hb_buffer_t* buffer_ = nullptr;

@@ -32,7 +32,7 @@ public:
             const ShapedText::Result result =
                 glyphs_.shape(harfbuzz_, line.data(), line.size(), run.start, run.end - run.start, properties);
             if (result != ShapedText::Result::kShaped) return result;
-            take(run.start, run.end, static_cast<const ShapedText&>(glyphs_));
+            take(run.start, run.end, glyphs_.glyphs());
         }
         return ShapedText::Result::kShaped;
     }

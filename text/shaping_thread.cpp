@@ -72,9 +72,10 @@ void ShapingThread::shape(Batch& batch) {
         // batch is left as it is.
         if (stopping_.load(std::memory_order_relaxed)) return;
         const std::string_view text(batch.text.data() + line_start, line.end - line_start);
-        batch.result = shaper_.shape(text, [&batch](std::size_t start, std::size_t end, const ShapedText& glyphs) {
-            for (std::size_t i = 0; i < glyphs.size(); ++i) batch.glyphs.push_back(glyphs[i]);
-            batch.runs.push_back({start, end, batch.glyphs.size()});
+        batch.result = shaper_.shape(text, [&batch](std::size_t start, std::size_t end, const ShapedGlyphs& glyphs) {
+            batch.infos.insert(batch.infos.end(), glyphs.infos, glyphs.infos + glyphs.length);
+            batch.positions.insert(batch.positions.end(), glyphs.positions, glyphs.positions + glyphs.length);
+            batch.runs.push_back({start, end, batch.infos.size()});
         });
         if (batch.result != ShapedText::Result::kShaped) return;
         line.runs_end = batch.runs.size();
@@ -155,7 +156,8 @@ bool ShapingThread::place(Batch& batch) {
         const std::string_view text(batch.text.data() + line_start, line.end - line_start);
         for (; run < line.runs_end; ++run) {
             const Batch::Run& r = batch.runs[run];
-            layout_.place_run(text, r.start, r.end, ShapedGlyphs{batch.glyphs.data() + glyph, r.glyphs_end - glyph});
+            layout_.place_run(text, r.start, r.end,
+                              {batch.infos.data() + glyph, batch.positions.data() + glyph, r.glyphs_end - glyph});
             glyph = r.glyphs_end;
         }
         layout_.next_line();
@@ -170,7 +172,8 @@ bool ShapingThread::place(Batch& batch) {
     batch.text.clear();
     batch.lines.clear();
     batch.runs.clear();
-    batch.glyphs.clear();
+    batch.infos.clear();
+    batch.positions.clear();
     batch.shaped = 0;
     return true;
 }

@@ -84,12 +84,13 @@ private:
         struct Run {
             std::size_t start;  // bytes of the line
             std::size_t end;
-            std::size_t glyphs_end;  // of its glyphs in `glyphs`
+            std::size_t glyphs_end;  // of its glyphs in `infos` and `positions`
         };
         std::string text;
         std::vector<Line> lines;
         std::vector<Run> runs;
-        std::vector<ShapedGlyph> glyphs;
+        std::vector<hb_glyph_info_t> infos;
+        std::vector<hb_glyph_position_t> positions;
         std::size_t first_number = 0;  // of its first line in the text
         // Lines shaped; fewer than `lines` when shaping stopped at the
         // next one, for `result`, or for a failure handed over.

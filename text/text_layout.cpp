@@ -44,8 +44,7 @@ TextLayout::TextLayout(Scene& scene, const FontEntry* font, TextOutlines& outlin
       char_offset_(static_cast<double>(char_offset)),
       line_advance_(line_advance) {}
 
-template <typename Glyphs>
-void TextLayout::find_cluster_ends(std::size_t start, std::size_t end, const Glyphs& glyphs) {
+void TextLayout::find_cluster_ends(std::size_t start, std::size_t end, const ShapedGlyphs& glyphs) {
     // A cluster runs from its start to the next cluster's start in the
     // run, whatever the order of the glyphs (right to left runs come in
     // visual order): next_start_[i - start] is the first start after byte i.
@@ -83,8 +82,7 @@ inline const BlockMemo<TextLayout::Kept>::Entry& TextLayout::block_of(uint32_t g
     return *entry;
 }
 
-template <typename Glyphs>
-void TextLayout::place_run(std::string_view line, std::size_t start, std::size_t end, const Glyphs& glyphs) {
+void TextLayout::place_run(std::string_view line, std::size_t start, std::size_t end, const ShapedGlyphs& glyphs) {
     find_cluster_ends(start, end, glyphs);
 
     // Along a horizontal line, clusters move the pen right; along a
@@ -124,9 +122,6 @@ void TextLayout::place_run(std::string_view line, std::size_t start, std::size_t
     pen_y_ = pen_y - line_y_;
     clusters_ = clusters;
 }
-
-template void TextLayout::place_run(std::string_view, std::size_t, std::size_t, const ShapedText&);
-template void TextLayout::place_run(std::string_view, std::size_t, std::size_t, const ShapedGlyphs&);
 
 void TextLayout::next_line() {
     pen_x_ = 0;

@@ -29,10 +29,8 @@ public:
     // after the runs placed on the line before it: one block per glyph with
     // an outline, labelled with the UTF-8 text of its cluster (within the
     // run), at the pen + the glyph's offsets. The pen moves by each glyph's
-    // advance. `glyphs`: HarfBuzz's buffer (ShapedText), or glyphs kept
-    // apart from it (ShapedGlyphs).
-    template <typename Glyphs>
-    void place_run(std::string_view line, std::size_t start, std::size_t end, const Glyphs& glyphs);
+    // advance.
+    void place_run(std::string_view line, std::size_t start, std::size_t end, const ShapedGlyphs& glyphs);
 
     // The next line: the pen back at its start, one line further on.
     void next_line();
@@ -47,8 +45,7 @@ public:
 
 private:
     // next_start_ for the clusters of the run that holds bytes [start, end).
-    template <typename Glyphs>
-    void find_cluster_ends(std::size_t start, std::size_t end, const Glyphs& glyphs);
+    void find_cluster_ends(std::size_t start, std::size_t end, const ShapedGlyphs& glyphs);
     // The block of `glyph` standing at height `y`, from the memo (its y
     // values formatted again when it stood at another height), or decoded,
     // formatted and kept there; not drawn when the glyph has no outline.

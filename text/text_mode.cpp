@@ -130,7 +130,7 @@ TextModeEnd run_text_mode(FontEntry* font, const TextModeRequest& request, std::
         }
         shaped_here += line.size() + 1;
         const ShapedText::Result result =
-            line_shaper.shape(line, [&](std::size_t start, std::size_t end, const ShapedText& glyphs) {
+            line_shaper.shape(line, [&](std::size_t start, std::size_t end, const ShapedGlyphs& glyphs) {
                 layout.place_run(line, start, end, glyphs);
             });
         if (result != ShapedText::Result::kShaped) return stopped(result, line_number);
