@@ -92,6 +92,7 @@ TextModeEnd run_text_mode(FontEntry* font, const TextModeRequest& request, std::
     // Past its first batch of text, a text that is all there shapes its
     // lines on a thread of their own, ahead of the lines being written.
     std::optional<ShapingThread> ahead;
+    bool may_shape_ahead = request.shape_ahead;  // until a thread could not be had
     std::size_t shaped_here = 0;
     const auto stopped = [&error](ShapedText::Result result, std::size_t line_number) {
         if (result == ShapedText::Result::kOutOfMemory) return TextModeEnd::kOutOfMemory;
@@ -117,9 +118,12 @@ TextModeEnd run_text_mode(FontEntry* font, const TextModeRequest& request, std::
             longest = line.size();
             if (request.long_line != nullptr) request.long_line(longest);
         }
-        if (!ahead && request.shape_ahead && shaped_here >= ShapingThread::kBatchBytes) {
+        if (!ahead && may_shape_ahead && shaped_here >= ShapingThread::kBatchBytes) {
             ahead.emplace(line_shaper, layout);
-            if (!ahead->start()) ahead.reset();
+            if (!ahead->start()) {
+                ahead.reset();
+                may_shape_ahead = false;
+            }
         }
         if (ahead) {
             if (line.size() <= ShapingThread::kLongLine) {
