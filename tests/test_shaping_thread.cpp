@@ -145,6 +145,23 @@ TEST(ShapingThread, MemoryThatRunsOutWhileShapingEndsTheRunAfterTheLinesBefore) 
     }
 }
 
+// A run that cannot have a second thread (here its stack, as large as the
+// stack limit, does not fit in the address space) shapes every line on its
+// own thread: the same scene, not an abort.
+TEST(ShapingThread, WithoutASecondThreadTheLinesAreShapedOnTheRunsOwn) {
+    if (kSanitized) GTEST_SKIP() << "the sanitizers' shadow memory does not fit in the limit";
+    TempFile text = file_of(text_of(kGpl));
+    const RunResult whole = run_zelk({"--text", "--text-file", text.path(), kSans});
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    const RunResult r = run_command({"/bin/sh", "-c",
+                                     "ulimit -s 3000000 && ulimit -v 2500000 && exec \"$0\" --text --text-file \"$1\" "
+                                     "\"$2\"",
+                                     ZELK_BINARY, text.path(), kSans});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(r.out == whole.out);
+}
+
 // Output that cannot be written while lines are being shaped ends the run
 // as any failed write does.
 TEST(ShapingThread, AWriteThatFailsWhileLinesAreShapedEndsTheRun) {
