@@ -30,8 +30,9 @@ void end_run_when_new_fails();
 // A thread of the run's other than its own (text mode's shaping thread)
 // does not end the run: the run's thread writes standard output and would
 // be cut off midway. On the calling thread, fail_with, fail_out_of_memory
-// (a failed new among them) and fail_silently go to `hand_over` instead, which passes the message and the status to the
-// run's thread, to end the run in its turn, and never returns.
+// (a failed new among them) and fail_silently go to `hand_over` instead,
+// which passes the message and the status to the run's thread, to end the
+// run in its turn, and never returns.
 using FailureHandover = void (*)(const char* message, int status);
 void hand_failures_over(FailureHandover hand_over);
 

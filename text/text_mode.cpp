@@ -99,13 +99,14 @@ TextModeEnd run_text_mode(FontEntry* font, const TextModeRequest& request, std::
         error = "line " + std::to_string(line_number);
         return TextModeEnd::kPastTheShapersLimit;
     };
+    const auto stopped_ahead = [&] { return stopped(ahead->why_stopped(), ahead->stopped_at()); };
     std::size_t line_number = 0;
     std::size_t longest = 0;
     std::string_view line;
     for (;;) {
         const LineReader::Read read = lines.next(line);
         if (read != LineReader::Read::kLine && ahead && !ahead->finish()) {
-            return stopped(ahead->why_stopped(), ahead->stopped_at());
+            return stopped_ahead();
         }
         switch (read) {
             case LineReader::Read::kLine: break;
@@ -127,10 +128,10 @@ TextModeEnd run_text_mode(FontEntry* font, const TextModeRequest& request, std::
         }
         if (ahead) {
             if (line.size() <= ShapingThread::kLongLine) {
-                if (!ahead->take(line, line_number)) return stopped(ahead->why_stopped(), ahead->stopped_at());
+                if (!ahead->take(line, line_number)) return stopped_ahead();
                 continue;
             }
-            if (!ahead->finish()) return stopped(ahead->why_stopped(), ahead->stopped_at());
+            if (!ahead->finish()) return stopped_ahead();
         }
         shaped_here += line.size() + 1;
         const ShapedText::Result result =
