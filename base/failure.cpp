@@ -2,44 +2,68 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "base/standard_output.h"
 
-namespace {
-
-thread_local FailureHandover handover = nullptr;
-void (*waiting)() = nullptr;
-
-// A failure met on another thread than the run's goes over to it.
-void hand_over_if_elsewhere(const char* message, int status) {
-    if (handover != nullptr) handover(message, status);
+Failure Failure::out_of_memory() {
+    return {"Out of memory\n", 1, false};
 }
 
-}  // namespace
-
-void hand_failures_over(FailureHandover hand_over) {
-    handover = hand_over;
+Failure Failure::cannot_open(const char* path) {
+    return {"Can't open font file: '" + std::string(path) + "'\n", 1, false};
 }
 
-void wait_before_ending(void (*wait)()) {
-    waiting = wait;
+Failure Failure::directory_cut_short(int index) {
+    return {"Read failed on table #" + std::to_string(index) + "\n", -1, true};
 }
 
-void before_ending() {
-    if (waiting != nullptr) waiting();
+Failure Failure::write_failed(int error) {
+    return {"Write failed on standard output: " + std::string(std::strerror(error)) + "\n", 1, false};
+}
+
+Failure Failure::refused(const std::string& what) {
+    return {"zelk: " + what + "\n", 2, false};
+}
+
+Failure Failure::failed(const std::string& what) {
+    return {"zelk: " + what + "\n", 1, false};
+}
+
+void end_run(const Failure& failure) {
+    // A write that failed came before whatever ended the run (text mode
+    // remembers it until the line is written): the scene is not all there,
+    // and that is what the run says.
+    if (!standard_output::failed()) {
+        if (failure.on_standard_output) {
+            standard_output::write(failure.message.data(), failure.message.size());
+        } else {
+            std::fputs(failure.message.c_str(), stderr);
+        }
+        if (standard_output::flush()) std::exit(failure.status);
+    }
+    std::fprintf(stderr, "Write failed on standard output: %s\n", std::strerror(standard_output::error()));
+    std::exit(1);
 }
 
 void fail_with(const char* message, int status) {
-    hand_over_if_elsewhere(message, status);
-    before_ending();
     std::fputs(message, stderr);
-    standard_output::flush();
+    if (!standard_output::flush()) {
+        std::fprintf(stderr, "Write failed on standard output: %s\n", std::strerror(standard_output::error()));
+        std::exit(1);
+    }
     std::exit(status);
 }
 
 void fail_out_of_memory() {
+    // Without allocating: memory has run out.
     fail_with("Out of memory\n", 1);
+}
+
+void memory_ran_out() {
+    if (std::new_handler handler = std::get_new_handler()) handler();
+    throw std::bad_alloc();
 }
 
 void end_run_when_new_fails() {
@@ -47,21 +71,13 @@ void end_run_when_new_fails() {
 }
 
 void fail_cannot_open(const char* path) {
-    before_ending();
-    std::fprintf(stderr, "Can't open font file: '%s'\n", path);
-    standard_output::flush();
-    std::exit(1);
+    end_run(Failure::cannot_open(path));
 }
 
 void fail_silently() {
-    fail_with("", 1);
+    end_run({"", 1, false});
 }
 
 void fail_directory_read(int index) {
-    before_ending();
-    char line[48];
-    const int n = std::snprintf(line, sizeof line, "Read failed on table #%d\n", index);
-    standard_output::write(line, static_cast<std::size_t>(n));
-    standard_output::flush();
-    std::exit(-1);
+    end_run(Failure::directory_cut_short(index));
 }

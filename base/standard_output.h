@@ -3,9 +3,12 @@
 // the order they are written.
 //
 // A write that fails (a full disk, an I/O error, a closed descriptor, a
-// pipe whose reader is gone while SIGPIPE is ignored) ends the run at once:
-// "Write failed on standard output: <reason>" on standard error, exit
-// status 1. A run never reports success for output that was not written.
+// pipe whose reader is gone while SIGPIPE is ignored) ends the default
+// mode's run at once: "Write failed on standard output: <reason>" on
+// standard error, exit status 1. Text mode asks for the failure to be
+// remembered instead: what follows is dropped, and the run checks failed()
+// where it writes lines, so that it ends where its other failures end. A
+// run never reports success for output that was not written.
 #ifndef ZELK_BASE_STANDARD_OUTPUT_H
 #define ZELK_BASE_STANDARD_OUTPUT_H
 
@@ -19,8 +22,16 @@ constexpr std::size_t kBufferSize = 1 << 18;
 extern char buffer[kBufferSize];
 extern std::size_t used;
 
-// Writes what the buffer holds; ends the run when the write fails.
-void flush();
+// From now on a failed write is remembered, not the end of the run.
+void remember_failures();
+
+// Writes what the buffer holds. False once a write has failed (remembered
+// failures only: otherwise the run has ended).
+bool flush();
+
+// Whether a write has failed, and the reason it gave (an errno value).
+bool failed();
+int error();
 
 // Room for n bytes (at most kBufferSize), to be filled and then committed.
 inline char* reserve(std::size_t n) {

@@ -1,7 +1,7 @@
 // The default mode's layout: every character of the string placed after the
 // one before it along the x axis, as one object block each.
-#ifndef ZELK_CLI_LAYOUT_H
-#define ZELK_CLI_LAYOUT_H
+#ifndef ZELK_CLI_CHARACTER_LAYOUT_H
+#define ZELK_CLI_CHARACTER_LAYOUT_H
 
 #include <cstddef>
 #include <cstdint>

@@ -53,14 +53,6 @@ FontEntry* open_requested_font(const Options& options, const char* path, FaceReq
     request.index = options.index;
     const OpenedFace face = open_face(path, request);
     if (face.status == FaceStatus::kOpened) return face.font;
-    std::string what = "--index " + std::to_string(options.index) + ": ";
-    if (face.status == FaceStatus::kNotACollection) {
-        what += "'" + std::string(path) + "' is a single font, not a collection: its only index is 0";
-    } else if (face.numFonts == 0) {
-        what += "the collection '" + std::string(path) + "' holds no fonts";
-    } else {
-        what += "the collection '" + std::string(path) + "' holds " + std::to_string(face.numFonts) + " font" +
-                (face.numFonts == 1 ? "" : "s") + ", 0 to " + std::to_string(face.numFonts - 1);
-    }
-    refuse_run(what.c_str());
+    if (face.status == FaceStatus::kDirectoryCutShort) fail_directory_read(face.cut_at);
+    refuse_run(("--index " + std::to_string(options.index) + ": " + why_no_such_face(path, face)).c_str());
 }

@@ -47,11 +47,15 @@ uint16_t map_char_to_glyph(FontEntry* font, uint8_t code) {
         return 0;
     }
     if (!header.skip(kSubtableHeaderSize - 2)) return 0;
-    const uint32_t body = subtable + static_cast<uint32_t>(kSubtableHeaderSize);
+    return map_char_in_subtable(font, format, subtable + static_cast<uint32_t>(kSubtableHeaderSize), code);
+}
+
+uint16_t map_char_in_subtable(FontEntry* font, uint16_t format, uint32_t body, uint8_t code) {
     switch (format) {
         case 0: return map_char_format0(font, body, code);
         case 4: return map_char_format4(font, body, code);
-        default: return map_char_format6(font, body, code);
+        case 6: return map_char_format6(font, body, code);
+        default: return 0;
     }
 }
 

@@ -54,16 +54,20 @@ void read_maxp_table(FontEntry* font, const uint8_t directory_entry[16]) {
     read_maxp_values(font, table_offset(directory_entry));
 }
 
-void read_table_directory(FontEntry* font, uint32_t directory) {
+bool read_table_directory(FontEntry* font, uint32_t directory, int& cut_at) {
     ByteReader offset_table(font_bytes(font->data, directory, kOffsetTableSize));
     uint16_t numTables;
-    if (!offset_table.skip(4) || !offset_table.u16(numTables) || !offset_table.skip(6)) fail_directory_read(0);
+    cut_at = 0;
+    if (!offset_table.skip(4) || !offset_table.u16(numTables) || !offset_table.skip(6)) return false;
 
     const uint32_t entries = numTables < kMaxDirectoryEntries ? numTables : kMaxDirectoryEntries;
     ByteReader records(font_bytes(font->data, uint64_t{directory} + kOffsetTableSize, kDirectoryEntrySize * entries));
     for (uint32_t i = 0; i < entries; ++i) {
         const uint8_t* entry;
-        if (!records.bytes(kDirectoryEntrySize, entry)) fail_directory_read(static_cast<int>(i));
+        if (!records.bytes(kDirectoryEntrySize, entry)) {
+            cut_at = static_cast<int>(i);
+            return false;
+        }
         // A later entry with the same tag wins: its action simply runs again.
         if (tag_is(entry, "cmap")) {
             font->cmap_offset = table_offset(entry);
@@ -77,10 +81,12 @@ void read_table_directory(FontEntry* font, uint32_t directory) {
             font->glyf_offset = table_offset(entry);
         }
     }
+    return true;
 }
 
 FontEntry* load_font(const char* path) {
     FontEntry* font = find_or_open_font(path);
-    read_table_directory(font, 0);
+    int cut_at;
+    if (!read_table_directory(font, 0, cut_at)) fail_directory_read(cut_at);
     return font;
 }

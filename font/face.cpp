@@ -1,6 +1,5 @@
 #include "font/face.h"
 
-#include "base/failure.h"
 #include "font/byte_reader.h"
 #include "font/font_data.h"
 
@@ -31,7 +30,7 @@ FaceStatus locate_collection_font(FontEntry* font, unsigned long index, uint32_t
     if (!header.u16(majorVersion) || !header.u16(minorVersion) || !header.u32(numFonts)) numFonts = 0;
     if (index >= numFonts) return FaceStatus::kBeyondTheFonts;
     ByteReader offset(font_bytes(font->data, 12 + 4 * uint64_t{index}, 4));
-    if (!offset.u32(directory)) fail_directory_read(0);
+    if (!offset.u32(directory)) return FaceStatus::kDirectoryCutShort;
     return FaceStatus::kOpened;
 }
 
@@ -93,16 +92,32 @@ void read_whole_directory(FontEntry* font, unsigned long index) {
 }  // namespace
 
 OpenedFace open_face(const char* path, const FaceRequest& request) {
+    return read_face(request.access == FileAccess::kMapped ? find_or_map_font(path) : find_or_open_font(path), request);
+}
+
+OpenedFace read_face(FontEntry* font, const FaceRequest& request) {
     OpenedFace opened;
-    opened.font = request.access == FileAccess::kMapped ? find_or_map_font(path) : find_or_open_font(path);
+    opened.font = font;
     uint32_t directory = 0;
     if (request.collection) {
         opened.status = locate_collection_font(opened.font, request.index, directory, opened.numFonts);
         if (opened.status != FaceStatus::kOpened) return opened;
     }
-    read_table_directory(opened.font, directory);
+    if (!read_table_directory(opened.font, directory, opened.cut_at)) {
+        opened.status = FaceStatus::kDirectoryCutShort;
+        return opened;
+    }
     if (request.whole_directory) read_whole_directory(opened.font, request.collection ? request.index : 0);
     return opened;
+}
+
+std::string why_no_such_face(const char* path, const OpenedFace& face) {
+    if (face.status == FaceStatus::kNotACollection) {
+        return "'" + std::string(path) + "' is a single font, not a collection: its only index is 0";
+    }
+    if (face.numFonts == 0) return "the collection '" + std::string(path) + "' holds no fonts";
+    return "the collection '" + std::string(path) + "' holds " + std::to_string(face.numFonts) + " font" +
+           (face.numFonts == 1 ? "" : "s") + ", 0 to " + std::to_string(face.numFonts - 1);
 }
 
 namespace {

@@ -1,12 +1,13 @@
-// Opening a face: the one way both programs, the fuzz target and the tests
-// that run whole faces reach a font. One call takes the file (mapped, or
-// read in pieces), the font of a collection, and the table directory: its
-// first 40 entries as the default mode reads them, or, for text mode, the
-// whole of it.
+// Opening a face: the file (mapped, or read in pieces), the font of a
+// collection, and the table directory: its first 40 entries as the default
+// mode reads them, or, for text mode, the whole of it. open_face takes the
+// file from the registry (the default mode's); read_face reads the face of
+// an entry the caller has (text mode's own, font.h's make_font_entry).
 #ifndef ZELK_FONT_FACE_H
 #define ZELK_FONT_FACE_H
 
 #include <cstdint>
+#include <string>
 
 #include "font/font.h"
 
@@ -31,18 +32,28 @@ enum class FaceStatus {
     kOpened,
     kNotACollection,  // an index above 0 for a file that is a single font
     kBeyondTheFonts,  // an index at or past the collection's numFonts
+    // The face's table directory (or a collection's offset to it) ends
+    // early: "Read failed on table #cut_at".
+    kDirectoryCutShort,
 };
 
 struct OpenedFace {
-    FontEntry* font = nullptr;  // registered whatever the status; its directory read only when opened
+    FontEntry* font = nullptr;  // whatever the status; its directory read only when opened
     FaceStatus status = FaceStatus::kOpened;
     uint32_t numFonts = 0;      // of a collection, for the message of an index beyond them
+    int cut_at = 0;             // the directory entry that could not be read
 };
 
-// The face `request` names in the file at `path`. A file that cannot be
-// opened, a directory cut short and memory running out end the run inside
-// the reader, as in load_font.
+// The face `request` names in the file at `path`, registered. A file that
+// cannot be opened ends the run, as in load_font.
 OpenedFace open_face(const char* path, const FaceRequest& request);
+
+// The face `request` names in `font`'s file (its access is the entry's).
+OpenedFace read_face(FontEntry* font, const FaceRequest& request);
+
+// Why a collection has no face at the index asked for (kNotACollection,
+// kBeyondTheFonts), in words: "the collection 'PATH' holds 3 fonts, 0 to 2".
+std::string why_no_such_face(const char* path, const OpenedFace& face);
 
 // Table `tag` of a face opened whole: the entry of its directory that
 // names it (the first one of a short directory; in a long one, the one a

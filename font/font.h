@@ -6,9 +6,11 @@
 // cache, each `GlyphEntry` owns its contours. Everything lives until
 // `release_fonts`.
 //
-// Failures that stop the run (an unopenable file, a directory cut short, an
-// allocation that fails) print their message and end the program inside the
-// reader (base/failure.h). Everything else a hostile file can do yields "no
+// Failures that stop the default mode's run (an unopenable file, a directory
+// cut short, an allocation that fails) print their message and end the
+// program inside the reader (base/failure.h); text mode opens its faces
+// through font/face.h, which answers them as statuses, and memory running
+// out there throws std::bad_alloc. Everything else a hostile file can do yields "no
 // glyph" or glyph index 0: no byte that was not read is ever used. The
 // non-fatal messages (an unsupported cmap format, a composite glyph) are
 // noted in the font's entry for the layout to place (font/messages.h).
@@ -119,13 +121,20 @@ FontEntry* find_or_open_font(const char* path);
 // The same with the whole file mapped (font/font_data.h, map_font_data).
 FontEntry* find_or_map_font(const char* path);
 void release_fonts();
+// An entry of its own for `path`, reading `data` (which it then owns),
+// outside font_list: text mode's faces, each owned by its run and released
+// with release_font. Memory running out throws std::bad_alloc.
+FontEntry* make_font_entry(const char* path, FontData* data);
+void release_font(FontEntry* font);
 
 // Table directory and header tables (directory.cpp). load_font reads the
 // directory at the start of the file; read_table_directory the one at
 // `directory` (a face of a collection). At most the first 40 entries are
 // examined. font/face.h opens a face in one call, either mode's way.
+// read_table_directory answers false, with the entry it could not read in
+// `cut_at`, for a directory cut short; load_font ends the run then.
 FontEntry* load_font(const char* path);
-void read_table_directory(FontEntry* font, uint32_t directory);
+bool read_table_directory(FontEntry* font, uint32_t directory, int& cut_at);
 void read_head_table(FontEntry* font, const uint8_t directory_entry[16]);
 void read_maxp_table(FontEntry* font, const uint8_t directory_entry[16]);
 // The same values from the table at `offset` in the file.
@@ -139,6 +148,9 @@ bool glyph_offset(const FontEntry* font, uint32_t index, uint32_t& offset);
 // Character to glyph mapping (cmap.cpp). The format readers take the file
 // position just behind the 6-byte subtable header.
 uint16_t map_char_to_glyph(FontEntry* font, uint8_t code);
+// The glyph of `code` in a subtable of `format` (0, 4 or 6; any other maps
+// nothing) whose data begins at `body`, behind its header.
+uint16_t map_char_in_subtable(FontEntry* font, uint16_t format, uint32_t body, uint8_t code);
 uint16_t map_char_format0(FontEntry* font, uint32_t position, uint8_t code);
 uint16_t map_char_format4(FontEntry* font, uint32_t position, uint8_t code);
 uint16_t map_char_format6(FontEntry* font, uint32_t position, uint8_t code);

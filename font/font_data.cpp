@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "base/failure.h"
@@ -23,58 +24,15 @@ namespace {
 constexpr uint64_t kBlockSize = 16384;
 
 // A piece of the file as it was read. `to_end` says that the file held no
-// more bytes behind it when it was read.
+// more bytes behind it when it was read. Its bytes are `pages`, or the
+// file's own mapping, or bytes served in the file's place.
 struct Extent {
     uint64_t offset;
     uint64_t size;
-    uint8_t* bytes;  // from allocate_bytes, or the file's own mapping
-    uint64_t mapped;  // what free_bytes takes back; 0 for the file's mapping
+    uint8_t* bytes;
+    FreshPages pages;
     bool to_end;
 };
-
-// Large pieces get pages of their own, made present in one call: page by
-// page, the faults of a fresh buffer cost more than reading into it.
-constexpr uint64_t kLargePiece = 256 * 1024;
-
-// A piece that is the whole file (text mode reads one so where it cannot
-// map the file) is laid on 2 MB
-// boundaries and asked for as huge pages, where the kernel has them: reading
-// into small fresh pages took four times as long. It comes once per font;
-// the glyph windows of a hostile font, many and large, keep to small pages,
-// so that their memory stays what they read.
-constexpr uint64_t kHugePage = 2 * 1024 * 1024;
-
-// The bytes of a piece of `size` bytes; `mapped` is what free_bytes takes
-// back.
-uint8_t* allocate_bytes(uint64_t size, bool whole_file, uint64_t& mapped) {
-    mapped = size;
-    if (size < kLargePiece) return new (std::nothrow) uint8_t[size == 0 ? 1 : size];
-    if (!whole_file || size > SIZE_MAX - 2 * kHugePage) {
-        void* pages = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-        return pages == MAP_FAILED ? nullptr : static_cast<uint8_t*>(pages);
-    }
-    const uint64_t length = (size + kHugePage - 1) / kHugePage * kHugePage;
-    // Mapped with a huge page of slack, then cut to the boundary.
-    void* pages = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (pages == MAP_FAILED) return nullptr;
-    const uintptr_t start = reinterpret_cast<uintptr_t>(pages);
-    const uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
-    if (aligned > start) munmap(pages, aligned - start);
-    munmap(reinterpret_cast<void*>(aligned + length), start + kHugePage - aligned);
-    void* bytes = reinterpret_cast<void*>(aligned);
-    make_pages_present(bytes, length);
-    mapped = length;
-    return static_cast<uint8_t*>(bytes);
-}
-
-void free_bytes(uint8_t* bytes, uint64_t mapped) {
-    if (mapped == 0) return;  // the file's mapping, unmapped with the file
-    if (mapped < kLargePiece) {
-        delete[] bytes;
-    } else {
-        munmap(bytes, mapped);
-    }
-}
 
 }  // namespace
 
@@ -129,7 +87,6 @@ void on_lease_break(int) {
 }  // namespace
 
 void replace_font_bytes(FontData* data, std::vector<uint8_t>&& bytes) {
-    for (Extent& e : data->extents) free_bytes(e.bytes, e.mapped);
     data->extents.clear();
     data->last_hit = 0;
     if (data->mapping != nullptr) {
@@ -140,7 +97,7 @@ void replace_font_bytes(FontData* data, std::vector<uint8_t>&& bytes) {
     }
     data->replaced = std::move(bytes);
     data->file_size = data->replaced.size();
-    data->extents.push_back({0, data->file_size, data->replaced.data(), 0, true});
+    data->extents.push_back({0, data->file_size, data->replaced.data(), {}, true});
 }
 
 bool end_run_when_font_changes(FontData* data, const char* message) {
@@ -167,7 +124,7 @@ FontData* map_font_data(const char* path) {
     sigemptyset(&action.sa_mask);
     sigaction(SIGBUS, &action, nullptr);
     data->mapping = static_cast<uint8_t*>(bytes);
-    data->extents.push_back({0, data->file_size, data->mapping, 0, true});
+    data->extents.push_back({0, data->file_size, data->mapping, {}, true});
     return data;
 }
 
@@ -180,9 +137,7 @@ FontData* open_font_data(const char* path) {
     struct stat st;
     // A file whose size cannot be told (or a directory) is read as empty.
     const uint64_t size = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
-    FontData* data = new (std::nothrow) FontData{fd, size, {}, 0, nullptr, {}};
-    if (data == nullptr) fail_out_of_memory();
-    return data;
+    return new FontData{fd, size, {}, 0, nullptr, {}};
 }
 
 uint64_t font_data_size(const FontData* data) {
@@ -191,7 +146,6 @@ uint64_t font_data_size(const FontData* data) {
 
 void close_font_data(FontData* data) {
     if (data == nullptr) return;
-    for (Extent& e : data->extents) free_bytes(e.bytes, e.mapped);
     if (data->mapping != nullptr) {
         munmap(data->mapping, static_cast<std::size_t>(data->file_size));
         mapped_start = nullptr;
@@ -252,21 +206,24 @@ ByteRange font_bytes(FontData* data, uint64_t offset, uint64_t length) {
     const uint64_t wanted_end = offset + length;
     uint64_t end = (wanted_end + kBlockSize - 1) / kBlockSize * kBlockSize;
     if (end > data->file_size) end = data->file_size;
-    uint64_t mapped;
-    uint8_t* bytes = allocate_bytes(end - start, start == 0 && end == data->file_size, mapped);
-    if (bytes == nullptr) fail_out_of_memory();
+    // A piece that is the whole file (text mode reads one so where it
+    // cannot map the file) comes once per font, on huge pages; the glyph
+    // windows of a hostile font, many and large, keep to what they read.
+    FreshPages pages;
+    if (end - start > SIZE_MAX || !pages.allocate(static_cast<std::size_t>(end - start), start == 0 && end == data->file_size)) {
+        memory_ran_out();
+    }
+    uint8_t* bytes = pages.bytes();
     const uint64_t read = read_fully(data->fd, bytes, start, end - start);
-    data->extents.push_back({start, read, bytes, mapped, read < end - start || end == data->file_size});
+    data->extents.push_back({start, read, bytes, std::move(pages), read < end - start || end == data->file_size});
     data->last_hit = data->extents.size() - 1;
     return range_in(data->extents.back(), offset, length);
 }
 
-bool copy_font_bytes(FontData* data, uint64_t offset, uint64_t length, uint8_t* out) {
+bool copy_font_bytes(const FontData* data, uint64_t offset, uint64_t length, uint8_t* out) {
     if (offset > data->file_size || length > data->file_size - offset) return false;
-    if (!data->replaced.empty() || data->fd < 0) {
-        const ByteRange bytes = font_bytes(data, offset, length);
-        if (bytes.size != length) return false;
-        std::memcpy(out, bytes.data, length);
+    if (!data->replaced.empty()) {
+        std::memcpy(out, data->replaced.data() + offset, length);
         return true;
     }
     return read_fully(data->fd, out, offset, length) == length;

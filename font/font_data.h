@@ -52,8 +52,10 @@ bool only_the_superuser_changes_font(const FontData* data);
 
 // Copies `length` bytes of the file from `offset` into `out`, read from
 // the file itself (not through the mapping, whose pages would all be
-// faulted in); false when the file does not hold them all.
-bool copy_font_bytes(FontData* data, uint64_t offset, uint64_t length, uint8_t* out);
+// faulted in), or from the bytes served in its place; false when the file
+// does not hold them all. It changes nothing of `data`: a thread other
+// than the run's may call it (HarfBuzz asking for a table while it shapes).
+bool copy_font_bytes(const FontData* data, uint64_t offset, uint64_t length, uint8_t* out);
 
 // The size of the file when it was opened.
 uint64_t font_data_size(const FontData* data);

@@ -3,8 +3,8 @@
 // coordinates in font units. The default mode turns simple glyphs into
 // GlyphEntry records (font/glyph_outline.cpp); text mode also assembles
 // composite glyphs from them (font/composite.cpp).
-#ifndef ZELK_FONT_GLYPH_DATA_H
-#define ZELK_FONT_GLYPH_DATA_H
+#ifndef ZELK_FONT_GLYF_H
+#define ZELK_FONT_GLYF_H
 
 #include <cstddef>
 #include <cstdint>

@@ -39,19 +39,22 @@ bool encoding_of(uint16_t script, uint16_t language, MacintoshEncoding& encoding
     }
 }
 
-// Each encoding's upper half sorted by character, for the way back.
+// Each encoding's upper half sorted by character, for the way back: made
+// once, on first use, by whichever thread comes first (the shaping thread
+// looks characters up too); C++ makes the others wait for it.
 using ByteOf = std::array<std::pair<uint16_t, uint8_t>, 128>;
+using AllBytesOf = std::array<ByteOf, kMacintoshEncodings>;
 
 const ByteOf& bytes_of(MacintoshEncoding encoding) {
-    static ByteOf sorted[kMacintoshEncodings];
-    static bool made[kMacintoshEncodings] = {};
-    const auto e = static_cast<std::size_t>(encoding);
-    if (!made[e]) {
-        for (std::size_t b = 0; b < 128; ++b) sorted[e][b] = {kMacintoshUpperHalves[e][b], static_cast<uint8_t>(0x80 + b)};
-        std::sort(sorted[e].begin(), sorted[e].end());
-        made[e] = true;
-    }
-    return sorted[e];
+    static const AllBytesOf sorted = [] {
+        AllBytesOf all;
+        for (std::size_t e = 0; e < kMacintoshEncodings; ++e) {
+            for (std::size_t b = 0; b < 128; ++b) all[e][b] = {kMacintoshUpperHalves[e][b], static_cast<uint8_t>(0x80 + b)};
+            std::sort(all[e].begin(), all[e].end());
+        }
+        return all;
+    }();
+    return sorted[static_cast<std::size_t>(encoding)];
 }
 
 }  // namespace
@@ -97,19 +100,19 @@ bool find_macintosh_cmap(FontEntry* font, MacintoshCmap& cmap) {
         if (!header.u16(format) || !header.u16(length) || !header.u16(language)) continue;
         if ((format != 0 && format != 4 && format != 6) || subtable + 6 > UINT32_MAX) continue;
         if (!encoding_of(encodingID, language, cmap.encoding)) continue;
-        cmap.format = format;
-        cmap.body = static_cast<uint32_t>(subtable + 6);
+        // The whole map, one glyph per byte, read now: later lookups read
+        // nothing of the file.
+        for (unsigned byte = 0; byte < 256; ++byte) {
+            cmap.glyphs[byte] = map_char_in_subtable(font, format, static_cast<uint32_t>(subtable + 6),
+                                                     static_cast<uint8_t>(byte));
+        }
         found = true;
     }
     return found;
 }
 
-uint16_t map_through_macintosh_cmap(FontEntry* font, const MacintoshCmap& cmap, uint32_t code_point) {
+uint16_t map_through_macintosh_cmap(const MacintoshCmap& cmap, uint32_t code_point) {
     uint8_t byte;
     if (!macintosh_byte(cmap.encoding, code_point, byte)) return 0;
-    switch (cmap.format) {
-        case 0: return map_char_format0(font, cmap.body, byte);
-        case 4: return map_char_format4(font, cmap.body, byte);
-        default: return map_char_format6(font, cmap.body, byte);
-    }
+    return cmap.glyphs[byte];
 }

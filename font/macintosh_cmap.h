@@ -34,18 +34,19 @@ bool macintosh_byte(MacintoshEncoding encoding, uint32_t code_point, uint8_t& by
 
 struct MacintoshCmap {
     MacintoshEncoding encoding;
-    uint16_t format;  // 0, 4 or 6
-    uint32_t body;    // where the subtable's data begins, behind its 6-byte header
+    uint16_t glyphs[256];  // the glyph of each byte of the encoding
 };
 
 // The Macintosh character map of a face opened whole (font/face.h), when
 // it has no Unicode map (platform 0, platform 3 encoding 1 or 10) and no
 // symbol map (platform 3 encoding 0), which HarfBuzz reads itself: the
-// first platform 1 record of an encoding above and a format zelk reads.
+// first platform 1 record of an encoding above and a format zelk reads,
+// read whole (a Macintosh map maps 256 bytes at most).
 bool find_macintosh_cmap(FontEntry* font, MacintoshCmap& cmap);
 
 // The glyph of Unicode `code_point` through `cmap`; 0, the missing glyph,
-// for a character the encoding or the map lacks.
-uint16_t map_through_macintosh_cmap(FontEntry* font, const MacintoshCmap& cmap, uint32_t code_point);
+// for a character the encoding or the map lacks. Reads nothing but `cmap`:
+// any thread may ask.
+uint16_t map_through_macintosh_cmap(const MacintoshCmap& cmap, uint32_t code_point);
 
 #endif

@@ -3,7 +3,6 @@
 // An entry's file is opened when the entry is made and closed by
 // release_fonts; the bytes read from it stay with the entry.
 #include <cstring>
-#include <new>
 
 #include "base/failure.h"
 #include "font/font.h"
@@ -22,23 +21,9 @@ FontEntry* find_font(const char* path) {
 
 // A new entry for `path`, reading `data` (or, when null, the file itself).
 FontEntry* create_font(const char* path, FontData* data) {
-    FontEntry* font = new (std::nothrow) FontEntry;
-    if (font == nullptr) fail_out_of_memory();
-    std::size_t length = std::strlen(path);
-    font->path = new (std::nothrow) char[length + 1];
-    if (font->path == nullptr) fail_out_of_memory();
-    std::memcpy(font->path, path, length + 1);
-
-    font->data = data != nullptr ? data : open_font_data(font->path);
-    if (font->data == nullptr) fail_cannot_open(font->path);
-    font->numGlyphs = 0;
-    font->unitsPerEm = kUnitsPerEmUnread;
-    font->indexToLocFormat = 0;
-    font->loca_offset = 0;
-    font->cmap_offset = 0;
-    font->glyf_offset = 0;
-    font->glyphs = nullptr;
-    font->glyph_points = 0;
+    if (data == nullptr) data = open_font_data(path);
+    if (data == nullptr) fail_cannot_open(path);
+    FontEntry* font = make_font_entry(path, data);
 
     // Lookups go by path, so the place in the list does not matter; the
     // head is the cheapest.
@@ -48,6 +33,24 @@ FontEntry* create_font(const char* path, FontData* data) {
 }
 
 }  // namespace
+
+FontEntry* make_font_entry(const char* path, FontData* data) {
+    FontEntry* font = new FontEntry;
+    std::size_t length = std::strlen(path);
+    font->path = new char[length + 1];
+    std::memcpy(font->path, path, length + 1);
+    font->data = data;
+    font->numGlyphs = 0;
+    font->unitsPerEm = kUnitsPerEmUnread;
+    font->indexToLocFormat = 0;
+    font->loca_offset = 0;
+    font->cmap_offset = 0;
+    font->glyf_offset = 0;
+    font->glyphs = nullptr;
+    font->glyph_points = 0;
+    font->next = nullptr;
+    return font;
+}
 
 FontEntry* find_or_open_font(const char* path) {
     FontEntry* font = find_font(path);
@@ -62,19 +65,23 @@ FontEntry* find_or_map_font(const char* path) {
     return create_font(path, data);
 }
 
+void release_font(FontEntry* font) {
+    close_font_data(font->data);
+    delete[] font->path;
+    GlyphEntry* glyph = font->glyphs;
+    while (glyph != nullptr) {
+        GlyphEntry* next_glyph = glyph->next;
+        release_glyph_entry(glyph);
+        glyph = next_glyph;
+    }
+    delete font;
+}
+
 void release_fonts() {
     FontEntry* font = font_list;
     while (font != nullptr) {
         FontEntry* next_font = font->next;
-        close_font_data(font->data);
-        delete[] font->path;
-        GlyphEntry* glyph = font->glyphs;
-        while (glyph != nullptr) {
-            GlyphEntry* next_glyph = glyph->next;
-            release_glyph_entry(glyph);
-            glyph = next_glyph;
-        }
-        delete font;
+        release_font(font);
         font = next_font;
     }
     font_list = nullptr;

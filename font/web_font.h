@@ -1,7 +1,7 @@
 // Web fonts: a WOFF or WOFF2 file holds a TrueType or OpenType font
 // compressed (zlib; Brotli, with glyf and loca transformed). The reader
 // reads fonts as they are: the default mode names a web font for what it
-// is; text mode decodes it in memory first (text/web_font_decoder.h).
+// is; text mode decodes it in memory first (text/faces/web_font_decoder.h).
 #ifndef ZELK_FONT_WEB_FONT_H
 #define ZELK_FONT_WEB_FONT_H
 

@@ -35,11 +35,15 @@
 #include "font/font.h"
 #include "font/font_data.h"
 #include "output/scene.h"
-#include "text/line_reader.h"
+#include "text/input/line_reader.h"
 #ifdef ZELK_FUZZ_TEXT_MODE
-#include "font/web_font.h"
+#include <memory>
+#include <new>
+#include <optional>
+
+#include "text/faces/text_face.h"
+#include "text/shaping/shaping_thread.h"
 #include "text/text_mode.h"
-#include "text/web_font_decoder.h"
 #endif
 
 namespace {
@@ -70,6 +74,8 @@ int font_file = -1;
 char font_path[64];
 int text_file = -1;
 std::string text_path;
+int long_text_file = -1;  // text mode's string made long enough for the shaping thread
+std::string long_text_path;
 
 const float kOffsets[] = {0.0f, 0.05f, -0.1f, 1.0f, 1e30f};
 const char* const kFeatures[] = {"", "-kern", "-kern,-liga", "+smcp,dlig"};
@@ -101,69 +107,123 @@ bool read_input(const uint8_t* data, std::size_t size, FuzzInput& input) {
     return true;
 }
 
-// The font written to its file and opened as zelk opens it: the default
-// mode without --index takes the file as one font whatever it begins with;
-// --index and text mode know collections. Null for a directory cut short
-// or a font of a collection that is not there, which end zelk by design.
-FontEntry* open_input_font(const FuzzInput& input, unsigned long& index) {
-    index = 0;
-    // Text mode decodes a web font in memory, as zelk-text does, and reads
-    // the font it holds.
-    const uint8_t* font = input.font;
-    std::size_t font_size = input.font_size;
-    std::vector<uint8_t> decoded;
-#ifdef ZELK_FUZZ_TEXT_MODE
-    const WebFontFormat format = web_font_format(ByteRange{font, font_size});
-    if (input.text_mode && format != WebFontFormat::kNone) {
-        std::string error;
-        if (!decode_web_font(format, {font, font_size}, decoded, error)) return nullptr;
-        font = decoded.data();
-        font_size = decoded.size();
-    }
-#endif
-    if (input.collection || input.text_mode) {
-        if (!pick_font(font, font_size, input.choice >> 4, index)) return nullptr;
-    } else if (!directory_is_whole(font, font_size, 0)) {
-        return nullptr;
-    }
+// The font written to its file.
+void write_font_file(const FuzzInput& input) {
     if (ftruncate(font_file, 0) != 0 ||
         pwrite(font_file, input.font, input.font_size, 0) != static_cast<ssize_t>(input.font_size)) {
         std::abort();
     }
-    // Both programs map the file; the pieces read with pread serve a file
-    // that cannot be mapped. Odd choices take that way in the default mode.
+}
+
+// The font opened as the default mode opens it: without --index the file
+// is one font whatever it begins with; --index knows collections. Null
+// for a directory cut short or a font of a collection that is not there,
+// which end zelk by design.
+FontEntry* open_default_mode_font(const FuzzInput& input) {
+    unsigned long index = 0;
+    if (input.collection) {
+        if (!pick_font(input.font, input.font_size, input.choice >> 4, index)) return nullptr;
+    } else if (!directory_is_whole(input.font, input.font_size, 0)) {
+        return nullptr;
+    }
+    write_font_file(input);
+    // zelk maps the file; the pieces read with pread serve a file that
+    // cannot be mapped. Odd choices take that way.
     FaceRequest request;
-    request.access = input.text_mode || (input.choice & 1) == 0 ? FileAccess::kMapped : FileAccess::kPieces;
-    request.collection = input.collection || input.text_mode;
+    request.access = (input.choice & 1) == 0 ? FileAccess::kMapped : FileAccess::kPieces;
+    request.collection = input.collection;
     request.index = index;
-    request.whole_directory = input.text_mode;
-    if (!decoded.empty()) replace_font_bytes(find_or_map_font(font_path)->data, std::move(decoded));
     const OpenedFace face = open_face(font_path, request);
     if (face.status != FaceStatus::kOpened) std::abort();  // picked above
     return face.font;
 }
 
-void run_default_mode(FontEntry* font, float char_offset) {
+void run_default_mode(const FuzzInput& input, float char_offset) {
+    FontEntry* font = open_default_mode_font(input);
+    if (font == nullptr) return;
     // The string as --text-file reads it: from its file, as it comes.
     TextInput text(text_path);
     if (!text.opened() || !draw_characters(font, text, char_offset)) std::abort();
+    release_fonts();
 }
 
-void run_text_mode_on(FontEntry* font, const FuzzInput& input, unsigned long index, float char_offset) {
+#ifdef ZELK_FUZZ_TEXT_MODE
+// The scene text of one run, when it is to be compared: standard output
+// goes to a file of its own meanwhile.
+class CapturedOutput {
+public:
+    CapturedOutput() {
+        if (ftruncate(scene_file, 0) != 0 || lseek(scene_file, 0, SEEK_SET) != 0 || dup2(scene_file, STDOUT_FILENO) < 0) {
+            std::abort();
+        }
+    }
+    std::string text() {
+        standard_output::flush();
+        const off_t size = lseek(scene_file, 0, SEEK_END);
+        std::string scene(static_cast<std::size_t>(size), '\0');
+        if (size < 0 || pread(scene_file, &scene[0], scene.size(), 0) != size) std::abort();
+        if (dup2(null_output, STDOUT_FILENO) < 0) std::abort();
+        return scene;
+    }
+
+    static int scene_file;
+    static int null_output;
+};
+int CapturedOutput::scene_file = -1;
+int CapturedOutput::null_output = -1;
+
+// zelk-text's run past its command line, on the text in `path`; what it
+// wrote and how it ended.
+struct TextRun {
+    std::string scene;
+    std::string failure;
+};
+TextRun run_text(TextFace& face, TextModeRequest request, const std::string& path, bool shape_ahead) {
+    CapturedOutput output;
+    TextInput text(path);
+    LineReader lines(text, true);
+    if (!text.opened() || lines.check_whole_text() != LineReader::Read::kEnd) std::abort();
+    request.lines = &lines;
+    request.shape_ahead = shape_ahead;
+    TextRun run;
+    try {
+        if (std::optional<Failure> failure = run_text_mode(face, request)) run.failure = failure->message;
+    } catch (const std::bad_alloc&) {
+        run.failure = "Out of memory";
+    }
+    run.scene = output.text();
+    return run;
+}
+#endif
+
+void run_text_mode_on(const FuzzInput& input, float char_offset) {
+#ifdef ZELK_FUZZ_TEXT_MODE
+    write_font_file(input);
+    const uint8_t choice = input.choice;
+    FaceChoice face_choice;
+    face_choice.path = font_path;
+    face_choice.has_index = input.collection;
+    if (input.font_size >= 12 && be32(input.font) == 0x74746366) {  // 'ttcf': a face of the collection
+        const uint32_t numFonts = be32(input.font + 8);
+        face_choice.index = numFonts == 0 ? 0 : (choice >> 4) % numFonts;
+    }
+    const std::string variations = kVariations[(choice >> 4) % (sizeof kVariations / sizeof kVariations[0])];
+    if (!variations.empty()) face_choice.variations = &variations;
+    // A face it refuses (an instance the font does not have) is tried
+    // again at the default instance; any other refusal writes nothing.
+    std::unique_ptr<TextFace> face;
+    std::optional<Failure> refused = TextFace::open(face_choice, face);
+    if (refused && face_choice.variations != nullptr) {
+        face_choice.variations = nullptr;
+        refused = TextFace::open(face_choice, face);
+    }
+    if (refused) return;
     // Every composite of the first glyphs, whatever shaping picks.
-    GlyphAssembler assembler(font);
-    for (unsigned g = 0; g < std::min<unsigned>(font->numGlyphs, 32); ++g) {
+    GlyphAssembler assembler(&face->font());
+    for (unsigned g = 0; g < std::min<unsigned>(face->font().numGlyphs, 32); ++g) {
         assembler.outline(static_cast<uint16_t>(g));
     }
-#ifdef ZELK_FUZZ_TEXT_MODE
-    // zelk-text's run past its command line; a request it refuses (an
-    // instance the font does not have) writes nothing.
-    const uint8_t choice = input.choice;
     TextModeRequest request;
-    request.file = font_bytes(font->data, 0, font_data_size(font->data));
-    request.index = static_cast<unsigned>(index);
-    const std::string variations = kVariations[(choice >> 4) % (sizeof kVariations / sizeof kVariations[0])];
-    if (!variations.empty()) request.variations = &variations;
     request.features = kFeatures[(choice >> 2) % (sizeof kFeatures / sizeof kFeatures[0])];
     // Lines and runs as the text has them, or one direction for every line
     // (vertical too), with a script and a language.
@@ -174,19 +234,48 @@ void run_text_mode_on(FontEntry* font, const FuzzInput& input, unsigned long ind
         request.language = "sr";
     }
     request.char_offset = char_offset;
+    request.text_name = "the string";
     // The string as --text-file reads it: checked whole, then line by line
     // as it comes.
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    if ((choice & 2) == 0) {
         TextInput text(text_path);
         LineReader lines(text, true);
         if (!text.opened() || lines.check_whole_text() != LineReader::Read::kEnd) return;
         request.lines = &lines;
-        std::string error;
-        if (run_text_mode(font, request, error) != TextModeEnd::kBadVariations) return;
-        request.variations = nullptr;
+        try {
+            run_text_mode(*face, request);
+        } catch (const std::bad_alloc&) {
+        }
+        return;
     }
+    // Or a text long enough for the shaping thread: the string as lines
+    // again and again, one more character each time, past several batches.
+    // What the thread shapes must be what shaping line by line writes.
+    std::string text;
+    {
+        TextInput string(text_path);
+        LineReader lines(string, true);
+        if (!string.opened() || lines.check_whole_text() != LineReader::Read::kEnd) return;
+        TextInput again(text_path);
+        while (again.read_more()) {
+        }
+        const std::string_view held = again.held();
+        static const char* const kMore[] = {"a", " b", "\xd7\xa9", "\xd7\x9c ", "\xd9\x84\xd8\xa7"};
+        for (std::size_t i = 0; text.size() < 3 * ShapingThread::kBatchBytes; ++i) {
+            text.append(held.data(), held.size());
+            for (std::size_t k = 0; k <= i % 7; ++k) text += kMore[(i + k) % 5];
+            text += '\n';
+        }
+    }
+    if (ftruncate(long_text_file, 0) != 0 ||
+        pwrite(long_text_file, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) {
+        std::abort();
+    }
+    const TextRun ahead = run_text(*face, request, long_text_path, true);
+    const TextRun in_turn = run_text(*face, request, long_text_path, false);
+    if (ahead.scene != in_turn.scene || ahead.failure != in_turn.failure) std::abort();
 #else
-    (void)index;
+    (void)input;
     (void)char_offset;
 #endif
 }
@@ -196,16 +285,12 @@ void run_text_mode_on(FontEntry* font, const FuzzInput& input, unsigned long ind
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     FuzzInput input;
     if (!read_input(data, size, input)) return 0;
-    unsigned long index;
-    FontEntry* font = open_input_font(input, index);
-    if (font == nullptr) return 0;
     const float char_offset = kOffsets[input.choice % (sizeof kOffsets / sizeof kOffsets[0])];
     if (input.text_mode) {
-        run_text_mode_on(font, input, index, char_offset);
+        run_text_mode_on(input, char_offset);
     } else {
-        run_default_mode(font, char_offset);
+        run_default_mode(input, char_offset);
     }
-    release_fonts();
     standard_output::flush();
     return 0;
 }
@@ -217,9 +302,19 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     text_file = memfd_create("zelk-fuzz-text", 0);
     if (text_file < 0) std::abort();
     text_path = "/proc/self/fd/" + std::to_string(text_file);
-    // The scene text itself is not checked here; keep the terminal quiet.
+    long_text_file = memfd_create("zelk-fuzz-long-text", 0);
+    if (long_text_file < 0) std::abort();
+    long_text_path = "/proc/self/fd/" + std::to_string(long_text_file);
+    // The scene text itself is not checked here, but where two runs must
+    // write the same; keep the terminal quiet.
     const int null_output = open("/dev/null", O_WRONLY);
     if (null_output < 0 || dup2(null_output, STDOUT_FILENO) < 0) std::abort();
+#ifdef ZELK_FUZZ_TEXT_MODE
+    CapturedOutput::null_output = null_output;
+    CapturedOutput::scene_file = memfd_create("zelk-fuzz-scene", 0);
+    if (CapturedOutput::scene_file < 0) std::abort();
+#else
     close(null_output);
+#endif
     return 0;
 }

@@ -216,8 +216,7 @@ char* BlockFormatter::scratch(std::size_t most) {
     // The buffer is not cleared: only what is written is read, and
     // untouched pages cost nothing.
     if (scratch_size_ < most) {
-        scratch_.reset(new (std::nothrow) char[most]);
-        if (scratch_ == nullptr) fail_out_of_memory();
+        scratch_.reset(new char[most]);
         scratch_size_ = most;
     }
     return scratch_.get();

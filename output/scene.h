@@ -4,7 +4,7 @@
 // messages where they arise among the blocks, and the closing brace.
 //
 // Its callers only place blocks: the default mode's layout edge to edge
-// (cli/character_layout.h), text mode's at the shaped positions (text/text_layout.h).
+// (cli/character_layout.h), text mode's at the shaped positions (text/layout/text_layout.h).
 #ifndef ZELK_OUTPUT_SCENE_H
 #define ZELK_OUTPUT_SCENE_H
 

@@ -2,6 +2,8 @@
 # The layers point one way: every #include "..." of a folder names its own
 # folder or one below it.
 #   cli/ -> text/ -> curves/, output/, font/ -> base/      preview/ stands alone
+# and so do text mode's rooms:
+#   text/ (the run) -> layout/ -> shaping/ -> faces/ -> input/
 # usage: layers_test.sh SOURCE_DIR
 set -eu
 cd "$1"
@@ -9,7 +11,7 @@ status=0
 check() {
     folder=$1
     allowed=$2
-    for file in "$folder"/*.h "$folder"/*.cpp; do
+    for file in $(find "$folder" -name '*.h' -o -name '*.cpp'); do
         [ -e "$file" ] || continue
         grep -o '^#include "[^"/]*/' "$file" | sed 's/^#include "//; s,/$,,' | sort -u | while read -r target; do
             case " $allowed " in
@@ -29,6 +31,29 @@ out=$(
     check preview "preview"
 )
 [ -z "$out" ] || status=1
+# Within text/: each room includes only its own and those after it.
+check_rooms() {
+    room=$1
+    allowed=$2
+    for file in "text/$room"/*.h "text/$room"/*.cpp; do
+        [ -e "$file" ] || continue
+        grep -o '^#include "text/[^"]*' "$file" | sed 's,^#include "text/,,' | while read -r target; do
+            case "$target" in */*) target=${target%%/*} ;; *) target=. ;; esac
+            case " $allowed " in
+                *" $target "*) ;;
+                *) echo "$file includes text/$target/: text/$room may include only $allowed" >&2; echo x ;;
+            esac
+        done
+    done
+}
+rooms=$(
+    check_rooms . ". layout shaping faces input"
+    check_rooms layout "layout shaping faces input"
+    check_rooms shaping "shaping faces input"
+    check_rooms faces "faces input"
+    check_rooms input "input"
+)
+[ -z "$rooms" ] || status=1
 # The default mode's program never reaches text mode's code.
 if grep -q '^#include "text/' cli/main.cpp cli/character_layout.cpp cli/command_line.cpp cli/options.cpp cli/help.cpp; then
     echo "the default mode includes text/" >&2

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "font_builder.h"
-#include "text/line_reader.h"
-#include "text/runs.h"
-#include "text/utf8.h"
+#include "text/input/line_reader.h"
+#include "text/shaping/runs.h"
+#include "text/input/utf8.h"
 #include "process.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "text/utf8.h"
+#include "text/input/utf8.h"
 
 namespace {
 

@@ -1,71 +1,84 @@
 #include "text/text_mode.h"
 
+#include <cstdio>
+#include <cstring>
 #include <optional>
 #include <vector>
 
-#include "font/font.h"
-#include "font/macintosh_cmap.h"
+#include "base/standard_output.h"
 #include "output/scene.h"
-#include "text/harfbuzz.h"
-#include "text/line_reader.h"
-#include "text/line_shaper.h"
-#include "text/outlines.h"
-#include "text/shaping_thread.h"
-#include "text/text_layout.h"
-#include "text/utf8.h"
+#include "text/faces/text_face.h"
+#include "text/input/line_reader.h"
+#include "text/layout/text_layout.h"
+#include "text/shaping/line_shaper.h"
+#include "text/shaping/shaping_thread.h"
+
+Failure text_not_utf8(const std::string& text_name, const LineReader& lines) {
+    char what[96];
+    std::snprintf(what, sizeof what, " is not UTF-8: byte %zu (0x%02X) does not begin a character", lines.invalid_at(),
+                  static_cast<unsigned>(lines.invalid_byte()));
+    return Failure::refused(text_name + what);
+}
+
+Failure text_unreadable(const std::string& text_file, int error) {
+    return Failure::failed("can't read '" + text_file + "': " + std::strerror(error));
+}
 
 namespace {
 
-// The characters of a font whose only maps are Macintosh ones.
-class MacintoshCharacters : public CharacterMap {
-public:
-    MacintoshCharacters(FontEntry* font, const MacintoshCmap& cmap) : font_(font), cmap_(cmap) {}
-    uint32_t glyph(uint32_t code_point) override { return map_through_macintosh_cmap(font_, cmap_, code_point); }
+// Why line `number` could not be shaped.
+Failure not_shaped(ShapedText::Result result, std::size_t number) {
+    if (result == ShapedText::Result::kOutOfMemory) return Failure::out_of_memory();
+    // Drawing what HarfBuzz kept would be a scene the font does not make
+    // (the substitutions cut off midway), reported as success.
+    return Failure::failed("line " + std::to_string(number) +
+                           ": the font's substitutions grow the text past the glyphs HarfBuzz shapes");
+}
 
-private:
-    FontEntry* font_;
-    MacintoshCmap cmap_;
-};
+// A write that failed ends the run where lines are written.
+std::optional<Failure> write_failure() {
+    if (!standard_output::failed()) return std::nullopt;
+    return Failure::write_failed(standard_output::error());
+}
 
-// How far one line stands from the next, in font units: the font's
-// ascender minus its descender plus its line gap, from hhea (or OS/2) for
-// horizontal lines, vhea for vertical ones; HarfBuzz makes them up for a
-// font that lacks the table. Metrics that give no room at all (a vhea of
-// zeros, as some CJK fonts have) give one em.
-int32_t line_advance(const HarfBuzzFont& harfbuzz, hb_direction_t direction, uint16_t units_per_em) {
-    hb_font_extents_t extents{};
-    hb_font_get_extents_for_direction(harfbuzz.font(), direction, &extents);
-    const int64_t advance = int64_t{extents.ascender} - extents.descender + extents.line_gap;
-    if (advance == 0) return units_per_em;
-    return static_cast<int32_t>(advance < 0 ? -advance : advance);
+// Places the lines of a batch the shaping thread shaped; why the run stops
+// when one of them could not be shaped (the lines before it placed).
+std::optional<Failure> place(const ShapingThread::Batch& batch, TextLayout& layout) {
+    std::size_t line_start = 0;
+    std::size_t run = 0;
+    std::size_t glyph = 0;
+    for (std::size_t i = 0; i < batch.shaped; ++i) {
+        const ShapingThread::Batch::Line& line = batch.lines[i];
+        const std::string_view text(batch.text.data() + line_start, line.end - line_start);
+        for (; run < line.runs_end; ++run) {
+            const ShapingThread::Batch::Run& r = batch.runs[run];
+            layout.place_run(text, r.start, r.end, batch.glyphs(glyph, r));
+            glyph = r.glyphs_end;
+        }
+        layout.next_line();
+        line_start = line.end;
+    }
+    if (batch.shaped < batch.lines.size()) return not_shaped(batch.result, batch.first_number + batch.shaped);
+    return write_failure();
+}
+
+// Places the batches the thread has shaped (`all`: every one, after the
+// lines taken last are sent).
+std::optional<Failure> place_shaped(ShapingThread& ahead, TextLayout& layout, bool all) {
+    while (ShapingThread::Batch* batch = ahead.next_shaped(all)) {
+        std::optional<Failure> failure = place(*batch, layout);
+        ahead.give_back(batch);
+        if (failure || !all) return failure;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
 
-TextModeEnd run_text_mode(FontEntry* font, const TextModeRequest& request, std::string& error) {
-    // HarfBuzz's face shares the bytes the reader holds: it goes before the
-    // font does.
-    std::optional<HarfBuzzFont> shaper;
-    if (request.copy_tables) {
-        shaper.emplace(font, font->unitsPerEm);
-    } else {
-        shaper.emplace(request.file.data, request.file.size, request.index, font->unitsPerEm);
-    }
-    HarfBuzzFont& harfbuzz = *shaper;
-    if (request.variations == nullptr && request.named_instance > 0) harfbuzz.set_named_instance(request.named_instance - 1);
-    if (request.variations != nullptr && !harfbuzz.set_variations(*request.variations, error)) {
-        return TextModeEnd::kBadVariations;
-    }
-    OutlineSource source;
-    if (!find_outline_source(font, harfbuzz.varied(), source)) return TextModeEnd::kNoOutlines;
-    if (source == OutlineSource::kDrawnWithoutGlyf) harfbuzz.draw_without_glyf();
-    // HarfBuzz reads Unicode and symbol maps; a Macintosh one needs the
-    // text in its encoding.
-    MacintoshCmap macintosh{};
-    std::optional<MacintoshCharacters> macintosh_characters;
-    if (find_macintosh_cmap(font, macintosh)) harfbuzz.map_characters_with(macintosh_characters.emplace(font, macintosh));
+std::optional<Failure> run_text_mode(TextFace& face, const TextModeRequest& request) {
     std::vector<hb_feature_t> features;
-    if (!parse_features(request.features, features, error)) return TextModeEnd::kBadFeatures;
+    std::string error;
+    if (!parse_features(request.features, features, error)) return Failure::refused("--features: " + error);
 
     // What the command line sets holds for every run; the rest comes from
     // the text.
@@ -83,36 +96,31 @@ TextModeEnd run_text_mode(FontEntry* font, const TextModeRequest& request, std::
     }
     const bool vertical = HB_DIRECTION_IS_VERTICAL(given.direction);
 
-    TextOutlines outlines(font, harfbuzz, source);
     LineReader& lines = *request.lines;
-    Scene scene(font->path, lines.more_than_one_character());
-    TextLayout layout(scene, font, outlines, vertical, given.direction == HB_DIRECTION_BTT, request.char_offset,
-                      line_advance(harfbuzz, vertical ? HB_DIRECTION_TTB : HB_DIRECTION_LTR, font->unitsPerEm));
-    LineShaper line_shaper(harfbuzz, given);
+    Scene scene(face.path(), lines.more_than_one_character());
+    TextLayout layout(scene, face.units_per_em(), face.outlines(), vertical, given.direction == HB_DIRECTION_BTT,
+                      request.char_offset, face.line_advance(vertical));
+    LineShaper line_shaper(face.harfbuzz(), given);
     // Past its first batch of text, a text that is all there shapes its
     // lines on a thread of their own, ahead of the lines being written.
     std::optional<ShapingThread> ahead;
     bool may_shape_ahead = request.shape_ahead;  // until a thread could not be had
     std::size_t shaped_here = 0;
-    const auto stopped = [&error](ShapedText::Result result, std::size_t line_number) {
-        if (result == ShapedText::Result::kOutOfMemory) return TextModeEnd::kOutOfMemory;
-        error = "line " + std::to_string(line_number);
-        return TextModeEnd::kPastTheShapersLimit;
-    };
-    const auto stopped_ahead = [&] { return stopped(ahead->why_stopped(), ahead->stopped_at()); };
     std::size_t line_number = 0;
     std::size_t longest = 0;
     std::string_view line;
     for (;;) {
         const LineReader::Read read = lines.next(line);
-        if (read != LineReader::Read::kLine && ahead && !ahead->finish()) {
-            return stopped_ahead();
+        if (read != LineReader::Read::kLine && ahead) {
+            if (std::optional<Failure> failure = place_shaped(*ahead, layout, true)) return failure;
         }
         switch (read) {
             case LineReader::Read::kLine: break;
-            case LineReader::Read::kEnd: scene.finish(); return TextModeEnd::kWritten;
-            case LineReader::Read::kNotUtf8: return TextModeEnd::kNotUtf8;
-            case LineReader::Read::kUnreadable: return TextModeEnd::kUnreadableText;
+            case LineReader::Read::kEnd:
+                scene.finish();
+                return write_failure();
+            case LineReader::Read::kNotUtf8: return text_not_utf8(request.text_name, lines);
+            case LineReader::Read::kUnreadable: return text_unreadable(request.text_file, lines.error());
         }
         ++line_number;
         if (line.size() > longest) {
@@ -120,7 +128,7 @@ TextModeEnd run_text_mode(FontEntry* font, const TextModeRequest& request, std::
             if (request.long_line != nullptr) request.long_line(longest);
         }
         if (!ahead && may_shape_ahead && shaped_here >= ShapingThread::kBatchBytes) {
-            ahead.emplace(line_shaper, layout);
+            ahead.emplace(line_shaper);
             if (!ahead->start()) {
                 ahead.reset();
                 may_shape_ahead = false;
@@ -128,17 +136,20 @@ TextModeEnd run_text_mode(FontEntry* font, const TextModeRequest& request, std::
         }
         if (ahead) {
             if (line.size() <= ShapingThread::kLongLine) {
-                if (!ahead->take(line, line_number)) return stopped_ahead();
+                if (ahead->take(line, line_number)) {
+                    if (std::optional<Failure> failure = place_shaped(*ahead, layout, false)) return failure;
+                }
                 continue;
             }
-            if (!ahead->finish()) return stopped_ahead();
+            if (std::optional<Failure> failure = place_shaped(*ahead, layout, true)) return failure;
         }
         shaped_here += line.size() + 1;
         const ShapedText::Result result =
             line_shaper.shape(line, [&](std::size_t start, std::size_t end, const ShapedGlyphs& glyphs) {
                 layout.place_run(line, start, end, glyphs);
             });
-        if (result != ShapedText::Result::kShaped) return stopped(result, line_number);
+        if (result != ShapedText::Result::kShaped) return not_shaped(result, line_number);
         layout.next_line();
+        if (std::optional<Failure> failure = write_failure()) return failure;
     }
 }

@@ -1,10 +1,10 @@
 #!/usr/bin/python3
-"""Writes text/unicode_scripts.cpp from Unicode's ScriptExtensions.txt and
+"""Writes text/shaping/unicode_scripts.cpp from Unicode's ScriptExtensions.txt and
 PropertyValueAliases.txt (Debian's unicode-data puts them in
 /usr/share/unicode): the scripts Unicode has, and the characters that
 belong to more than one.
 
-usage: tools/make_unicode_scripts.py [UNICODE_DATA_DIRECTORY] > text/unicode_scripts.cpp
+usage: tools/make_unicode_scripts.py [UNICODE_DATA_DIRECTORY] > text/shaping/unicode_scripts.cpp
 """
 import re
 import sys
@@ -46,7 +46,7 @@ def main(directory):
     out.write("// PropertyValueAliases.txt and ScriptExtensions.txt: the scripts, and the\n")
     out.write("// characters that belong to more than one. Do not edit; run the script\n")
     out.write("// again for a new Unicode version.\n")
-    out.write('#include "text/unicode_scripts.h"\n\n#include <algorithm>\n#include <iterator>\n\nnamespace {\n\n')
+    out.write('#include "text/shaping/unicode_scripts.h"\n\n#include <algorithm>\n#include <iterator>\n\nnamespace {\n\n')
     out.write("// Scripts as HarfBuzz names them: ISO 15924 tags.\nconstexpr uint32_t kScripts[] = {\n")
     for i in range(0, len(tags), 6):
         out.write("    " + " ".join("HB_TAG('%s', '%s', '%s', '%s')," % tuple(t) for t in tags[i:i + 6]) + "\n")

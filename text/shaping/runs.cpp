@@ -1,4 +1,4 @@
-#include "text/runs.h"
+#include "text/shaping/runs.h"
 
 #include <fribidi.h>
 
@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "text/unicode_scripts.h"
-#include "text/utf8.h"
+#include "text/shaping/unicode_scripts.h"
+#include "text/input/utf8.h"
 
 
 namespace {

@@ -1,7 +1,7 @@
 // Text mode's layout: shaped runs placed where HarfBuzz puts them, line
 // after line.
-#ifndef ZELK_TEXT_TEXT_LAYOUT_H
-#define ZELK_TEXT_TEXT_LAYOUT_H
+#ifndef ZELK_TEXT_LAYOUT_TEXT_LAYOUT_H
+#define ZELK_TEXT_LAYOUT_TEXT_LAYOUT_H
 
 #include <cstdint>
 #include <string>
@@ -9,11 +9,10 @@
 #include <vector>
 
 #include "output/block_memo.h"
-#include "text/harfbuzz.h"
+#include "text/shaping/shaped_text.h"
 
 class Scene;
 class TextOutlines;
-struct FontEntry;
 
 class TextLayout {
 public:
@@ -22,7 +21,8 @@ public:
     // btt). char_offset (em units) is added along the line after every
     // cluster; `line_advance` (font units) is how far the next line stands
     // from this one: below it, or left of it for vertical lines.
-    TextLayout(Scene& scene, const FontEntry* font, TextOutlines& outlines, bool vertical, bool upwards,
+    // Positions come in font units of `units_per_em` to the em.
+    TextLayout(Scene& scene, uint16_t units_per_em, TextOutlines& outlines, bool vertical, bool upwards,
                float char_offset, int32_t line_advance);
 
     // Places the glyphs of the run that holds bytes [start, end) of `line`,

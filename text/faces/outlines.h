@@ -3,15 +3,15 @@
 // charstrings, and glyf glyphs at a variable font's instance, as HarfBuzz
 // draws them, cubic curves turned quadratic (curves/quadratic.h). Either
 // way the scene gets the same view.
-#ifndef ZELK_TEXT_OUTLINES_H
-#define ZELK_TEXT_OUTLINES_H
+#ifndef ZELK_TEXT_FACES_OUTLINES_H
+#define ZELK_TEXT_FACES_OUTLINES_H
 
 #include <cstdint>
 #include <vector>
 
 #include "font/composite.h"
 #include "output/outline_view.h"
-#include "text/harfbuzz.h"
+#include "text/faces/harfbuzz_font.h"
 
 struct FontEntry;
 

@@ -1,16 +1,17 @@
 // One line shaped: cut into runs (FriBiDi's levels and the scripts, or the
 // whole line in the direction given for vertical text), long sequences of
 // marks cut, and each run shaped by HarfBuzz with the whole line as its
-// context. The run's own thread and the shaping thread (text/shaping_thread.h)
+// context. The run's own thread and the shaping thread (text/shaping/shaping_thread.h)
 // shape lines the same way through it.
-#ifndef ZELK_TEXT_LINE_SHAPER_H
-#define ZELK_TEXT_LINE_SHAPER_H
+#ifndef ZELK_TEXT_SHAPING_LINE_SHAPER_H
+#define ZELK_TEXT_SHAPING_LINE_SHAPER_H
 
 #include <string_view>
 #include <vector>
 
-#include "text/harfbuzz.h"
-#include "text/runs.h"
+#include "text/faces/harfbuzz_font.h"
+#include "text/shaping/shaped_text.h"
+#include "text/shaping/runs.h"
 
 class LineShaper {
 public:

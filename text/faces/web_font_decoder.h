@@ -7,8 +7,8 @@
 // holds may be at most 64 times the file and 16 MiB beyond (real fonts
 // compress to a third or a half); a file that claims more is refused, not
 // inflated.
-#ifndef ZELK_TEXT_WEB_FONT_DECODER_H
-#define ZELK_TEXT_WEB_FONT_DECODER_H
+#ifndef ZELK_TEXT_FACES_WEB_FONT_DECODER_H
+#define ZELK_TEXT_FACES_WEB_FONT_DECODER_H
 
 #include <cstdint>
 #include <string>

@@ -1,13 +1,12 @@
-#include "text/text_layout.h"
+#include "text/layout/text_layout.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
-#include "font/font.h"
 #include "output/scene.h"
-#include "text/outlines.h"
+#include "text/faces/outlines.h"
 
 namespace {
 
@@ -34,11 +33,11 @@ uint32_t bits_of(float value) {
 
 }  // namespace
 
-TextLayout::TextLayout(Scene& scene, const FontEntry* font, TextOutlines& outlines, bool vertical, bool upwards,
+TextLayout::TextLayout(Scene& scene, uint16_t units_per_em, TextOutlines& outlines, bool vertical, bool upwards,
                        float char_offset, int32_t line_advance)
     : scene_(scene),
       outlines_(outlines),
-      units_(static_cast<double>(font->unitsPerEm)),
+      units_(static_cast<double>(units_per_em)),
       vertical_(vertical),
       upwards_(upwards),
       char_offset_(static_cast<double>(char_offset)),

@@ -1,11 +1,11 @@
-#include "text/line_reader.h"
+#include "text/input/line_reader.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
-#include "text/utf8.h"
+#include "text/input/utf8.h"
 
 namespace {
 

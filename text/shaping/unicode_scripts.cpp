@@ -2,7 +2,7 @@
 // PropertyValueAliases.txt and ScriptExtensions.txt: the scripts, and the
 // characters that belong to more than one. Do not edit; run the script
 // again for a new Unicode version.
-#include "text/unicode_scripts.h"
+#include "text/shaping/unicode_scripts.h"
 
 #include <algorithm>
 #include <iterator>

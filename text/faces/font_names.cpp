@@ -1,4 +1,4 @@
-#include "text/font_names.h"
+#include "text/faces/font_names.h"
 
 #include <dlfcn.h>
 #include <fontconfig/fontconfig.h>

@@ -1,7 +1,7 @@
 // UTF-8 as text mode takes its string: checked whole before anything is
 // printed.
-#ifndef ZELK_TEXT_UTF8_H
-#define ZELK_TEXT_UTF8_H
+#ifndef ZELK_TEXT_INPUT_UTF8_H
+#define ZELK_TEXT_INPUT_UTF8_H
 
 #include <cstddef>
 #include <string>

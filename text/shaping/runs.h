@@ -1,8 +1,8 @@
 // A line of text cut for shaping: into runs of one direction and one
 // script, in the order they stand on the line (visual order). Each run is
-// shaped on its own. (Lines are cut from the text by text/line_reader.h.)
-#ifndef ZELK_TEXT_RUNS_H
-#define ZELK_TEXT_RUNS_H
+// shaped on its own. (Lines are cut from the text by text/input/line_reader.h.)
+#ifndef ZELK_TEXT_SHAPING_RUNS_H
+#define ZELK_TEXT_SHAPING_RUNS_H
 
 #include <hb.h>
 

@@ -3,8 +3,8 @@
 // separator) and U+2029 (paragraph separator); the break belongs to no
 // line, and a text that ends with a break ends with an empty line. A file's
 // byte-order mark says it is UTF-8; it is not text.
-#ifndef ZELK_TEXT_LINE_READER_H
-#define ZELK_TEXT_LINE_READER_H
+#ifndef ZELK_TEXT_INPUT_LINE_READER_H
+#define ZELK_TEXT_INPUT_LINE_READER_H
 
 #include <cstddef>
 #include <string_view>
@@ -55,6 +55,8 @@ public:
     // stands in the input (a byte-order mark counted), and that byte.
     std::size_t invalid_at() const { return invalid_at_; }
     unsigned char invalid_byte() const { return invalid_byte_; }
+    // Why the input could not be read (an errno value), after kUnreadable.
+    int error() const { return input_.error(); }
 
 private:
     // Finds the next line in what the input holds, reading more as needed:

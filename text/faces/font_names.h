@@ -2,8 +2,8 @@
 // CJK JP", "Inter:weight=900"): a fontconfig pattern, answered by the font
 // fontconfig matches best. fontconfig is loaded only for such a run, so
 // that a run given a path starts as fast as before.
-#ifndef ZELK_TEXT_FONT_NAMES_H
-#define ZELK_TEXT_FONT_NAMES_H
+#ifndef ZELK_TEXT_FACES_FONT_NAMES_H
+#define ZELK_TEXT_FACES_FONT_NAMES_H
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "text/utf8.h"
+#include "text/input/utf8.h"
 
 #include <cstdint>
 #include <cstring>

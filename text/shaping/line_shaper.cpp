@@ -1,4 +1,4 @@
-#include "text/line_shaper.h"
+#include "text/shaping/line_shaper.h"
 
 LineShaper::LineShaper(const HarfBuzzFont& harfbuzz, const RunProperties& given)
     : harfbuzz_(harfbuzz), given_(given), vertical_(HB_DIRECTION_IS_VERTICAL(given.direction)) {}

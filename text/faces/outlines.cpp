@@ -1,4 +1,4 @@
-#include "text/outlines.h"
+#include "text/faces/outlines.h"
 
 #include <cmath>
 

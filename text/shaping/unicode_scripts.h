@@ -2,10 +2,10 @@
 // more than one (Unicode's Script_Extensions): Devanagari digits and dandas that the North Indian
 // scripts use too, Arabic punctuation and tatweel in Syriac and Thaana,
 // CJK marks in Kana. Such a character stays in the run of a script it
-// belongs to. The table (text/unicode_scripts.cpp) is made from
+// belongs to. The table (text/shaping/unicode_scripts.cpp) is made from
 // Unicode's data by tools/make_unicode_scripts.py.
-#ifndef ZELK_TEXT_UNICODE_SCRIPTS_H
-#define ZELK_TEXT_UNICODE_SCRIPTS_H
+#ifndef ZELK_TEXT_SHAPING_UNICODE_SCRIPTS_H
+#define ZELK_TEXT_SHAPING_UNICODE_SCRIPTS_H
 
 #include <hb.h>
 

@@ -1,4 +1,4 @@
-#include "text/web_font_decoder.h"
+#include "text/faces/web_font_decoder.h"
 
 #include <dlfcn.h>
 #include <zlib.h>

@@ -1,0 +1,217 @@
+#include "text/faces/harfbuzz_font.h"
+
+#include <sys/mman.h>
+
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include <hb-ot.h>
+
+#include "base/memory_pages.h"
+#include "font/face.h"
+#include "font/font_data.h"
+#include "text/input/setting_list.h"
+
+namespace {
+
+std::string tag_text(hb_tag_t tag) {
+    char text[5] = {};
+    hb_tag_to_string(tag, text);
+    return text;
+}
+
+// One call of draw(): the drawing, and whether memory ran out in it. No
+// exception may cross HarfBuzz, which is built without them: a failure is
+// noted and the rest of the glyph skipped, and draw() throws once HarfBuzz
+// has returned.
+struct DrawingCall {
+    OutlineDrawing& drawing;
+    bool out_of_memory = false;
+};
+
+template <typename Step>
+void step(void* data, Step draw_step) {
+    auto& call = *static_cast<DrawingCall*>(data);
+    if (call.out_of_memory) return;
+    try {
+        draw_step(call.drawing);
+    } catch (const std::bad_alloc&) {
+        call.out_of_memory = true;
+    }
+}
+
+void move_to(hb_draw_funcs_t*, void* data, hb_draw_state_t*, float x, float y, void*) {
+    step(data, [&](OutlineDrawing& d) { d.move_to(x, y); });
+}
+void line_to(hb_draw_funcs_t*, void* data, hb_draw_state_t*, float x, float y, void*) {
+    step(data, [&](OutlineDrawing& d) { d.line_to(x, y); });
+}
+void quadratic_to(hb_draw_funcs_t*, void* data, hb_draw_state_t*, float cx, float cy, float x, float y, void*) {
+    step(data, [&](OutlineDrawing& d) { d.quadratic_to(cx, cy, x, y); });
+}
+void cubic_to(hb_draw_funcs_t*, void* data, hb_draw_state_t*, float c1x, float c1y, float c2x, float c2y, float x,
+              float y, void*) {
+    step(data, [&](OutlineDrawing& d) { d.cubic_to(c1x, c1y, c2x, c2y, x, y); });
+}
+void close_path(hb_draw_funcs_t*, void* data, hb_draw_state_t*, void*) {
+    step(data, [&](OutlineDrawing& d) { d.close_path(); });
+}
+
+hb_draw_funcs_t* make_draw_funcs() {
+    hb_draw_funcs_t* funcs = hb_draw_funcs_create();
+    hb_draw_funcs_set_move_to_func(funcs, move_to, nullptr, nullptr);
+    hb_draw_funcs_set_line_to_func(funcs, line_to, nullptr, nullptr);
+    hb_draw_funcs_set_quadratic_to_func(funcs, quadratic_to, nullptr, nullptr);
+    hb_draw_funcs_set_cubic_to_func(funcs, cubic_to, nullptr, nullptr);
+    hb_draw_funcs_set_close_path_func(funcs, close_path, nullptr, nullptr);
+    hb_draw_funcs_make_immutable(funcs);
+    return funcs;
+}
+
+// The memory of one table's copy (fresh pages, base/memory_pages.h).
+struct TableCopy {
+    FreshPages pages;
+
+    static void release(void* user_data) { delete static_cast<TableCopy*>(user_data); }
+};
+
+// Table `tag` of the face, copied from the file as the reader finds it
+// (the directory as read once, every byte through its bounds). HarfBuzz
+// may ask from the shaping thread: only the file is read, and the
+// directory, which nothing changes during the run. A copy that cannot be
+// made for want of memory is noted, and HarfBuzz given no table.
+hb_blob_t* copied_table(hb_face_t*, hb_tag_t tag, void* user_data) {
+    auto& source = *static_cast<HarfBuzzFont::TableSource*>(user_data);
+    const char name[4] = {static_cast<char>(tag >> 24), static_cast<char>(tag >> 16), static_cast<char>(tag >> 8),
+                          static_cast<char>(tag)};
+    TableRecord table;
+    if (!find_table(source.font, name, table)) return hb_blob_get_empty();
+    TableCopy* copy = new (std::nothrow) TableCopy;
+    if (copy == nullptr || !copy->pages.allocate(table.length)) {
+        delete copy;
+        source.lost.store(true, std::memory_order_relaxed);
+        return hb_blob_get_empty();
+    }
+    if (!copy_font_bytes(source.font->data, table.offset, table.length, copy->pages.bytes())) {
+        TableCopy::release(copy);  // the file shrank under the run: as if the table were not there
+        return hb_blob_get_empty();
+    }
+    hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(copy->pages.bytes()), table.length,
+                                     HB_MEMORY_MODE_WRITABLE, copy, TableCopy::release);
+    if (hb_blob_get_length(blob) != table.length) source.lost.store(true, std::memory_order_relaxed);
+    return blob;
+}
+
+}  // namespace
+
+HarfBuzzFont::HarfBuzzFont(const uint8_t* data, std::size_t size, unsigned index, uint16_t unitsPerEm) {
+    blob_ = hb_blob_create(reinterpret_cast<const char*>(data), static_cast<unsigned>(size), HB_MEMORY_MODE_READONLY,
+                           nullptr, nullptr);
+    face_ = hb_face_create(blob_, index);
+    font_ = hb_font_create(face_);
+    hb_font_set_scale(font_, unitsPerEm, unitsPerEm);
+    draw_funcs_ = make_draw_funcs();
+}
+
+HarfBuzzFont::HarfBuzzFont(const FontEntry* font, uint16_t unitsPerEm) {
+    tables_.font = font;
+    blob_ = hb_blob_get_empty();
+    face_ = hb_face_create_for_tables(copied_table, &tables_, nullptr);
+    font_ = hb_font_create(face_);
+    hb_font_set_scale(font_, unitsPerEm, unitsPerEm);
+    draw_funcs_ = make_draw_funcs();
+}
+
+HarfBuzzFont::~HarfBuzzFont() {
+    hb_font_destroy(drawing_font_);
+    hb_face_destroy(drawing_face_);
+    hb_draw_funcs_destroy(draw_funcs_);
+    hb_font_destroy(font_);
+    hb_face_destroy(face_);
+    hb_blob_destroy(blob_);
+}
+
+void HarfBuzzFont::set_named_instance(unsigned instance) {
+    if (!hb_ot_var_has_data(face_) || instance >= hb_ot_var_get_named_instance_count(face_)) return;
+    hb_font_set_var_named_instance(font_, instance);
+    varied_ = true;
+}
+
+bool HarfBuzzFont::set_variations(const std::string& list, std::string& error) {
+    if (!hb_ot_var_has_data(face_)) {
+        error = "the font has no variations";
+        return false;
+    }
+    std::vector<hb_variation_t> settings;
+    const bool read = for_each_setting(list, "axis setting", error, [&](const std::string& item) {
+        hb_variation_t variation;
+        if (!hb_variation_from_string(item.data(), static_cast<int>(item.size()), &variation)) {
+            error = "'" + item + "' is not an axis setting (such as wght=700)";
+            return false;
+        }
+        hb_ot_var_axis_info_t axis;
+        if (!hb_ot_var_find_axis_info(face_, variation.tag, &axis)) {
+            std::string axes;
+            unsigned count = 16;
+            hb_ot_var_axis_info_t all[16];
+            hb_ot_var_get_axis_infos(face_, 0, &count, all);
+            for (unsigned i = 0; i < count; ++i) axes += (i ? ", " : "") + tag_text(all[i].tag);
+            error = "the font has no axis '" + tag_text(variation.tag) + "' (its axes: " + axes + ")";
+            return false;
+        }
+        settings.push_back(variation);
+        return true;
+    });
+    if (!read) return false;
+    hb_font_set_variations(font_, settings.data(), static_cast<unsigned>(settings.size()));
+    varied_ = true;
+    return true;
+}
+
+void HarfBuzzFont::draw(uint32_t glyph, OutlineDrawing& drawing) const {
+    DrawingCall call{drawing};
+    hb_font_get_glyph_shape(drawing_font_ != nullptr ? drawing_font_ : font_, glyph, draw_funcs_, &call);
+    if (call.out_of_memory || tables_lost()) throw std::bad_alloc();
+}
+
+namespace {
+
+// The tables of the face in `user_data`, but for glyf and loca.
+hb_blob_t* table_but_glyf(hb_face_t*, hb_tag_t tag, void* user_data) {
+    if (tag == HB_TAG('g', 'l', 'y', 'f') || tag == HB_TAG('l', 'o', 'c', 'a')) return hb_blob_get_empty();
+    return hb_face_reference_table(static_cast<hb_face_t*>(user_data), tag);
+}
+
+hb_bool_t nominal_glyph(hb_font_t*, void* map, hb_codepoint_t code_point, hb_codepoint_t* glyph, void*) {
+    *glyph = static_cast<const CharacterMap*>(map)->glyph(code_point);
+    return *glyph != 0;
+}
+
+}  // namespace
+
+void HarfBuzzFont::map_characters_with(const CharacterMap& map) {
+    // A font over this one that answers only the character map: its scale,
+    // instance and every other answer are its parent's.
+    hb_font_t* mapped = hb_font_create_sub_font(font_);
+    hb_font_funcs_t* funcs = hb_font_funcs_create();
+    hb_font_funcs_set_nominal_glyph_func(funcs, nominal_glyph, nullptr, nullptr);
+    hb_font_funcs_make_immutable(funcs);
+    hb_font_set_funcs(mapped, funcs, const_cast<CharacterMap*>(&map), nullptr);
+    hb_font_funcs_destroy(funcs);
+    hb_font_destroy(font_);  // the new font keeps its parent
+    font_ = mapped;
+}
+
+void HarfBuzzFont::draw_without_glyf() {
+    if (drawing_font_ != nullptr) return;
+    drawing_face_ = hb_face_create_for_tables(table_but_glyf, face_, nullptr);
+    drawing_font_ = hb_font_create(drawing_face_);
+    int x_scale;
+    int y_scale;
+    hb_font_get_scale(font_, &x_scale, &y_scale);
+    hb_font_set_scale(drawing_font_, x_scale, y_scale);
+    unsigned length = 0;
+    const int* coords = hb_font_get_var_coords_normalized(font_, &length);
+    if (length > 0) hb_font_set_var_coords_normalized(drawing_font_, coords, length);
+}

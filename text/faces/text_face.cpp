@@ -1,0 +1,126 @@
+#include "text/faces/text_face.h"
+
+#include <utility>
+#include <vector>
+
+#include "font/face.h"
+#include "font/font.h"
+#include "font/font_data.h"
+#include "font/web_font.h"
+#include "text/faces/font_names.h"
+#include "text/faces/web_font_decoder.h"
+
+std::optional<Failure> TextFace::open(const FaceChoice& choice, std::unique_ptr<TextFace>& face) {
+    face.reset(new TextFace);
+    // A font by name: the file fontconfig finds, and its face (--index,
+    // when given, still picks the face, and then the instance is not the
+    // matched face's).
+    if (!choice.by_name) return face->open_file(choice, choice.path, choice.index, 0);
+    NamedFont named;
+    std::string error;
+    switch (find_font_by_name(choice.font_name, named, error)) {
+        case FontNameEnd::kFound: break;
+        case FontNameEnd::kNotAPattern: return Failure::refused("--font-name: " + error);
+        case FontNameEnd::kNoFontconfig: return Failure::refused("--font-name: fontconfig cannot be loaded: " + error);
+        case FontNameEnd::kNoSuchFamily: return Failure::failed("--font-name: " + error);
+    }
+    if (choice.has_index) return face->open_file(choice, named.path, choice.index, 0);
+    return face->open_file(choice, named.path, named.face, named.instance);
+}
+
+TextFace::~TextFace() {
+    // HarfBuzz's objects share the file's bytes: they go first.
+    outlines_.reset();
+    harfbuzz_.reset();
+    if (font_ != nullptr) release_font(font_);
+}
+
+const char* TextFace::path() const {
+    return font_->path;
+}
+
+uint16_t TextFace::units_per_em() const {
+    return font_->unitsPerEm;
+}
+
+std::optional<Failure> TextFace::open_file(const FaceChoice& choice, const std::string& path, unsigned long index,
+                                           unsigned named_instance) {
+    // Text mode maps the whole font file: HarfBuzz reads its tables from
+    // anywhere in it, shares the bytes the reader holds, and only the pages
+    // read cost memory and time (one face of a large collection is a small
+    // part of it).
+    FontData* data = map_font_data(path.c_str());
+    if (data == nullptr) return Failure::cannot_open(path.c_str());
+    font_ = make_font_entry(path.c_str(), data);
+    // A web font is decoded in memory, and read from there as the font it
+    // holds; the file is not read again.
+    const WebFontFormat web = web_font_format(data);
+    if (web != WebFontFormat::kNone) {
+        std::vector<uint8_t> decoded;
+        std::string error;
+        if (!decode_web_font(web, font_bytes(data, 0, font_data_size(data)), decoded, error)) {
+            return Failure::failed("'" + path + "' is a malformed " + web_font_name(web) + " font: " + error);
+        }
+        replace_font_bytes(data, std::move(decoded));
+    }
+    // The face's whole directory is read, as HarfBuzz reads it.
+    FaceRequest request;
+    request.collection = true;
+    request.index = index;
+    request.whole_directory = true;
+    const OpenedFace opened = read_face(font_, request);
+    switch (opened.status) {
+        case FaceStatus::kOpened: break;
+        case FaceStatus::kDirectoryCutShort: return Failure::directory_cut_short(opened.cut_at);
+        case FaceStatus::kNotACollection:
+        case FaceStatus::kBeyondTheFonts:
+            return Failure::refused("--index " + std::to_string(index) + ": " + why_no_such_face(path.c_str(), opened));
+    }
+
+    // HarfBuzz checks each table once and trusts it afterwards: a process
+    // that opens the font to change it ends the run first; where the file
+    // cannot be leased and others than the superuser may change it,
+    // HarfBuzz reads copies of the tables (for a large CJK font, tens of
+    // megabytes and several milliseconds).
+    changing_ = "zelk: '" + path + "' is being changed: the run stops here\n";
+    const bool copy_tables = web == WebFontFormat::kNone && !end_run_when_font_changes(data, changing_.c_str()) &&
+                             !only_the_superuser_changes_font(data);
+    if (copy_tables) {
+        harfbuzz_.emplace(font_, font_->unitsPerEm);
+    } else {
+        const ByteRange file = font_bytes(data, 0, font_data_size(data));
+        harfbuzz_.emplace(file.data, file.size, static_cast<unsigned>(index), font_->unitsPerEm);
+    }
+    if (choice.variations == nullptr && named_instance > 0) harfbuzz_->set_named_instance(named_instance - 1);
+    std::string error;
+    if (choice.variations != nullptr && !harfbuzz_->set_variations(*choice.variations, error)) {
+        return Failure::refused("--variations: " + error);
+    }
+    OutlineSource source;
+    if (!find_outline_source(font_, harfbuzz_->varied(), source)) {
+        return Failure::failed("'" + path + "' has no outlines to draw: no glyf, CFF or CFF2 table");
+    }
+    if (source == OutlineSource::kDrawnWithoutGlyf) harfbuzz_->draw_without_glyf();
+    // HarfBuzz reads Unicode and symbol maps; a Macintosh one needs the
+    // text in its encoding.
+    MacintoshCmap macintosh{};
+    if (find_macintosh_cmap(font_, macintosh)) {
+        macintosh_.emplace();
+        macintosh_->cmap = macintosh;
+        harfbuzz_->map_characters_with(*macintosh_);
+    }
+    outlines_.emplace(font_, *harfbuzz_, source);
+    return std::nullopt;
+}
+
+int32_t TextFace::line_advance(bool vertical) const {
+    // From hhea (or OS/2) for horizontal lines, vhea for vertical ones;
+    // HarfBuzz makes them up for a font that lacks the table. Metrics that
+    // give no room at all (a vhea of zeros, as some CJK fonts have) give
+    // one em.
+    hb_font_extents_t extents{};
+    hb_font_get_extents_for_direction(harfbuzz_->font(), vertical ? HB_DIRECTION_TTB : HB_DIRECTION_LTR, &extents);
+    const int64_t advance = int64_t{extents.ascender} - extents.descender + extents.line_gap;
+    if (advance == 0) return font_->unitsPerEm;
+    return static_cast<int32_t>(advance < 0 ? -advance : advance);
+}

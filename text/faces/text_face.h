@@ -1,0 +1,79 @@
+// A face as text mode draws it, owned by the run that opened it: the font
+// file's bytes (mapped, read whole, or a web font decoded), the reader's
+// record of the face with its whole table directory, HarfBuzz's face and
+// font over the same bytes at the instance asked for, where its outlines
+// come from, and its characters through a Macintosh map where HarfBuzz
+// cannot read the font's own. A run may hold several faces at once.
+#ifndef ZELK_TEXT_FACES_TEXT_FACE_H
+#define ZELK_TEXT_FACES_TEXT_FACE_H
+
+#include <hb.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "base/failure.h"
+#include "font/macintosh_cmap.h"
+#include "text/faces/harfbuzz_font.h"
+#include "text/faces/outlines.h"
+
+struct FontEntry;
+
+// Which face to open: a file, or a font by name (fontconfig's), and what
+// of it.
+struct FaceChoice {
+    std::string path;                         // the font file; unused with a name
+    bool by_name = false;                     // `font_name` names the font
+    std::string font_name;                    // a fontconfig pattern
+    bool has_index = false;                   // the face of a collection is `index`
+    unsigned long index = 0;
+    const std::string* variations = nullptr;  // HarfBuzz's syntax; null: the default or named instance
+};
+
+class TextFace {
+public:
+    // Opens the face `choice` names, or says why it cannot be drawn from.
+    static std::optional<Failure> open(const FaceChoice& choice, std::unique_ptr<TextFace>& face);
+
+    ~TextFace();
+    TextFace(const TextFace&) = delete;
+    TextFace& operator=(const TextFace&) = delete;
+
+    // The file, as the scene's header names it: the path given, or the
+    // file fontconfig found.
+    const char* path() const;
+    const FontEntry& font() const { return *font_; }
+    uint16_t units_per_em() const;
+    const HarfBuzzFont& harfbuzz() const { return *harfbuzz_; }
+    // The face's outlines; the run's thread alone draws them.
+    TextOutlines& outlines() { return *outlines_; }
+
+    // How far one line stands from the next, in font units: the font's
+    // ascender minus its descender plus its line gap, for horizontal lines
+    // or (`vertical`) vertical ones.
+    int32_t line_advance(bool vertical) const;
+
+private:
+    TextFace() = default;
+    std::optional<Failure> open_file(const FaceChoice& choice, const std::string& path, unsigned long index,
+                                     unsigned named_instance);
+
+    // Said when another process opens the file to change it; kept while
+    // the file is open (the lease's signal may come until it is closed).
+    std::string changing_;
+    FontEntry* font_ = nullptr;
+    // Over the file's bytes: gone before they are.
+    std::optional<HarfBuzzFont> harfbuzz_;
+    std::optional<TextOutlines> outlines_;
+    // The characters of a font whose only maps are Macintosh ones.
+    class MacintoshCharacters : public CharacterMap {
+    public:
+        uint32_t glyph(uint32_t code_point) const override { return map_through_macintosh_cmap(cmap, code_point); }
+        MacintoshCmap cmap{};
+    };
+    std::optional<MacintoshCharacters> macintosh_;
+};
+
+#endif

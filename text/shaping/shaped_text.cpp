@@ -1,0 +1,80 @@
+#include "text/shaping/shaped_text.h"
+
+#include <climits>
+#include <cstdlib>
+
+#include "text/input/setting_list.h"
+#include "text/input/utf8.h"
+
+ShapedText::~ShapedText() {
+    hb_buffer_destroy(buffer_);  // null is HarfBuzz's empty buffer, and fine
+}
+
+bool parse_features(const std::string& features, std::vector<hb_feature_t>& settings, std::string& error) {
+    return for_each_setting(features, "feature setting", error, [&](const std::string& setting) {
+        hb_feature_t feature;
+        if (!hb_feature_from_string(setting.data(), static_cast<int>(setting.size()), &feature)) {
+            error = "'" + setting + "' is not a HarfBuzz feature setting";
+            return false;
+        }
+        settings.push_back(feature);
+        return true;
+    });
+}
+
+namespace {
+
+// Why HarfBuzz could not shape a run of `code_points`. It says only that an
+// allocation was not made: either memory ran out, or the buffer reached
+// the most glyphs HarfBuzz lets a run grow to (some tens of times its
+// characters). The memory the buffer would have needed at that limit
+// tells them apart: when it can be had, memory did not run out.
+ShapedText::Result why_not_shaped(std::size_t code_points) {
+    constexpr std::size_t kGlyphBytes = 2 * (sizeof(hb_glyph_info_t) + sizeof(hb_glyph_position_t));
+    constexpr std::size_t kMostProbed = std::size_t{256} << 20;
+    const std::size_t glyphs = code_points * 64 + 16384;
+    const std::size_t probe = glyphs < kMostProbed / kGlyphBytes ? glyphs * kGlyphBytes : kMostProbed;
+    void* room = std::malloc(probe);
+    if (room == nullptr) return ShapedText::Result::kOutOfMemory;
+    std::free(room);
+    return ShapedText::Result::kPastTheShapersLimit;
+}
+
+}  // namespace
+
+ShapedText::Result ShapedText::shape(const HarfBuzzFont& font, const char* line, std::size_t line_length,
+                                     std::size_t start, std::size_t length, const RunProperties& properties) {
+    if (buffer_ == nullptr) {
+        buffer_ = hb_buffer_create();
+    } else {
+        hb_buffer_clear_contents(buffer_);
+    }
+    hb_buffer_t* buffer = buffer_;
+    // HarfBuzz counts a text's bytes in an int: a longer line is past what
+    // it shapes (and would be read as a C string).
+    if (line_length > static_cast<std::size_t>(INT_MAX)) return Result::kPastTheShapersLimit;
+    // Room for every character at once: grown as it is filled, the buffer
+    // would be copied again and again on a long text. (A failure here
+    // leaves the growing to add_utf8, and is seen below as any other.)
+    const std::size_t code_points = count_code_points(std::string_view(line + start, length));
+    hb_buffer_pre_allocate(buffer, static_cast<unsigned>(code_points));
+    // The whole line is the run's context: Arabic joins across a change of
+    // direction or script as it would within one run.
+    hb_buffer_add_utf8(buffer, line, static_cast<int>(line_length), static_cast<unsigned>(start),
+                       static_cast<int>(length));
+    if (properties.direction != HB_DIRECTION_INVALID) hb_buffer_set_direction(buffer, properties.direction);
+    if (properties.script != HB_SCRIPT_INVALID) hb_buffer_set_script(buffer, properties.script);
+    if (properties.language != HB_LANGUAGE_INVALID) hb_buffer_set_language(buffer, properties.language);
+    hb_buffer_guess_segment_properties(buffer);
+    hb_shape(font.font(), buffer, properties.features->data(), static_cast<unsigned>(properties.features->size()));
+
+    unsigned count = 0;
+    infos_ = hb_buffer_get_glyph_infos(buffer, &count);
+    positions_ = hb_buffer_get_glyph_positions(buffer, &count);
+    length_ = count;
+    // A table HarfBuzz could not have for want of memory: it shaped as if
+    // the font lacked it.
+    if (font.tables_lost()) return Result::kOutOfMemory;
+    return hb_buffer_allocation_successful(buffer) ? Result::kShaped : why_not_shaped(code_points);
+}
+

@@ -1,0 +1,83 @@
+// One run of text shaped by HarfBuzz: how it is shaped (direction, script,
+// language, features) and the glyphs it gives, in visual order.
+#ifndef ZELK_TEXT_SHAPING_SHAPED_TEXT_H
+#define ZELK_TEXT_SHAPING_SHAPED_TEXT_H
+
+#include <hb.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "text/faces/harfbuzz_font.h"
+
+// One glyph of a shaped run, in visual order, in font units.
+struct ShapedGlyph {
+    uint32_t glyph;    // glyph index
+    uint32_t cluster;  // byte offset of its cluster in the line's UTF-8 text
+    int32_t x_advance;
+    int32_t y_advance;
+    int32_t x_offset;
+    int32_t y_offset;
+};
+
+// Shaped glyphs as HarfBuzz gives them: `length` glyphs' infos and
+// positions, in HarfBuzz's buffer or in a copy of it.
+struct ShapedGlyphs {
+    const hb_glyph_info_t* infos;
+    const hb_glyph_position_t* positions;
+    std::size_t length;
+
+    std::size_t size() const { return length; }
+    ShapedGlyph operator[](std::size_t i) const {
+        return {infos[i].codepoint,     infos[i].cluster,        positions[i].x_advance,
+                positions[i].y_advance, positions[i].x_offset,   positions[i].y_offset};
+    }
+};
+
+// Feature settings in HarfBuzz's own syntax, comma-separated ("-kern,-liga");
+// false, with `error` saying which one, for a setting it does not accept.
+bool parse_features(const std::string& features, std::vector<hb_feature_t>& settings, std::string& error);
+
+// How one run is shaped. What is left invalid HarfBuzz guesses from the
+// run's text.
+struct RunProperties {
+    hb_direction_t direction = HB_DIRECTION_INVALID;
+    hb_script_t script = HB_SCRIPT_INVALID;
+    hb_language_t language = HB_LANGUAGE_INVALID;
+    const std::vector<hb_feature_t>* features = nullptr;
+};
+
+// The shaped glyphs of one run, read straight from HarfBuzz's buffer, which
+// they own; the buffer serves run after run.
+class ShapedText {
+public:
+    ShapedText() = default;
+    ~ShapedText();
+    ShapedText(const ShapedText&) = delete;
+    ShapedText& operator=(const ShapedText&) = delete;
+
+    enum class Result {
+        kShaped,
+        kOutOfMemory,
+        // HarfBuzz stopped growing the run at its own limit on glyphs: the
+        // font's substitutions multiply the text beyond what it shapes.
+        kPastTheShapersLimit,
+    };
+
+    // Shapes the `length` bytes of `line` from `start`, the rest of the
+    // line being their context.
+    Result shape(const HarfBuzzFont& font, const char* line, std::size_t line_length, std::size_t start,
+                 std::size_t length, const RunProperties& properties);
+
+    ShapedGlyphs glyphs() const { return {infos_, positions_, length_}; }
+
+private:
+    hb_buffer_t* buffer_ = nullptr;
+    const hb_glyph_info_t* infos_ = nullptr;
+    const hb_glyph_position_t* positions_ = nullptr;
+    unsigned length_ = 0;
+};
+
+#endif
