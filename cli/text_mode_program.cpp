@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -73,18 +74,18 @@ void pass_on(int signal_number) {
     std::exit(WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 1);
 }
 
-// What the dynamic loader said when zelk-text could not start: "<program>:
-// error while loading shared libraries: <why>". `memory_limited` when a
-// limit on memory was in force.
-[[noreturn]] void fail_to_start(const std::string &said, bool memory_limited) {
-    // The loader's ways of saying it ran out of memory, under a limit: a
-    // library it could not map, an allocation of its own that failed, or
-    // ENOMEM's text. Without a limit they are a broken library's.
+// What the dynamic loader said when zelk-text, run under a limit on
+// memory, could not start: "<program>: error while loading shared
+// libraries: <why>".
+[[noreturn]] void fail_to_start(const std::string &said) {
+    // The loader's ways of saying it ran out of memory: a library it could
+    // not map, an allocation of its own that failed, or ENOMEM's text.
+    // Anything else is a broken library's.
     std::string lower = said;
     for (char &c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     for (const char *out_of_memory :
          {"failed to map segment", "cannot allocate", "out of memory", "cannot create cache"}) {
-        if (memory_limited && lower.find(out_of_memory) != std::string::npos) fail_out_of_memory();
+        if (lower.find(out_of_memory) != std::string::npos) fail_out_of_memory();
     }
     const std::string marker = "error while loading shared libraries: ";
     const std::size_t at = said.find(marker);
@@ -140,8 +141,12 @@ pid_t start_on_relay(const std::string &program, char *const argv[], int relay_e
     // vfork and execve, not posix_spawn: posix_spawn sets every signal's
     // action again in the new process, some 130 system calls.
     volatile int exec_error = 0;  // shared with the child until it execs
+    const pid_t parent = getpid();
     const pid_t child = vfork();
     if (child == 0) {
+        // zelk-text ends with zelk, whatever ends zelk: a watched run must
+        // not go on drawing an open stream for no one.
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(127);
         if (dup2(relay_end, STDERR_FILENO) < 0) {
             exec_error = errno;
             _exit(127);
@@ -174,8 +179,8 @@ bool read_until_started(int relay, std::string &said) {
     }
 }
 
-// Runs zelk-text watched: with its standard error on a pipe that this
-// program reads, and the real standard error at the descriptor its first
+// Runs zelk-text watched, for a run under a limit on memory: with its
+// standard error on a pipe that this program reads, and the real standard error at the descriptor its first
 // argument names. Its main writes one NUL byte on the pipe, then puts its
 // standard error back: what came before the NUL is the dynamic loader's
 // (warnings, passed on as they are); a pipe that ends without it is a
@@ -204,7 +209,6 @@ bool read_until_started(int relay, std::string &said) {
     }
     std::string first;
     const std::vector<char *> arguments = arguments_naming(real_stderr, argv, first);
-    const bool memory_limited = loading_may_run_out_of_memory();
     const pid_t child = start_on_relay(program, arguments.data(), relay[1]);
     close(relay[1]);
     close(real_stderr);
@@ -219,11 +223,11 @@ bool read_until_started(int relay, std::string &said) {
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    if (!started && !said.empty()) fail_to_start(said, memory_limited);
+    if (!started && !said.empty()) fail_to_start(said);
     // Killed before its main without a word: under a memory limit, a
     // library's constructor or the loader ran out of it (a stack or a
     // mapping that could not grow).
-    if (!started && memory_limited && WIFSIGNALED(status)) fail_out_of_memory();
+    if (!started && WIFSIGNALED(status)) fail_out_of_memory();
     end_as(status);
 }
 
@@ -232,10 +236,17 @@ bool read_until_started(int relay, std::string &said) {
 void run_text_mode_program(char **argv) {
     bool knows_itself;
     const std::vector<std::string> places = candidates(knows_itself);
+    // Watched only where memory is limited: there a library that cannot be
+    // loaded for want of memory must say "Out of memory". Anywhere else
+    // zelk becomes zelk-text, which costs nothing more than its own start;
+    // a library that cannot be loaded is a broken installation, named in
+    // the loader's own words, status 127.
+    const bool watched = loading_may_run_out_of_memory();
     for (const std::string &candidate : places) {
-        // Always watched: a library that cannot be loaded is then named as
-        // zelk names any failure to run zelk-text.
-        if (access(candidate.c_str(), X_OK) == 0) run_watched(candidate, argv);
+        if (access(candidate.c_str(), X_OK) != 0) continue;
+        if (watched) run_watched(candidate, argv);
+        execv(candidate.c_str(), argv);
+        fail_to_run(errno);
     }
     std::string looked;
     for (const std::string &place : places) looked += (looked.empty() ? "" : ", ") + place;

@@ -2,9 +2,9 @@
 #ifndef ZELK_CLI_TEXT_MODE_PROGRAM_H
 #define ZELK_CLI_TEXT_MODE_PROGRAM_H
 
-// Runs zelk-text with argv and ends as it ends; "Out of memory" when it
-// cannot start for want of memory, a message when there is no zelk-text or
-// it cannot run.
+// Becomes zelk-text with argv (under a limit on memory, runs it as a child
+// and ends as it ends, "Out of memory" when it cannot start for want of
+// memory); a message when there is no zelk-text or it cannot run.
 [[noreturn]] void run_text_mode_program(char** argv);
 
 // zelk-text's side: puts back the standard error that zelk handed over in

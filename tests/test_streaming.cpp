@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,7 +29,8 @@ const char* const kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 // zelk with pipes on standard input and output, driven by the test.
 class Stream {
 public:
-    Stream(const std::vector<std::string>& args, bool sigpipe_ignored = false) {
+    // `address_space`: a limit on it, in bytes (0: none).
+    Stream(const std::vector<std::string>& args, bool sigpipe_ignored = false, rlim_t address_space = 0) {
         int in[2];
         int out[2];
         if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe failed");
@@ -37,6 +39,8 @@ public:
         if (pid_ < 0) throw std::runtime_error("fork failed");
         if (pid_ == 0) {
             signal(SIGPIPE, sigpipe_ignored ? SIG_IGN : SIG_DFL);
+            const rlimit limit{address_space, address_space};
+            if (address_space != 0 && setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
             dup2(in[0], 0);
             dup2(out[1], 1);
             const int err = open(err_.path().c_str(), O_WRONLY | O_TRUNC);
@@ -119,14 +123,26 @@ public:
         return wait_status();
     }
 
-    // The peak resident memory so far (VmHWM), in kB, of the process that
-    // draws: zelk's own, or in text mode that of zelk-text, its child.
-    long peak_kb() const {
-        std::string pid = std::to_string(pid_);
+    // zelk's child, zelk-text, when zelk watches it; 0 when there is none
+    // (zelk has become zelk-text).
+    pid_t child() const {
+        const std::string pid = std::to_string(pid_);
         std::ifstream children("/proc/" + pid + "/task/" + pid + "/children");
-        std::string child;
-        if (children >> child) pid = child;
-        std::ifstream status("/proc/" + pid + "/status");
+        long child = 0;
+        return children >> child ? static_cast<pid_t>(child) : 0;
+    }
+
+    // Ends zelk by `signal_number`, at once.
+    void kill_zelk(int signal_number) {
+        kill(pid_, signal_number);
+        wait_status();
+    }
+
+    // The peak resident memory so far (VmHWM), in kB, of the process that
+    // draws: zelk's own, or zelk-text, its child, where zelk watches it.
+    long peak_kb() const {
+        const pid_t drawing = child() != 0 ? child() : pid_;
+        std::ifstream status("/proc/" + std::to_string(drawing) + "/status");
         std::string line;
         while (std::getline(status, line)) {
             if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
@@ -240,6 +256,39 @@ TEST(Streams, ANeverEndingStreamStopsWhenItsReaderGoesAway) {
                 EXPECT_EQ(status, -SIGPIPE) << mode.size();
             }
         }
+    }
+}
+
+// Whether process `pid` has ended (gone, or a zombie no one reaps).
+bool ended(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("State:", 0) == 0) return line.find('Z') != std::string::npos || line.find('X') != std::string::npos;
+    }
+    return true;
+}
+
+// Text mode is zelk itself (zelk becomes zelk-text) but under a limit on
+// memory, where zelk starts zelk-text as its child and waits for it. Then
+// whatever ends zelk ends zelk-text too, which would otherwise draw an
+// open stream for no one.
+TEST(Streams, ZelkTextEndsWithTheZelkThatWatchesIt) {
+    if (kSanitized) GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+    {
+        Stream unlimited({"--text", "--text-file", "-", kFont});
+        ASSERT_TRUE(unlimited.feed_until("Hello\n", "Char: 'o'"));
+        EXPECT_EQ(unlimited.child(), 0) << "zelk did not become zelk-text";
+    }
+    for (const int signal_number : {SIGKILL, SIGUSR1, SIGALRM}) {
+        Stream stream({"--text", "--text-file", "-", kFont}, false, rlim_t{4000} << 20);
+        ASSERT_TRUE(stream.feed_until("Hello\n", "Char: 'o'"));
+        const pid_t text_program = stream.child();
+        ASSERT_GT(text_program, 0) << "no zelk-text under zelk";
+        stream.kill_zelk(signal_number);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!ended(text_program) && std::chrono::steady_clock::now() < deadline) usleep(1000);
+        EXPECT_TRUE(ended(text_program)) << "zelk-text outlived zelk, ended by signal " << signal_number;
     }
 }
 

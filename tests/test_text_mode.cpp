@@ -356,9 +356,11 @@ TEST(TextMode, MacintoshCharacterMapsTranslateTheText) {
 // with a false message: a ZELK_STDERR in the environment names no
 // descriptor (here one open on a copy of the font, which must not be
 // written), a limit on open files does not end a run under a memory limit,
-// a library that cannot be loaded is named as zelk names any failure to
-// run zelk-text, and so is a zelk that cannot tell its own path (/proc
-// hidden, where the test may make a mount namespace).
+// a library that cannot be loaded is named in the loader's own words,
+// status 127 (zelk has become zelk-text), or under a memory limit, where
+// zelk watches zelk-text start, as zelk names any failure to run it; and so
+// is a zelk that cannot tell its own path (/proc hidden, where the test
+// may make a mount namespace).
 TEST(TextMode, TheCallersEnvironmentAndLimitsDoNotSteerIt) {
     TempFile copy(read_bytes(kSans));
     RunResult steered = run_command({"sh", "-c", "ZELK_STDERR=3 exec \"$0\" --text --features '[' \"$1\" A 3<>\"$1\"",
@@ -387,9 +389,18 @@ TEST(TextMode, TheCallersEnvironmentAndLimitsDoNotSteerIt) {
         std::fclose(f);
     }
     RunResult broken = run_command({"env", "LD_LIBRARY_PATH=" + std::string(directory), ZELK_BINARY, "--text", kSans, "A"});
-    EXPECT_EQ(broken.status, 2);
-    EXPECT_TRUE(std::regex_match(broken.err, std::regex("zelk: can't run zelk-text: .*libharfbuzz\\.so\\.0: .*\n")))
+    EXPECT_EQ(broken.status, 127);
+    EXPECT_EQ(broken.out, "");
+    EXPECT_TRUE(std::regex_match(
+        broken.err, std::regex(".*zelk: error while loading shared libraries: .*libharfbuzz\\.so\\.0: .*\n")))
         << broken.err;
+    if (!kSanitized) {
+        RunResult watched = run_command({"sh", "-c", "ulimit -v 4000000 && exec env LD_LIBRARY_PATH=\"$1\" \"$0\" --text \"$2\" A",
+                                         ZELK_BINARY, directory, kSans});
+        EXPECT_EQ(watched.status, 2);
+        EXPECT_TRUE(std::regex_match(watched.err, std::regex("zelk: can't run zelk-text: .*libharfbuzz\\.so\\.0: .*\n")))
+            << watched.err;
+    }
     std::remove(library.c_str());
     rmdir(directory);
 
