@@ -182,7 +182,7 @@ TEST(Runs, OrderCharactersAsTheFribidiProgram) {
         }
         code_point_at[line.size()] = count;
         std::vector<TextRun> runs;
-        RunSplitter().split(line, runs, paragraph);
+        RunSplitter().split(line, runs, paragraph, is_ascii(line));
         std::vector<std::size_t> order;
         std::vector<bool> rtl(count);
         for (const TextRun& run : runs) {
@@ -227,7 +227,7 @@ TEST(Runs, KeepMarksBracketsAndSharedCharactersWithTheirRun) {
     RunSplitter splitter;
     for (const auto& c : cases) {
         std::vector<TextRun> runs;
-        splitter.split(c.line, runs);
+        splitter.split(c.line, runs, HB_DIRECTION_INVALID, is_ascii(c.line));
         std::vector<std::pair<std::string, hb_script_t>> got;
         for (const TextRun& run : runs) got.emplace_back(c.line.substr(run.start, run.end - run.start), run.script);
         EXPECT_EQ(got, c.runs) << c.what;
@@ -258,8 +258,8 @@ TEST(Runs, LongMarkSequencesAreCutAfterThirty) {
     RunSplitter splitter;
     for (const auto& c : cases) {
         std::vector<TextRun> runs;
-        splitter.split(c.line, runs);
-        cut_long_mark_sequences(c.line, runs);
+        splitter.split(c.line, runs, HB_DIRECTION_INVALID, is_ascii(c.line));
+        cut_long_mark_sequences(c.line, runs, is_ascii(c.line));
         std::vector<std::string> pieces;
         for (const TextRun& run : runs) pieces.push_back(c.line.substr(run.start, run.end - run.start));
         EXPECT_EQ(pieces, c.pieces) << c.line.size();

@@ -57,7 +57,7 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 std::size_t lead_bytes(std::string_view text, std::size_t enough) {
     std::size_t n = 0;
     for (std::size_t i = 0; i < text.size() && n < enough; ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++n;
+        if (!is_continuation_byte(text[i])) ++n;
     }
     return n;
 }
@@ -68,7 +68,7 @@ bool may_begin_a_character(std::string_view rest) {
     const auto c = static_cast<unsigned char>(rest[0]);
     const std::size_t length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
     if (rest.size() >= length) return false;
-    return std::all_of(rest.begin() + 1, rest.end(), [](char b) { return (static_cast<unsigned char>(b) & 0xC0) == 0x80; });
+    return std::all_of(rest.begin() + 1, rest.end(), is_continuation_byte);
 }
 
 }  // namespace

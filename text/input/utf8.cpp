@@ -5,8 +5,6 @@
 
 namespace {
 
-bool continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-
 // The length of the well-formed sequence at text[i], or 0 (RFC 3629, the
 // table of well-formed byte sequences).
 std::size_t sequence_length(std::string_view text, std::size_t i) {
@@ -14,15 +12,15 @@ std::size_t sequence_length(std::string_view text, std::size_t i) {
     const unsigned char c = at(i);
     const std::size_t left = text.size() - i;
     if (c < 0x80) return 1;
-    if (c >= 0xC2 && c <= 0xDF) return left >= 2 && continuation(at(i + 1)) ? 2 : 0;
+    if (c >= 0xC2 && c <= 0xDF) return left >= 2 && is_continuation_byte(text[i + 1]) ? 2 : 0;
     if (c >= 0xE0 && c <= 0xEF) {
-        if (left < 3 || !continuation(at(i + 1)) || !continuation(at(i + 2))) return 0;
+        if (left < 3 || !is_continuation_byte(text[i + 1]) || !is_continuation_byte(text[i + 2])) return 0;
         if (c == 0xE0 && at(i + 1) < 0xA0) return 0;   // overlong
         if (c == 0xED && at(i + 1) >= 0xA0) return 0;  // a surrogate
         return 3;
     }
     if (c >= 0xF0 && c <= 0xF4) {
-        if (left < 4 || !continuation(at(i + 1)) || !continuation(at(i + 2)) || !continuation(at(i + 3))) return 0;
+        if (left < 4 || !is_continuation_byte(text[i + 1]) || !is_continuation_byte(text[i + 2]) || !is_continuation_byte(text[i + 3])) return 0;
         if (c == 0xF0 && at(i + 1) < 0x90) return 0;   // overlong
         if (c == 0xF4 && at(i + 1) >= 0x90) return 0;  // above U+10FFFF
         return 4;
@@ -52,6 +50,6 @@ std::size_t first_invalid_utf8(std::string_view text) {
 
 std::size_t count_code_points(std::string_view text) {
     std::size_t n = 0;
-    for (unsigned char c : text) n += !continuation(c);
+    for (const char c : text) n += !is_continuation_byte(c);
     return n;
 }

@@ -1,5 +1,5 @@
-// UTF-8 as text mode takes its string: checked whole before anything is
-// printed.
+// UTF-8 as text mode takes its text: checked before it is drawn (a line
+// reader checks it line by line as it comes), counted and decoded.
 #ifndef ZELK_TEXT_INPUT_UTF8_H
 #define ZELK_TEXT_INPUT_UTF8_H
 
@@ -11,6 +11,19 @@
 // UTF-8 sequence (an overlong form, a surrogate, a value above U+10FFFF, a
 // sequence cut off), or npos when the whole text is well formed.
 std::size_t first_invalid_utf8(std::string_view text);
+
+// Whether `byte` continues a character rather than beginning one.
+inline bool is_continuation_byte(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+// Whether `text` is plain ASCII.
+inline bool is_ascii(std::string_view text) {
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
 
 // The number of code points of well-formed UTF-8 text.
 std::size_t count_code_points(std::string_view text);

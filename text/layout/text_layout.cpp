@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "output/scene.h"
+#include "text/input/utf8.h"
 #include "text/faces/outlines.h"
 
 namespace {
@@ -19,7 +20,7 @@ constexpr std::size_t kMaxLabel = 64;
 std::string_view label_of(std::string_view text, std::size_t begin, std::size_t end, std::string& cut) {
     if (end - begin <= kMaxLabel) return text.substr(begin, end - begin);
     std::size_t stop = begin + kMaxLabel;
-    while (stop > begin && (static_cast<unsigned char>(text[stop]) & 0xC0) == 0x80) --stop;
+    while (stop > begin && is_continuation_byte(text[stop])) --stop;
     cut.assign(text.data() + begin, stop - begin);
     cut += "...";
     return cut;

@@ -35,13 +35,13 @@ constexpr uint32_t kFirstRightToLeft = 0x0590;
 
 }  // namespace
 
-void RunSplitter::split(std::string_view line, std::vector<TextRun>& runs, hb_direction_t paragraph) {
+void RunSplitter::split(std::string_view line, std::vector<TextRun>& runs, hb_direction_t paragraph,
+                        bool plain_ascii) {
     runs.clear();
     if (line.empty()) return;
     // Plain ASCII in a paragraph that is not right to left is one
     // left-to-right run of Latin (or of no script).
-    if (paragraph != HB_DIRECTION_RTL &&
-        std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    if (paragraph != HB_DIRECTION_RTL && plain_ascii) {
         runs.push_back({0, line.size(), HB_DIRECTION_LTR, HB_SCRIPT_INVALID});
         return;
     }
@@ -187,9 +187,9 @@ constexpr int kMostNonStarters = 30;
 
 }  // namespace
 
-void cut_long_mark_sequences(std::string_view line, std::vector<TextRun>& runs) {
+void cut_long_mark_sequences(std::string_view line, std::vector<TextRun>& runs, bool plain_ascii) {
     // Plain ASCII has no marks: most lines end here.
-    if (std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return;
+    if (plain_ascii) return;
     hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
     const auto starter = [unicode](uint32_t c) {
         return c < 0x80 || hb_unicode_combining_class(unicode, c) == HB_UNICODE_COMBINING_CLASS_NOT_REORDERED;

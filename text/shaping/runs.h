@@ -26,7 +26,9 @@ struct TextRun {
 // HarfBuzz's work on one cluster grows with the square of its marks. The
 // pieces of a right-to-left run stand in visual order too. Marks past the
 // cut have no base in their piece: they stand at the pen.
-void cut_long_mark_sequences(std::string_view line, std::vector<TextRun>& runs);
+// `plain_ascii`: whether the line is (text/input/utf8.h's is_ascii), which
+// its shaper has asked once for both steps.
+void cut_long_mark_sequences(std::string_view line, std::vector<TextRun>& runs, bool plain_ascii);
 
 // Cuts lines into runs. By the Unicode Bidirectional Algorithm (FriBiDi:
 // the paragraph's direction as given, or from its first strong character;
@@ -45,7 +47,8 @@ public:
     // paragraph of direction `paragraph` (HB_DIRECTION_LTR or
     // HB_DIRECTION_RTL), or, when it is invalid, of the direction of the
     // line's first strong character.
-    void split(std::string_view line, std::vector<TextRun>& runs, hb_direction_t paragraph = HB_DIRECTION_INVALID);
+    // `plain_ascii`: whether the line is.
+    void split(std::string_view line, std::vector<TextRun>& runs, hb_direction_t paragraph, bool plain_ascii);
 
 private:
     // The steps of a line that is not plain ASCII. Each fills its members
