@@ -74,10 +74,6 @@ void CharacterLayout::place(const char* text, std::size_t text_length) {
     pen_x_ = pen_x;
 }
 
-void lay_out_characters(Scene& scene, FontEntry* font, const char* text, std::size_t text_length, float char_offset) {
-    CharacterLayout(scene, font, char_offset).place(text, text_length);
-}
-
 bool draw_characters(FontEntry* font, TextInput& text, float char_offset) {
     while (text.held().size() < 2 && text.read_more()) {
     }

@@ -43,9 +43,6 @@ private:
     bool found_[256] = {};
 };
 
-// The whole string at once.
-void lay_out_characters(Scene& scene, FontEntry* font, const char* text, std::size_t text_length, float char_offset);
-
 // The default mode's scene of `text`, written piece by piece as it comes:
 // the outer object needs only to know that a second character comes. False
 // when the text stopped being readable (its error() says why); what was

@@ -28,8 +28,7 @@ int main(int argc, char** argv) {
 
     // The font file is mapped, not read: the run touches only the pages of
     // the tables and glyphs it reads, and glyph data that a hostile loca
-    // makes overlap is held once. Without --index the file is one font,
-    // whatever it begins with.
+    // makes overlap is held once.
     const char* path = argv[options.font_argument];
     // A web font holds a font compressed: read as it is, it would draw
     // nothing and report success.
@@ -40,10 +39,17 @@ int main(int argc, char** argv) {
                       .c_str(),
                   1);
     }
-    FaceRequest request;
-    request.access = FileAccess::kMapped;
-    request.collection = options.has_index;
-    FontEntry* font = open_requested_font(options, path, request);
+    // Without --index the file is one font, whatever it begins with:
+    // load_font reads the directory at its start, of the file mapped above.
+    FontEntry* font;
+    if (options.has_index) {
+        FaceRequest request;
+        request.access = FileAccess::kMapped;
+        request.collection = true;
+        font = open_requested_font(options, path, request);
+    } else {
+        font = load_font(path);
+    }
     if (!draw_characters(font, text, positional.char_offset)) fail_unreadable_text(options, text.error());
 
     release_fonts();

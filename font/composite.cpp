@@ -239,10 +239,3 @@ const GlyphPoints* GlyphAssembler::store(uint16_t glyph_index, GlyphPoints&& poi
     }
     return &known.at->points;
 }
-
-bool decode_glyph_points(const FontEntry* font, uint16_t glyph_index, GlyphPoints& out) {
-    GlyphAssembler assembler(font);
-    const GlyphPoints* points = assembler.outline(glyph_index);
-    out = points != nullptr ? *points : GlyphPoints{};
-    return points != nullptr;
-}

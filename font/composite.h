@@ -98,9 +98,4 @@ private:
     SimpleGlyph simple_glyph_;    // a simple glyph's points as read, before they are kept
 };
 
-// The outline of glyph `glyph_index` alone, or false when it is malformed
-// (as GlyphAssembler::outline). A glyph without an outline gives true and
-// no points.
-bool decode_glyph_points(const FontEntry* font, uint16_t glyph_index, GlyphPoints& out);
-
 #endif

@@ -67,6 +67,7 @@ RunResult run_command(const std::vector<std::string>& argv, const RunSetup& setu
         std::vector<char*> args;
         for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
+        alarm(kProcessSeconds);
         execvp(args[0], args.data());
         _exit(127);
     }
@@ -164,6 +165,7 @@ RunResult run_zelk_writing_to(Stdout how, const std::vector<std::string>& args) 
         std::vector<char*> c_args;
         for (const std::string& a : argv) c_args.push_back(const_cast<char*>(a.c_str()));
         c_args.push_back(nullptr);
+        alarm(kProcessSeconds);
         execv(c_args[0], c_args.data());
         _exit(127);
     }

@@ -38,6 +38,11 @@ struct RunSetup {
     std::string needle;              // counted when only_count_output
 };
 
+// Every process a test starts ends within this many seconds: it is sent
+// SIGALRM (an alarm set before it runs, which its exec keeps), so that a
+// hang fails its test as "-14" at once rather than stopping the suite.
+constexpr unsigned kProcessSeconds = 120;
+
 // Arguments after the command name, passed byte for byte.
 RunResult run_zelk(const std::vector<std::string>& args);
 

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "font/composite.h"
 #include "font/font.h"
 #include "font_builder.h"
 
@@ -21,5 +22,15 @@ struct LoadedFont {
     TempFile file;
     FontEntry* font;
 };
+
+// The outline of glyph `glyph_index` alone, as an assembler of its own
+// gives it: false when it is malformed; a glyph without an outline gives
+// true and no points.
+inline bool decode_glyph_points(const FontEntry* font, uint16_t glyph_index, GlyphPoints& out) {
+    GlyphAssembler assembler(font);
+    const GlyphPoints* points = assembler.outline(glyph_index);
+    out = points != nullptr ? *points : GlyphPoints{};
+    return points != nullptr;
+}
 
 #endif

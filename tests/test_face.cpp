@@ -178,14 +178,15 @@ TEST_F(FaceTest, WholeDirectoryFindsTheTablesHarfBuzzFinds) {
         }
     }
     EXPECT_GT(fuzz_faces, 500);
+    // Installed by tools/deps: a font that is not there is a fault of the
+    // set-up, not a row to pass over.
     for (const char* path : {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                                    "/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf",
-                                    "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
-                                    "/usr/share/fonts/opentype/inter/InterVariable.ttf"}) {
+                             "/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf",
+                             "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
+                             "/usr/share/fonts/truetype/inter-vf/Inter.var.ttf"}) {
         const Bytes font = read_bytes(path);
-        if (!font.empty()) {
-            EXPECT_GE(expect_tables_as_harfbuzz(font, path), 1) << path;
-        }
+        ASSERT_FALSE(font.empty()) << path << " is not there";
+        EXPECT_GE(expect_tables_as_harfbuzz(font, path), 1) << path;
     }
 }
 

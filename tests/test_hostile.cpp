@@ -214,7 +214,7 @@ TEST(Bounds, AGlyphFetchedAgainRepeatsNoMessage) {
     FontEntry* font = load_font(file.c_str());
     const std::string out = standard_output_of([&] {
         Scene scene(font->path, true);
-        lay_out_characters(scene, font, "abcdefghijka", 12, 0.0f);
+        CharacterLayout(scene, font, 0.0f).place("abcdefghijka", 12);
         scene.finish();
     });
     ASSERT_NE(font->glyphs, nullptr);

@@ -7,13 +7,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "font_builder.h"
 #include "process.h"
+#include "text/faces/text_face.h"
+#include "text/input/line_reader.h"
+#include "text/shaping/batch_queue.h"
+#include "text/shaping/line_shaper.h"
+#include "text/shaping/shaping_thread.h"
 
 namespace {
 
@@ -174,6 +183,119 @@ TEST(ShapingThread, AWriteThatFailsWhileLinesAreShapedEndsTheRun) {
             EXPECT_EQ(r.status, 1);
         }
     }
+}
+
+// The queue between the threads: items come out in the order they went
+// in, however the two threads interleave; a full queue makes its pusher
+// wait for a pop; closed, it gives what it holds, then says it is done,
+// and wakes a popper waiting on it empty.
+TEST(BatchQueue, GivesItsItemsInOrderAndEndsWhenClosed) {
+    BatchQueue<int, 3> queue;
+    constexpr int kItems = 20000;
+    std::vector<int> popped;
+    std::thread consumer([&] {
+        int item;
+        while (queue.pop(item)) popped.push_back(item);
+    });
+    for (int i = 0; i < kItems; ++i) ASSERT_TRUE(queue.push(i));
+    queue.close();
+    consumer.join();
+    ASSERT_EQ(popped.size(), static_cast<std::size_t>(kItems));
+    for (int i = 0; i < kItems; ++i) ASSERT_EQ(popped[i], i);
+
+    BatchQueue<int, 2> full;
+    ASSERT_TRUE(full.push(1));
+    ASSERT_TRUE(full.push(2));
+    std::atomic<bool> pushed{false};
+    std::thread pusher([&] {
+        full.push(3);
+        pushed = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(pushed) << "a push into a full queue did not wait";
+    int item = 0;
+    ASSERT_TRUE(full.pop(item));
+    EXPECT_EQ(item, 1);
+    pusher.join();
+    EXPECT_TRUE(pushed);
+    full.close();
+    EXPECT_FALSE(full.push(4));
+    ASSERT_TRUE(full.pop(item));
+    EXPECT_EQ(item, 2);
+    ASSERT_TRUE(full.try_pop(item));
+    EXPECT_EQ(item, 3);
+    EXPECT_FALSE(full.pop(item));
+    EXPECT_FALSE(full.try_pop(item));
+
+    BatchQueue<int, 2> empty;
+    std::thread waiting([&] {
+        int none;
+        EXPECT_FALSE(empty.pop(none));
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    empty.close();
+    waiting.join();
+}
+
+// Lines handed to the shaping thread come back shaped by that thread, not
+// the caller's, batch after batch in order, each line's glyphs those that
+// shaping it on the caller's thread gives.
+TEST(ShapingThread, ShapesOnAThreadOfItsOwnWhatTheRunsThreadWouldShape) {
+    FaceChoice choice;
+    choice.path = kSans;
+    std::unique_ptr<TextFace> face;
+    ASSERT_FALSE(TextFace::open(choice, face).has_value());
+    std::vector<hb_feature_t> features;
+    RunProperties given;
+    given.features = &features;
+    LineShaper on_the_thread(face->harfbuzz(), given);
+    LineShaper here(face->harfbuzz(), given);
+
+    std::vector<std::string> lines;
+    const std::string text = mixed_lines(40000);
+    for (std::size_t start = 0, end; start < text.size(); start = end + 1) {
+        end = text.find('\n', start);
+        lines.push_back(text.substr(start, end - start));
+    }
+    ShapingThread ahead(on_the_thread);
+    ASSERT_TRUE(ahead.start());
+    std::size_t checked = 0;
+    std::size_t batches = 0;
+    const auto check = [&](ShapingThread::Batch* batch) {
+        ++batches;
+        EXPECT_NE(batch->shaped_by, std::this_thread::get_id()) << "batch " << batches << " was not shaped on the thread";
+        EXPECT_EQ(batch->first_number, checked + 1);
+        ASSERT_EQ(batch->shaped, batch->lines.size());
+        std::size_t line_start = 0;
+        std::size_t run = 0;
+        std::size_t glyph = 0;
+        for (const ShapingThread::Batch::Line& line : batch->lines) {
+            const std::string& expected_text = lines[checked];
+            ASSERT_EQ(batch->text.substr(line_start, line.end - line_start), expected_text);
+            std::vector<std::pair<uint32_t, int32_t>> expected;
+            ASSERT_EQ(here.shape(expected_text, [&](std::size_t, std::size_t, const ShapedGlyphs& glyphs) {
+                for (std::size_t g = 0; g < glyphs.size(); ++g) expected.push_back({glyphs[g].glyph, glyphs[g].x_advance});
+            }), ShapedText::Result::kShaped);
+            std::vector<std::pair<uint32_t, int32_t>> got;
+            for (; run < line.runs_end; ++run) {
+                const ShapedGlyphs glyphs = batch->glyphs(glyph, batch->runs[run]);
+                for (std::size_t g = 0; g < glyphs.size(); ++g) got.push_back({glyphs[g].glyph, glyphs[g].x_advance});
+                glyph = batch->runs[run].glyphs_end;
+            }
+            EXPECT_EQ(got, expected) << "line " << checked + 1;
+            ++checked;
+            line_start = line.end;
+        }
+        ahead.give_back(batch);
+    };
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (ahead.take(lines[i], i + 1)) {
+            if (ShapingThread::Batch* batch = ahead.next_shaped(false)) check(batch);
+        }
+    }
+    while (ShapingThread::Batch* batch = ahead.next_shaped(true)) check(batch);
+    EXPECT_EQ(checked, lines.size());
+    EXPECT_GT(batches, 5u);
 }
 
 }  // namespace

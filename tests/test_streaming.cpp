@@ -53,6 +53,7 @@ public:
             std::vector<char*> argv{const_cast<char*>(ZELK_BINARY)};
             for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
             argv.push_back(nullptr);
+            alarm(kProcessSeconds);
             execv(argv[0], argv.data());
             _exit(127);
         }

@@ -105,9 +105,7 @@ std::optional<Failure> TextFace::open_file(const FaceChoice& choice, const std::
     // text in its encoding.
     MacintoshCmap macintosh{};
     if (find_macintosh_cmap(font_, macintosh)) {
-        macintosh_.emplace();
-        macintosh_->cmap = macintosh;
-        harfbuzz_->map_characters_with(*macintosh_);
+        harfbuzz_->map_characters_with(macintosh_.emplace(macintosh));
     }
     outlines_.emplace(font_, *harfbuzz_, source);
     return std::nullopt;

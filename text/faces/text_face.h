@@ -32,6 +32,16 @@ struct FaceChoice {
     const std::string* variations = nullptr;  // HarfBuzz's syntax; null: the default or named instance
 };
 
+// The characters of a font whose only maps are Macintosh ones.
+class MacintoshCharacters : public CharacterMap {
+public:
+    explicit MacintoshCharacters(const MacintoshCmap& cmap) : cmap_(cmap) {}
+    uint32_t glyph(uint32_t code_point) const override { return map_through_macintosh_cmap(cmap_, code_point); }
+
+private:
+    MacintoshCmap cmap_;
+};
+
 class TextFace {
 public:
     // Opens the face `choice` names, or says why it cannot be drawn from.
@@ -67,12 +77,6 @@ private:
     // Over the file's bytes: gone before they are.
     std::optional<HarfBuzzFont> harfbuzz_;
     std::optional<TextOutlines> outlines_;
-    // The characters of a font whose only maps are Macintosh ones.
-    class MacintoshCharacters : public CharacterMap {
-    public:
-        uint32_t glyph(uint32_t code_point) const override { return map_through_macintosh_cmap(cmap, code_point); }
-        MacintoshCmap cmap{};
-    };
     std::optional<MacintoshCharacters> macintosh_;
 };
 
