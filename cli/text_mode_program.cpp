@@ -251,7 +251,8 @@ void run_text_mode_program(char **argv) {
     std::string looked;
     for (const std::string &place : places) looked += (looked.empty() ? "" : ", ") + place;
     refuse_run(("can't run zelk-text: it is not at " + looked +
-                (knows_itself ? " (a build without HarfBuzz has none)"
+                (knows_itself ? " (a build without text mode has none: HarfBuzz, FriBiDi, zlib, libwoff2dec or "
+                                "fontconfig was missing)"
                               : " (zelk could not tell where it is itself: /proc/self/exe cannot be read)"))
                    .c_str());
 }

@@ -3,9 +3,7 @@
 // unitsPerEm. A glyph without an outline yields no glyph and prints nothing;
 // a composite glyph is noted and yields no glyph.
 #include <algorithm>
-#include <new>
 
-#include "base/failure.h"
 #include "font/font.h"
 #include "font/glyf.h"
 #include "font/messages.h"
@@ -26,14 +24,11 @@ GlyphEntry* decode_glyph_outline(FontEntry* font, uint16_t glyph_index, uint8_t 
     outline.yMax = header.yMax;
     const std::size_t point_count = points.flags.size();
     outline.point_count = static_cast<uint16_t>(point_count);
-    outline.endPtsOfContours = new (std::nothrow) uint16_t[points.endPtsOfContours.size()];
-    outline.flags = new (std::nothrow) uint8_t[point_count];
-    outline.x = new (std::nothrow) float[point_count];
-    outline.y = new (std::nothrow) float[point_count];
-    if (outline.endPtsOfContours == nullptr || outline.flags == nullptr || outline.x == nullptr ||
-        outline.y == nullptr) {
-        fail_out_of_memory();
-    }
+    // Memory that runs out ends the run in new (base/failure.h).
+    outline.endPtsOfContours = new uint16_t[points.endPtsOfContours.size()];
+    outline.flags = new uint8_t[point_count];
+    outline.x = new float[point_count];
+    outline.y = new float[point_count];
     std::copy(points.endPtsOfContours.begin(), points.endPtsOfContours.end(), outline.endPtsOfContours);
     std::copy(points.flags.begin(), points.flags.end(), outline.flags);
     const float unitsPerEm = static_cast<float>(font->unitsPerEm);

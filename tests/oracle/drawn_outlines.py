@@ -10,7 +10,7 @@ Each contour must start at the font's first point of that contour, turn the
 way the font's does, not repeat its start at its end, and every
 point of zelk's quadratic spline must lie within a thousandth of an em of
 fontTools' outline and every point of that outline near zelk's spline. A
-glyph may take at most 5% more points than cu2qu's conversion at the same
+glyph may take no more points than cu2qu's conversion at the same
 tolerance. Then the whole STRING in one run: each block must stand where
 hb-shape (at the same instance) places its glyph.
 
