@@ -13,7 +13,7 @@
 namespace {
 
 // A script that belongs to no script run of its own.
-bool shared(hb_script_t script) {
+bool shared_by_scripts(hb_script_t script) {
     return script == HB_SCRIPT_COMMON || script == HB_SCRIPT_INHERITED || script == HB_SCRIPT_UNKNOWN;
 }
 
@@ -97,7 +97,7 @@ RunSplitter::RunSplitter() {
     hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
     for (uint32_t c = 0; c < 0x80; ++c) {
         const hb_script_t script = hb_unicode_script(unicode, c);
-        ascii_[c] = {script, shared(script) || is_mark(hb_unicode_general_category(unicode, c))};
+        ascii_[c] = {script, shared_by_scripts(script) || is_mark(hb_unicode_general_category(unicode, c))};
     }
 }
 
@@ -114,7 +114,7 @@ void RunSplitter::resolve_scripts() {
         // A combining mark never starts a run, whatever its script: it
         // stays with its base. So do characters shared by all scripts.
         if (c < 0x80 ? ascii_[c].with_neighbours
-                     : shared(script) || is_mark(hb_unicode_general_category(unicode, c))) {
+                     : shared_by_scripts(script) || is_mark(hb_unicode_general_category(unicode, c))) {
             scripts_[k] = last;
             if (last == HB_SCRIPT_INVALID) unresolved = k + 1;
             // A closing bracket takes its opening bracket's script, so that
