@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cerrno>
 #include <cstdint>
@@ -47,42 +48,60 @@ struct FontData {
 
 namespace {
 
-// The one mapped file of a run (text mode maps one) and its page size, for
-// the SIGBUS handler, which may touch nothing else.
-uint8_t* volatile mapped_start = nullptr;
-volatile std::size_t mapped_length = 0;
+// What the signal handlers may know of a run's font files: a fixed table,
+// since a handler may touch nothing that is allocated or locked. A run may
+// hold several files at once (text mode's faces). A slot is filled before
+// the handler can need it, and emptied before what it names goes.
+constexpr std::size_t kMostFiles = 64;
+
+// The mapped files, for the SIGBUS handler: [start, start + length).
+struct MappedFile {
+    std::atomic<uintptr_t> start{0};
+    std::atomic<std::size_t> length{0};
+};
+MappedFile mapped_files[kMostFiles];
 std::size_t page_size = 4096;
 
-// A page of the mapping that the file no longer holds becomes a page of
+// A page of a mapping that the file no longer holds becomes a page of
 // zeros, and the read that faulted reads it. A fault anywhere else is a
 // fault: the default action ends the run.
 void on_sigbus(int, siginfo_t* info, void*) {
     const uintptr_t at = reinterpret_cast<uintptr_t>(info->si_addr);
-    const uintptr_t start = reinterpret_cast<uintptr_t>(mapped_start);
-    if (start != 0 && at >= start && at - start < mapped_length) {
-        void* page = reinterpret_cast<void*>(at / page_size * page_size);
-        if (mmap(page, page_size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) return;
+    for (const MappedFile& file : mapped_files) {
+        const uintptr_t start = file.start.load(std::memory_order_acquire);
+        if (start != 0 && at >= start && at - start < file.length.load(std::memory_order_relaxed)) {
+            void* page = reinterpret_cast<void*>(at / page_size * page_size);
+            if (mmap(page, page_size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) return;
+            break;
+        }
     }
     signal(SIGBUS, SIG_DFL);
     raise(SIGBUS);
 }
 
-}  // namespace
+// The leased files, for the SIGIO handler: the descriptor and what to say
+// when the lease on it breaks.
+struct LeasedFile {
+    std::atomic<int> fd{-1};
+    std::atomic<const char*> message{nullptr};
+};
+LeasedFile leased_files[kMostFiles];
 
-namespace {
-
-const char* volatile change_message = nullptr;
-
-// The lease is being broken: a process opens the file to change it. It
+// A lease is being broken: a process opens its file to change it. It
 // waits until this one has ended.
-void on_lease_break(int) {
-    const char* message = change_message;
-    if (message != nullptr) {
-        ssize_t ignored = write(STDERR_FILENO, message, std::strlen(message));
-        (void)ignored;
+void on_lease_break(int, siginfo_t* info, void*) {
+    const char* message = nullptr;
+    for (const LeasedFile& file : leased_files) {
+        if (file.fd.load(std::memory_order_acquire) == info->si_fd) message = file.message.load(std::memory_order_relaxed);
     }
+    if (message == nullptr) return;  // a file let go of: its lease goes with it
+    ssize_t ignored = write(STDERR_FILENO, message, std::strlen(message));
+    (void)ignored;
     _exit(1);
 }
+
+// Empties the signal handlers' slots that name `data`'s file.
+void forget_file(const FontData* data);
 
 }  // namespace
 
@@ -90,10 +109,9 @@ void replace_font_bytes(FontData* data, std::vector<uint8_t>&& bytes) {
     data->extents.clear();
     data->last_hit = 0;
     if (data->mapping != nullptr) {
+        forget_file(data);
         munmap(data->mapping, static_cast<std::size_t>(data->file_size));
         data->mapping = nullptr;
-        mapped_start = nullptr;
-        mapped_length = 0;
     }
     data->replaced = std::move(bytes);
     data->file_size = data->replaced.size();
@@ -102,22 +120,43 @@ void replace_font_bytes(FontData* data, std::vector<uint8_t>&& bytes) {
 
 bool end_run_when_font_changes(FontData* data, const char* message) {
     if (data->fd < 0) return false;
-    change_message = message;
+    LeasedFile* slot = nullptr;
+    for (LeasedFile& file : leased_files) {
+        if (file.fd.load(std::memory_order_relaxed) < 0) {
+            slot = &file;
+            break;
+        }
+    }
+    if (slot == nullptr) return false;  // as many leases as the table holds: nothing guards this one
     struct sigaction action {};
-    action.sa_handler = on_lease_break;
+    action.sa_sigaction = on_lease_break;
+    action.sa_flags = SA_SIGINFO;
     sigemptyset(&action.sa_mask);
-    if (sigaction(SIGIO, &action, nullptr) != 0) return false;
-    return fcntl(data->fd, F_SETLEASE, F_RDLCK) == 0;
+    // The signal names the descriptor whose lease breaks (F_SETSIG).
+    if (sigaction(SIGIO, &action, nullptr) != 0 || fcntl(data->fd, F_SETSIG, SIGIO) != 0) return false;
+    slot->message.store(message, std::memory_order_relaxed);
+    slot->fd.store(data->fd, std::memory_order_release);
+    if (fcntl(data->fd, F_SETLEASE, F_RDLCK) == 0) return true;
+    slot->fd.store(-1, std::memory_order_release);
+    return false;
 }
 
 FontData* map_font_data(const char* path) {
     FontData* data = open_font_data(path);
-    if (data == nullptr || data->file_size == 0 || data->file_size > SIZE_MAX || mapped_start != nullptr) return data;
+    if (data == nullptr || data->file_size == 0 || data->file_size > SIZE_MAX) return data;
+    MappedFile* slot = nullptr;
+    for (MappedFile& file : mapped_files) {
+        if (file.start.load(std::memory_order_relaxed) == 0) {
+            slot = &file;
+            break;
+        }
+    }
+    if (slot == nullptr) return data;  // as many mappings as the table holds: read in pieces instead
     void* bytes = mmap(nullptr, static_cast<std::size_t>(data->file_size), PROT_READ, MAP_PRIVATE, data->fd, 0);
     if (bytes == MAP_FAILED) return data;  // read in pieces instead
     page_size = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    mapped_length = static_cast<std::size_t>(data->file_size);
-    mapped_start = static_cast<uint8_t*>(bytes);
+    slot->length.store(static_cast<std::size_t>(data->file_size), std::memory_order_relaxed);
+    slot->start.store(reinterpret_cast<uintptr_t>(bytes), std::memory_order_release);
     struct sigaction action {};
     action.sa_sigaction = on_sigbus;
     action.sa_flags = SA_SIGINFO | SA_NODEFER;
@@ -146,14 +185,25 @@ uint64_t font_data_size(const FontData* data) {
 
 void close_font_data(FontData* data) {
     if (data == nullptr) return;
-    if (data->mapping != nullptr) {
-        munmap(data->mapping, static_cast<std::size_t>(data->file_size));
-        mapped_start = nullptr;
-        mapped_length = 0;
-    }
+    forget_file(data);
+    if (data->mapping != nullptr) munmap(data->mapping, static_cast<std::size_t>(data->file_size));
     if (data->fd >= 0) close(data->fd);
     delete data;
 }
+
+namespace {
+
+void forget_file(const FontData* data) {
+    const uintptr_t start = reinterpret_cast<uintptr_t>(data->mapping);
+    for (MappedFile& file : mapped_files) {
+        if (start != 0 && file.start.load(std::memory_order_relaxed) == start) file.start.store(0, std::memory_order_release);
+    }
+    for (LeasedFile& file : leased_files) {
+        if (data->fd >= 0 && file.fd.load(std::memory_order_relaxed) == data->fd) file.fd.store(-1, std::memory_order_release);
+    }
+}
+
+}  // namespace
 
 namespace {
 

@@ -7,9 +7,9 @@
 // read cost memory and time, however the pieces overlap. Should the file
 // shrink under the mapping, the pages it lost read as zeros.
 //
-// A file that cannot be mapped (not a regular file, an empty one, a second
-// font of the process) is read with pread in pieces as they are asked for,
-// rounded out to whole blocks, each piece read once.
+// A file that cannot be mapped (not a regular file, an empty one, one more
+// than the 64 a run keeps mapped at once) is read with pread in pieces as
+// they are asked for, rounded out to whole blocks, each piece read once.
 #ifndef ZELK_FONT_FONT_DATA_H
 #define ZELK_FONT_FONT_DATA_H
 
@@ -33,9 +33,10 @@ FontData* map_font_data(const char* path);
 // once and trusts them afterwards (HarfBuzz): takes a read lease on the
 // file, so that a process that opens it to change it waits while this one
 // ends, with `message` on standard error and exit status 1, before one
-// byte changes. False when the file cannot be leased (another user's file,
-// one open for writing already, a file system without leases): nothing
-// then guards it. `message` must outlive the run.
+// byte changes: the signal the kernel sends then cannot wait for the run.
+// False when the file cannot be leased (another user's file, one open for
+// writing already, a file system without leases, more than 64 leased at
+// once): nothing then guards it. `message` must outlive the file's data.
 bool end_run_when_font_changes(FontData* data, const char* message);
 
 // Serves `bytes` in place of the file's from now on (a web font decoded in

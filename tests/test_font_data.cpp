@@ -2,6 +2,9 @@
 // when the file changes under a run.
 #include <unistd.h>
 
+#include <memory>
+#include <vector>
+
 #include "font/font_data.h"
 #include "font/messages.h"
 #include "process.h"
@@ -86,6 +89,30 @@ TEST(FontData, AMappedFileThatShrinksReadsZerosWhereItLostPages) {
     EXPECT_EQ(font_bytes(data, 99999, 1).data[0], contents[99999]);
     close_font_data(data);
     EXPECT_EQ(map_font_data("/nonexistent/zelk.ttf"), nullptr);
+}
+
+// Several files mapped at once (text mode's faces), each shrinking under
+// the run: every one reads zeros where it lost pages, its own bytes
+// elsewhere.
+TEST(FontData, FilesMappedTogetherEachReadZerosWhereTheyLostPages) {
+    std::vector<std::unique_ptr<TempFile>> files;
+    std::vector<FontData*> data;
+    std::vector<ByteRange> whole;
+    for (int i = 0; i < 3; ++i) {
+        Bytes contents = counting_bytes(100000);
+        contents[5000] = static_cast<uint8_t>(i + 1);
+        files.push_back(std::make_unique<TempFile>(contents));
+        data.push_back(map_font_data(files.back()->c_str()));
+        ASSERT_NE(data.back(), nullptr);
+        whole.push_back(font_bytes(data.back(), 0, 100000));
+        ASSERT_EQ(whole.back().size, 100000u);
+    }
+    for (int i = 2; i >= 0; --i) ASSERT_EQ(truncate(files[i]->c_str(), 10000), 0);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(whole[i].data[5000], i + 1) << i;
+        EXPECT_EQ(whole[i].data[90000], 0) << i;
+    }
+    for (FontData* d : data) close_font_data(d);
 }
 
 // A font whose glyph data lies far behind its directory, cut off after the
