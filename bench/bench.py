@@ -91,7 +91,7 @@ def gpl3(times):
 
 
 TEXT_WORKLOADS = [
-    ("T1", NOTO_CJK, "\u4e2d".encode(), 1.2, 2.0),
+    ("T1", NOTO_CJK, "\u4e2d".encode(), 1.0, 2.0),
     ("T2", DEJAVU, WORKLOADS[1][2], 1.0, None),
 ]
 # name, font, text, time goal, memory goal; read with --text-file. The
