@@ -84,6 +84,8 @@ const OptionRule kOptionRules[] = {
          if (!o.font_name.empty()) return std::string();
          return std::string("--font-name needs a font's name, such as \"DejaVu Serif:bold\"");
      }},
+    {"--fallback", false, [](Options& o, const char*) { o.fallback = 1; return std::string(); }},
+    {"--no-fallback", false, [](Options& o, const char*) { o.fallback = 0; return std::string(); }},
     {"--index", true,
      [](Options& o, const char* value) {
          o.has_index = true;
@@ -164,7 +166,9 @@ std::string text_options_without_text(const Options& options) {
                                       {"--variations", options.has_variations},
                                       {"--direction", !options.direction.empty()},
                                       {"--script", !options.script.empty()},
-                                      {"--language", !options.language.empty()}}) {
+                                      {"--language", !options.language.empty()},
+                                      {"--fallback", options.fallback == 1},
+                                      {"--no-fallback", options.fallback == 0}}) {
         if (given) return std::string(name) + " needs --text";
     }
     return {};

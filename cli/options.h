@@ -29,11 +29,20 @@ struct Options {
     std::string language;          // --language TAG (BCP 47); empty: HarfBuzz's default
     bool has_font_name = false;    // --font-name NAME: the font fontconfig finds for NAME, in place of FONT
     std::string font_name;
+    // --fallback, --no-fallback (the last given wins): characters the font
+    // lacks drawn from other fonts; -1: neither given (on with
+    // --font-name, off with a path).
+    int fallback = -1;
     int font_argument = 0;         // argv index of the font path; 0 when there is none
     int string_argument = 0;       // argv index of what follows the font (STRING, or CHAR_OFFSET with --text-file)
     std::string error;             // set when the command line is wrong
 };
 
 Options parse_options(int argc, char** argv);
+
+// Whether the run fills in characters the font lacks from other fonts.
+inline bool falls_back(const Options& options) {
+    return options.fallback == 1 || (options.fallback == -1 && options.has_font_name);
+}
 
 #endif

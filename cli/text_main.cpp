@@ -91,6 +91,9 @@ std::optional<Failure> run(int argc, char** argv) {
     request.direction = options.direction;
     request.script = options.script;
     request.language = options.language;
+    request.fallback.on = falls_back(options);
+    if (options.has_font_name) request.fallback.font_name = options.font_name;
+    request.fallback.language = options.language;
     request.lines = &lines;
     request.shape_ahead = text.rereadable();
     request.long_line = prepare_heap;

@@ -248,8 +248,9 @@ TEST(ShapingThread, ShapesOnAThreadOfItsOwnWhatTheRunsThreadWouldShape) {
     std::vector<hb_feature_t> features;
     RunProperties given;
     given.features = &features;
-    LineShaper on_the_thread(face->harfbuzz(), given);
-    LineShaper here(face->harfbuzz(), given);
+    FaceSet faces(*face, FallbackRequest{});
+    LineShaper on_the_thread(faces, given);
+    LineShaper here(faces, given);
 
     std::vector<std::string> lines;
     const std::string text = mixed_lines(40000);
@@ -273,9 +274,14 @@ TEST(ShapingThread, ShapesOnAThreadOfItsOwnWhatTheRunsThreadWouldShape) {
             const std::string& expected_text = lines[checked];
             ASSERT_EQ(batch->text.substr(line_start, line.end - line_start), expected_text);
             std::vector<std::pair<uint32_t, int32_t>> expected;
-            ASSERT_EQ(here.shape(expected_text, [&](std::size_t, std::size_t, const ShapedGlyphs& glyphs) {
-                for (std::size_t g = 0; g < glyphs.size(); ++g) expected.push_back({glyphs[g].glyph, glyphs[g].x_advance});
-            }), ShapedText::Result::kShaped);
+            ASSERT_EQ(here.shape(
+                          expected_text, [](const LineMetrics&) {},
+                          [&](std::size_t, std::size_t, const ShapedGlyphs& glyphs, unsigned, int32_t) {
+                              for (std::size_t g = 0; g < glyphs.size(); ++g) {
+                                  expected.push_back({glyphs[g].glyph, glyphs[g].x_advance});
+                              }
+                          }),
+                      ShapedText::Result::kShaped);
             std::vector<std::pair<uint32_t, int32_t>> got;
             for (; run < line.runs_end; ++run) {
                 const ShapedGlyphs glyphs = batch->glyphs(glyph, batch->runs[run]);

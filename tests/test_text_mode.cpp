@@ -428,7 +428,8 @@ TEST(TextMode, FontsByNameAreTheOnesFontconfigMatches) {
         ASSERT_EQ(match.status, 0) << match.err;
         const std::string file = match.out.substr(0, match.out.find('\n'));
         const unsigned long index = std::stoul(match.out.substr(match.out.find('\n') + 1));
-        RunResult named = run_zelk({"--text", "--font-name", name, "Ab\xea\xb0\x80", "0.05"});
+        // Without fallback: the font alone, its .notdef where it lacks 가.
+        RunResult named = run_zelk({"--text", "--no-fallback", "--font-name", name, "Ab\xea\xb0\x80", "0.05"});
         EXPECT_EQ(named.status, 0) << named.err;
         EXPECT_EQ(named.out.substr(0, named.out.find('\n')), "// Font: '" + file + "'") << name;
         // The face in the index's low 16 bits, a named instance above them.

@@ -7,6 +7,7 @@
 
 #include "base/standard_output.h"
 #include "output/scene.h"
+#include "text/faces/face_set.h"
 #include "text/faces/text_face.h"
 #include "text/input/line_reader.h"
 #include "text/layout/text_layout.h"
@@ -27,8 +28,11 @@ Failure text_unreadable(const std::string& text_file, int error) {
 namespace {
 
 // Why line `number` could not be shaped.
-Failure not_shaped(ShapedText::Result result, std::size_t number) {
+Failure not_shaped(ShapedText::Result result, std::size_t number, const FaceSet& faces) {
     if (result == ShapedText::Result::kOutOfMemory) return Failure::out_of_memory();
+    if (result == ShapedText::Result::kFaceFailed) {
+        if (std::optional<Failure> failure = faces.failure()) return *failure;
+    }
     // Drawing what HarfBuzz kept would be a scene the font does not make
     // (the substitutions cut off midway), reported as success.
     return Failure::failed("line " + std::to_string(number) +
@@ -43,30 +47,32 @@ std::optional<Failure> write_failure() {
 
 // Places the lines of a batch the shaping thread shaped; why the run stops
 // when one of them could not be shaped (the lines before it placed).
-std::optional<Failure> place(const ShapingThread::Batch& batch, TextLayout& layout) {
+std::optional<Failure> place(const ShapingThread::Batch& batch, TextLayout& layout, const FaceSet& faces) {
     std::size_t line_start = 0;
     std::size_t run = 0;
     std::size_t glyph = 0;
     for (std::size_t i = 0; i < batch.shaped; ++i) {
         const ShapingThread::Batch::Line& line = batch.lines[i];
         const std::string_view text(batch.text.data() + line_start, line.end - line_start);
+        layout.begin_line(line.metrics);
         for (; run < line.runs_end; ++run) {
             const ShapingThread::Batch::Run& r = batch.runs[run];
-            layout.place_run(text, r.start, r.end, batch.glyphs(glyph, r));
+            layout.place_run(text, r.start, r.end, batch.glyphs(glyph, r), r.face, r.raise);
             glyph = r.glyphs_end;
         }
-        layout.next_line();
         line_start = line.end;
     }
-    if (batch.shaped < batch.lines.size()) return not_shaped(batch.result, batch.first_number + batch.shaped);
+    if (batch.shaped < batch.lines.size()) {
+        return not_shaped(batch.result, batch.first_number + batch.shaped, faces);
+    }
     return write_failure();
 }
 
 // Places the batches the thread has shaped (`all`: every one, after the
 // lines taken last are sent).
-std::optional<Failure> place_shaped(ShapingThread& ahead, TextLayout& layout, bool all) {
+std::optional<Failure> place_shaped(ShapingThread& ahead, TextLayout& layout, const FaceSet& faces, bool all) {
     while (ShapingThread::Batch* batch = ahead.next_shaped(all)) {
-        std::optional<Failure> failure = place(*batch, layout);
+        std::optional<Failure> failure = place(*batch, layout, faces);
         ahead.give_back(batch);
         if (failure || !all) return failure;
     }
@@ -97,10 +103,11 @@ std::optional<Failure> run_text_mode(TextFace& face, const TextModeRequest& requ
     const bool vertical = HB_DIRECTION_IS_VERTICAL(given.direction);
 
     LineReader& lines = *request.lines;
+    FaceSet faces(face, request.fallback);
     Scene scene(face.path(), lines.more_than_one_character());
-    TextLayout layout(scene, face.units_per_em(), face.outlines(), vertical, given.direction == HB_DIRECTION_BTT,
-                      request.char_offset, face.line_advance(vertical));
-    LineShaper line_shaper(face.harfbuzz(), given);
+    TextLayout layout(scene, faces, vertical, given.direction == HB_DIRECTION_BTT, request.char_offset,
+                      face.line_advance(vertical));
+    LineShaper line_shaper(faces, given);
     // Past its first batch of text, a text that is all there shapes its
     // lines on a thread of their own, ahead of the lines being written.
     std::optional<ShapingThread> ahead;
@@ -112,7 +119,7 @@ std::optional<Failure> run_text_mode(TextFace& face, const TextModeRequest& requ
     for (;;) {
         const LineReader::Read read = lines.next(line);
         if (read != LineReader::Read::kLine && ahead) {
-            if (std::optional<Failure> failure = place_shaped(*ahead, layout, true)) return failure;
+            if (std::optional<Failure> failure = place_shaped(*ahead, layout, faces, true)) return failure;
         }
         switch (read) {
             case LineReader::Read::kLine: break;
@@ -137,19 +144,19 @@ std::optional<Failure> run_text_mode(TextFace& face, const TextModeRequest& requ
         if (ahead) {
             if (line.size() <= ShapingThread::kLongLine) {
                 if (ahead->take(line, line_number)) {
-                    if (std::optional<Failure> failure = place_shaped(*ahead, layout, false)) return failure;
+                    if (std::optional<Failure> failure = place_shaped(*ahead, layout, faces, false)) return failure;
                 }
                 continue;
             }
-            if (std::optional<Failure> failure = place_shaped(*ahead, layout, true)) return failure;
+            if (std::optional<Failure> failure = place_shaped(*ahead, layout, faces, true)) return failure;
         }
         shaped_here += line.size() + 1;
-        const ShapedText::Result result =
-            line_shaper.shape(line, [&](std::size_t start, std::size_t end, const ShapedGlyphs& glyphs) {
-                layout.place_run(line, start, end, glyphs);
+        const ShapedText::Result result = line_shaper.shape(
+            line, [&](const LineMetrics& metrics) { layout.begin_line(metrics); },
+            [&](std::size_t start, std::size_t end, const ShapedGlyphs& glyphs, unsigned face, int32_t raise) {
+                layout.place_run(line, start, end, glyphs, face, raise);
             });
-        if (result != ShapedText::Result::kShaped) return not_shaped(result, line_number);
-        layout.next_line();
+        if (result != ShapedText::Result::kShaped) return not_shaped(result, line_number, faces);
         if (std::optional<Failure> failure = write_failure()) return failure;
     }
 }

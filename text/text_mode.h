@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/failure.h"
+#include "text/faces/face_set.h"
 
 class LineReader;
 class TextFace;
@@ -18,6 +19,8 @@ struct TextModeRequest {
     std::string direction;        // ltr, rtl, ttb, btt: each line one run; empty: from the text
     std::string script;           // an ISO 15924 code; empty: from the text
     std::string language;         // a BCP 47 tag; empty: HarfBuzz's default
+    // Characters the face lacks drawn from other fonts (fontconfig's).
+    FallbackRequest fallback;
     LineReader* lines = nullptr;  // the text, line after line as it comes
     // How the messages name the text: "'FILE'" or "the string"; and the
     // file, for one that cannot be read.

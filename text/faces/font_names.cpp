@@ -1,46 +1,8 @@
 #include "text/faces/font_names.h"
 
-#include <dlfcn.h>
-#include <fontconfig/fontconfig.h>
+#include "text/faces/fontconfig.h"
 
 namespace {
-
-// The functions of libfontconfig this program calls, from the library
-// loaded at run time.
-struct Fontconfig {
-    decltype(&FcInitLoadConfigAndFonts) init;
-    decltype(&FcNameParse) parse;
-    decltype(&FcConfigSubstitute) substitute;
-    decltype(&FcDefaultSubstitute) default_substitute;
-    decltype(&FcFontMatch) match;
-    decltype(&FcPatternGetString) get_string;
-    decltype(&FcPatternGetInteger) get_integer;
-    decltype(&FcPatternDestroy) destroy;
-    decltype(&FcConfigDestroy) destroy_config;
-    decltype(&FcStrCmpIgnoreCase) compare;
-};
-
-bool load(Fontconfig& fc, std::string& error) {
-    void* library = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-        const char* why = dlerror();
-        error = why != nullptr ? why : "libfontconfig.so.1 cannot be loaded";
-        return false;
-    }
-    const auto get = [&](auto& function, const char* name) {
-        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
-        return function != nullptr;
-    };
-    if (get(fc.init, "FcInitLoadConfigAndFonts") && get(fc.parse, "FcNameParse") &&
-        get(fc.substitute, "FcConfigSubstitute") && get(fc.default_substitute, "FcDefaultSubstitute") &&
-        get(fc.match, "FcFontMatch") && get(fc.get_string, "FcPatternGetString") &&
-        get(fc.get_integer, "FcPatternGetInteger") && get(fc.destroy, "FcPatternDestroy") &&
-        get(fc.destroy_config, "FcConfigDestroy") && get(fc.compare, "FcStrCmpIgnoreCase")) {
-        return true;
-    }
-    error = "libfontconfig.so.1 lacks a function zelk calls";
-    return false;
-}
 
 const FcChar8* text_of(const char* s) { return reinterpret_cast<const FcChar8*>(s); }
 
@@ -63,7 +25,7 @@ bool family_matches(const Fontconfig& fc, FcPattern* asked, FcPattern* match, st
 
 FontNameEnd find_font_by_name(const std::string& name, NamedFont& found, std::string& error) {
     Fontconfig fc{};
-    if (!load(fc, error)) return FontNameEnd::kNoFontconfig;
+    if (!load_fontconfig(fc, error)) return FontNameEnd::kNoFontconfig;
     FcPattern* asked = fc.parse(text_of(name.c_str()));
     if (asked == nullptr) {
         error = "'" + name + "' is not a fontconfig pattern (such as \"DejaVu Serif:bold\")";

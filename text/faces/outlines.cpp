@@ -119,11 +119,13 @@ bool find_outline_source(const FontEntry* font, bool varied, OutlineSource& sour
     return glyf || postscript;
 }
 
-TextOutlines::TextOutlines(const FontEntry* font, const HarfBuzzFont& harfbuzz, OutlineSource source)
+TextOutlines::TextOutlines(const FontEntry* font, const HarfBuzzFont& harfbuzz, OutlineSource source,
+                           uint16_t drawn_units)
     : font_(font),
       harfbuzz_(harfbuzz),
       source_(source),
       units_(static_cast<float>(font->unitsPerEm)),
+      drawn_units_(static_cast<float>(drawn_units)),
       assembler_(font) {}
 
 bool TextOutlines::decode(uint32_t glyph) {
@@ -152,14 +154,14 @@ bool TextOutlines::decode_drawn(uint32_t glyph) {
     x_.clear();
     y_.clear();
     flags_.clear();
-    SplineDrawing drawing(static_cast<double>(font_->unitsPerEm) / 1000.0);
+    SplineDrawing drawing(static_cast<double>(drawn_units_) / 1000.0);
     harfbuzz_.draw(glyph, drawing);
     const std::vector<std::vector<SplinePoint>>& contours = drawing.contours();
     if (drawing.overflowed()) return false;  // so every end below fits in 16 bits
     for (const std::vector<SplinePoint>& contour : contours) {
         for (const SplinePoint& p : contour) {
-            x_.push_back(static_cast<float>(p.at.x) / units_);
-            y_.push_back(static_cast<float>(p.at.y) / units_);
+            x_.push_back(static_cast<float>(p.at.x) / drawn_units_);
+            y_.push_back(static_cast<float>(p.at.y) / drawn_units_);
             flags_.push_back(p.on_curve ? kOnCurve : 0);
         }
         contour_end_.push_back(static_cast<uint16_t>(x_.size()));

@@ -35,7 +35,8 @@ bool find_outline_source(const FontEntry* font, bool varied, OutlineSource& sour
 
 class TextOutlines {
 public:
-    TextOutlines(const FontEntry* font, const HarfBuzzFont& harfbuzz, OutlineSource source);
+    // HarfBuzz draws in `drawn_units` to the em (its font's scale).
+    TextOutlines(const FontEntry* font, const HarfBuzzFont& harfbuzz, OutlineSource source, uint16_t drawn_units);
 
     // Decodes glyph `glyph`; false when it has no outline to draw (none of
     // its own, malformed, not in the font, or more points or contours than
@@ -52,7 +53,8 @@ private:
     const FontEntry* font_;
     const HarfBuzzFont& harfbuzz_;
     OutlineSource source_;
-    float units_;
+    float units_;        // the font's unitsPerEm: glyf's points
+    float drawn_units_;  // HarfBuzz's scale: drawn points
     GlyphAssembler assembler_;
     std::vector<float> x_;
     std::vector<float> y_;

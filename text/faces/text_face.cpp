@@ -15,7 +15,7 @@ std::optional<Failure> TextFace::open(const FaceChoice& choice, std::unique_ptr<
     // A font by name: the file fontconfig finds, and its face (--index,
     // when given, still picks the face, and then the instance is not the
     // matched face's).
-    if (!choice.by_name) return face->open_file(choice, choice.path, choice.index, 0);
+    if (!choice.by_name) return face->open_file(choice, choice.path, choice.index, choice.named_instance);
     NamedFont named;
     std::string error;
     switch (find_font_by_name(choice.font_name, named, error)) {
@@ -85,11 +85,13 @@ std::optional<Failure> TextFace::open_file(const FaceChoice& choice, const std::
     changing_ = "zelk: '" + path + "' is being changed: the run stops here\n";
     const bool copy_tables = web == WebFontFormat::kNone && !end_run_when_font_changes(data, changing_.c_str()) &&
                              !only_the_superuser_changes_font(data);
+    scale_ = choice.scale != 0 ? choice.scale : font_->unitsPerEm;
+    index_ = static_cast<unsigned>(index);
     if (copy_tables) {
-        harfbuzz_.emplace(font_, font_->unitsPerEm);
+        harfbuzz_.emplace(font_, scale_);
     } else {
         const ByteRange file = font_bytes(data, 0, font_data_size(data));
-        harfbuzz_.emplace(file.data, file.size, static_cast<unsigned>(index), font_->unitsPerEm);
+        harfbuzz_.emplace(file.data, file.size, static_cast<unsigned>(index), scale_);
     }
     if (choice.variations == nullptr && named_instance > 0) harfbuzz_->set_named_instance(named_instance - 1);
     std::string error;
@@ -107,8 +109,14 @@ std::optional<Failure> TextFace::open_file(const FaceChoice& choice, const std::
     if (find_macintosh_cmap(font_, macintosh)) {
         harfbuzz_->map_characters_with(macintosh_.emplace(macintosh));
     }
-    outlines_.emplace(font_, *harfbuzz_, source);
+    outlines_.emplace(font_, *harfbuzz_, source, scale_);
     return std::nullopt;
+}
+
+FaceExtents TextFace::extents() const {
+    hb_font_extents_t extents{};
+    hb_font_get_extents_for_direction(harfbuzz_->font(), HB_DIRECTION_LTR, &extents);
+    return {extents.ascender, extents.descender, extents.line_gap};
 }
 
 int32_t TextFace::line_advance(bool vertical) const {
@@ -119,6 +127,6 @@ int32_t TextFace::line_advance(bool vertical) const {
     hb_font_extents_t extents{};
     hb_font_get_extents_for_direction(harfbuzz_->font(), vertical ? HB_DIRECTION_TTB : HB_DIRECTION_LTR, &extents);
     const int64_t advance = int64_t{extents.ascender} - extents.descender + extents.line_gap;
-    if (advance == 0) return font_->unitsPerEm;
+    if (advance == 0) return scale_;
     return static_cast<int32_t>(advance < 0 ? -advance : advance);
 }

@@ -21,6 +21,14 @@
 
 struct FontEntry;
 
+// A face's horizontal extents (hhea, or OS/2), in its scale's units:
+// above the baseline, below it (negative), and the gap between lines.
+struct FaceExtents {
+    int32_t ascender = 0;
+    int32_t descender = 0;
+    int32_t line_gap = 0;
+};
+
 // Which face to open: a file, or a font by name (fontconfig's), and what
 // of it.
 struct FaceChoice {
@@ -29,7 +37,12 @@ struct FaceChoice {
     std::string font_name;                    // a fontconfig pattern
     bool has_index = false;                   // the face of a collection is `index`
     unsigned long index = 0;
+    unsigned named_instance = 0;              // for a path: fvar's named instance plus one; 0: none
     const std::string* variations = nullptr;  // HarfBuzz's syntax; null: the default or named instance
+    // The units to the em that HarfBuzz gives positions and outlines in:
+    // the first face's, for a face that fills in characters, so that a line
+    // is measured in one unit; 0: the face's own unitsPerEm.
+    uint16_t scale = 0;
 };
 
 // The characters of a font whose only maps are Macintosh ones.
@@ -56,9 +69,16 @@ public:
     const char* path() const;
     const FontEntry& font() const { return *font_; }
     uint16_t units_per_em() const;
+    // The units to the em of its positions (FaceChoice::scale).
+    uint16_t scale() const { return scale_; }
+    // The face index within its file.
+    unsigned index() const { return index_; }
     const HarfBuzzFont& harfbuzz() const { return *harfbuzz_; }
     // The face's outlines; the run's thread alone draws them.
     TextOutlines& outlines() { return *outlines_; }
+
+    // Its horizontal extents, in its scale's units.
+    FaceExtents extents() const;
 
     // How far one line stands from the next, in font units: the font's
     // ascender minus its descender plus its line gap, for horizontal lines
@@ -74,6 +94,8 @@ private:
     // the file is open (the lease's signal may come until it is closed).
     std::string changing_;
     FontEntry* font_ = nullptr;
+    uint16_t scale_ = 0;
+    unsigned index_ = 0;
     // Over the file's bytes: gone before they are.
     std::optional<HarfBuzzFont> harfbuzz_;
     std::optional<TextOutlines> outlines_;

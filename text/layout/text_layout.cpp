@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "output/scene.h"
+#include "text/faces/face_set.h"
 #include "text/input/utf8.h"
 #include "text/faces/outlines.h"
 
@@ -34,11 +35,11 @@ uint32_t bits_of(float value) {
 
 }  // namespace
 
-TextLayout::TextLayout(Scene& scene, uint16_t units_per_em, TextOutlines& outlines, bool vertical, bool upwards,
-                       float char_offset, int32_t line_advance)
+TextLayout::TextLayout(Scene& scene, FaceSet& faces, bool vertical, bool upwards, float char_offset,
+                       int32_t line_advance)
     : scene_(scene),
-      outlines_(outlines),
-      units_(static_cast<double>(units_per_em)),
+      faces_(faces),
+      units_(static_cast<double>(faces.face(0).scale())),
       vertical_(vertical),
       upwards_(upwards),
       char_offset_(static_cast<double>(char_offset)),
@@ -65,15 +66,18 @@ std::size_t extra_memory(const TextLayout::Kept& kept) {
            sizeof(float) * (b.x.capacity() + b.y.capacity());
 }
 
-inline const BlockMemo<TextLayout::Kept>::Entry& TextLayout::block_of(uint32_t glyph, float y) {
+inline const BlockMemo<TextLayout::Kept>::Entry& TextLayout::block_of(unsigned face, uint32_t glyph, float y) {
     // A glyph's block is kept whatever the height it stands at: lines and
     // raised marks change only its y values, which are formatted again in
     // place from the template kept beside it, without decoding the glyph.
-    BlockMemo<Kept>::Entry* entry = memo_.find(glyph);
+    // Glyphs are kept by face and index.
+    const uint64_t key = uint64_t{face} << 32 | glyph;
+    BlockMemo<Kept>::Entry* entry = memo_.find(key);
     if (entry == nullptr) {
-        entry = &memo_.add(glyph);
-        if (!outlines_.decode(glyph)) return *entry;
-        memo_.make_template(entry->extra.block, outlines_.view());
+        entry = &memo_.add(key);
+        TextOutlines& outlines = faces_.face(face).outlines();
+        if (!outlines.decode(glyph)) return *entry;
+        memo_.make_template(entry->extra.block, outlines.view());
     } else if (!entry->drawn || entry->extra.height == bits_of(y)) {
         return *entry;
     }
@@ -82,7 +86,21 @@ inline const BlockMemo<TextLayout::Kept>::Entry& TextLayout::block_of(uint32_t g
     return *entry;
 }
 
-void TextLayout::place_run(std::string_view line, std::size_t start, std::size_t end, const ShapedGlyphs& glyphs) {
+std::string_view TextLayout::label_with_face(std::string_view label, unsigned face) {
+    // The block's own closing quote follows: "Char: 'X' Face N of 'PATH'".
+    if (face >= face_notes_.size()) face_notes_.resize(face + 1);
+    std::string& note = face_notes_[face];
+    if (note.empty()) {
+        const TextFace& drawn_from = faces_.face(face);
+        note = "' Face " + std::to_string(drawn_from.index()) + " of '" + drawn_from.path();
+    }
+    labelled_.assign(label.data(), label.size());
+    labelled_ += note;
+    return labelled_;
+}
+
+void TextLayout::place_run(std::string_view line, std::size_t start, std::size_t end, const ShapedGlyphs& glyphs,
+                           unsigned face, int32_t raise) {
     find_cluster_ends(start, end, glyphs);
 
     // Along a horizontal line, clusters move the pen right; along a
@@ -96,7 +114,7 @@ void TextLayout::place_run(std::string_view line, std::size_t start, std::size_t
     int64_t converted_y_units = INT64_MIN;
     float y = 0.0f;
     int64_t pen_x = line_x_ + pen_x_;
-    int64_t pen_y = line_y_ + pen_y_;
+    int64_t pen_y = line_y_ + pen_y_ + raise;
     int64_t clusters = clusters_;
     const double units = units_;
     const bool vertical = vertical_;
@@ -109,27 +127,36 @@ void TextLayout::place_run(std::string_view line, std::size_t start, std::size_t
             y = static_cast<float>(static_cast<double>(y_units) / units + passed * along_y);
             converted_y_units = y_units;
         }
-        const BlockMemo<Kept>::Entry& entry = block_of(g.glyph, y);
+        const BlockMemo<Kept>::Entry& entry = block_of(face, g.glyph, y);
         if (entry.drawn) {
             const std::size_t begin = std::min<std::size_t>(std::max<std::size_t>(g.cluster, start), end);
-            scene_.place(label_of(line, begin, next_start_[begin - start], cut_), entry.block, x);
+            const std::string_view label = label_of(line, begin, next_start_[begin - start], cut_);
+            scene_.place(face == 0 ? label : label_with_face(label, face), entry.block, x);
         }
         pen_x += g.x_advance;
         pen_y += g.y_advance;
         if (i + 1 == glyphs.size() || glyphs[i + 1].cluster != g.cluster) ++clusters;
     }
     pen_x_ = pen_x - line_x_;
-    pen_y_ = pen_y - line_y_;
+    pen_y_ = pen_y - line_y_ - raise;
     clusters_ = clusters;
 }
 
-void TextLayout::next_line() {
+void TextLayout::begin_line(const LineMetrics& metrics) {
     pen_x_ = 0;
     pen_y_ = 0;
     clusters_ = 0;
-    if (vertical_) {
-        line_x_ -= line_advance_;
-    } else {
-        line_y_ -= line_advance_;
+    if (lines_++ > 0) {
+        if (vertical_) {
+            line_x_ -= line_advance_;
+        } else if (!metrics.other_faces && !previous_.other_faces) {
+            line_y_ -= line_advance_;
+        } else {
+            // As a typesetter stacks lines of several fonts: this line's
+            // top (its highest ascender) below the line before's bottom
+            // (its lowest descender) and the gap.
+            line_y_ -= int64_t{metrics.ascender} - previous_.descender + metrics.line_gap;
+        }
     }
+    previous_ = metrics;
 }

@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "output/block_memo.h"
+#include "text/shaping/line_shaper.h"
 #include "text/shaping/shaped_text.h"
 
+class FaceSet;
 class Scene;
-class TextOutlines;
 
 class TextLayout {
 public:
@@ -20,20 +21,25 @@ public:
     // direction of their runs) or along y (true: down for ttb, up for
     // btt). char_offset (em units) is added along the line after every
     // cluster; `line_advance` (font units) is how far the next line stands
-    // from this one: below it, or left of it for vertical lines.
-    // Positions come in font units of `units_per_em` to the em.
-    TextLayout(Scene& scene, uint16_t units_per_em, TextOutlines& outlines, bool vertical, bool upwards,
-               float char_offset, int32_t line_advance);
+    // from this one: below it, or left of it for vertical lines. Positions
+    // come in the first face's units; each glyph is drawn from its face.
+    TextLayout(Scene& scene, FaceSet& faces, bool vertical, bool upwards, float char_offset, int32_t line_advance);
+
+    // A line begins: the pen at its start, the first line at 0 and each
+    // further one a line further on. Between two lines that the first face
+    // alone draws, that is `line_advance`; where another face draws on
+    // either, the line before's lowest descender and the first face's gap
+    // above this line's highest ascender.
+    void begin_line(const LineMetrics& metrics);
 
     // Places the glyphs of the run that holds bytes [start, end) of `line`,
-    // after the runs placed on the line before it: one block per glyph with
-    // an outline, labelled with the UTF-8 text of its cluster (within the
-    // run), at the pen + the glyph's offsets. The pen moves by each glyph's
-    // advance.
-    void place_run(std::string_view line, std::size_t start, std::size_t end, const ShapedGlyphs& glyphs);
-
-    // The next line: the pen back at its start, one line further on.
-    void next_line();
+    // drawn by face `face`, after the runs placed on the line before it:
+    // one block per glyph with an outline, labelled with the UTF-8 text of
+    // its cluster (within the run) and, for a face other than the first,
+    // the face it comes from, at the pen + the glyph's offsets. The pen
+    // moves by each glyph's advance.
+    void place_run(std::string_view line, std::size_t start, std::size_t end, const ShapedGlyphs& glyphs,
+                   unsigned face, int32_t raise = 0);
 
     // What the memo keeps of a glyph beside its block: its template, to
     // format the block's y values again at another height, and the height
@@ -49,10 +55,12 @@ private:
     // The block of `glyph` standing at height `y`, from the memo (its y
     // values formatted again when it stood at another height), or decoded,
     // formatted and kept there; not drawn when the glyph has no outline.
-    const BlockMemo<Kept>::Entry& block_of(uint32_t glyph, float y);
+    const BlockMemo<Kept>::Entry& block_of(unsigned face, uint32_t glyph, float y);
+    // The label of a glyph of face `face`: its cluster's text, and the face.
+    std::string_view label_with_face(std::string_view label, unsigned face);
 
     Scene& scene_;
-    TextOutlines& outlines_;
+    FaceSet& faces_;
     double units_;
     bool vertical_;
     bool upwards_;
@@ -67,10 +75,14 @@ private:
     int64_t pen_x_ = 0;
     int64_t pen_y_ = 0;
     int64_t clusters_ = 0;
+    std::size_t lines_ = 0;  // begun
+    LineMetrics previous_;   // of the line before
     BlockMemo<Kept> memo_;
     std::vector<uint32_t> next_start_;
     std::vector<bool> is_start_;
     std::string cut_;  // a label cut short
+    std::string labelled_;  // a label with its face
+    std::vector<std::string> face_notes_;  // " Face N of 'PATH", per face
 };
 
 // What a kept outline holds, for the memo's budget.

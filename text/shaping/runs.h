@@ -17,6 +17,7 @@ struct TextRun {
     std::size_t end;
     hb_direction_t direction;
     hb_script_t script;
+    unsigned face = 0;  // the face that draws it (text/faces/face_set.h); 0: the first
 };
 
 // Cuts every run of `runs` (in visual order, of `line`) where more than 30

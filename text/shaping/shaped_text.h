@@ -64,6 +64,9 @@ public:
         // HarfBuzz stopped growing the run at its own limit on glyphs: the
         // font's substitutions multiply the text beyond what it shapes.
         kPastTheShapersLimit,
+        // A face the line needs could not be had (text/faces/face_set.h
+        // says why).
+        kFaceFailed,
     };
 
     // Shapes the `length` bytes of `line` from `start`, the rest of the

@@ -59,11 +59,13 @@ void ShapingThread::shape(Batch& batch) {
         // The run is ending: the batch is left as it is.
         if (stopping_.load(std::memory_order_relaxed)) return;
         const std::string_view text(batch.text.data() + line_start, line.end - line_start);
-        batch.result = shaper_.shape(text, [&batch](std::size_t start, std::size_t end, const ShapedGlyphs& glyphs) {
-            batch.infos.insert(batch.infos.end(), glyphs.infos, glyphs.infos + glyphs.length);
-            batch.positions.insert(batch.positions.end(), glyphs.positions, glyphs.positions + glyphs.length);
-            batch.runs.push_back({start, end, batch.infos.size()});
-        });
+        batch.result = shaper_.shape(
+            text, [&line](const LineMetrics& metrics) { line.metrics = metrics; },
+            [&batch](std::size_t start, std::size_t end, const ShapedGlyphs& glyphs, unsigned face, int32_t raise) {
+                batch.infos.insert(batch.infos.end(), glyphs.infos, glyphs.infos + glyphs.length);
+                batch.positions.insert(batch.positions.end(), glyphs.positions, glyphs.positions + glyphs.length);
+                batch.runs.push_back({start, end, batch.infos.size(), face, raise});
+            });
         if (batch.result != ShapedText::Result::kShaped) return;
         line.runs_end = batch.runs.size();
         ++batch.shaped;
@@ -78,7 +80,7 @@ bool ShapingThread::take(std::string_view line, std::size_t number) {
         filling_->first_number = number;
     }
     filling_->text.append(line);
-    filling_->lines.push_back({filling_->text.size(), 0});
+    filling_->lines.push_back({filling_->text.size(), 0, {}});
     if (filling_->text.size() < kBatchBytes) return false;
     submit();
     return true;

@@ -27,9 +27,8 @@
 #include <vector>
 
 #include "text/shaping/batch_queue.h"
+#include "text/shaping/line_shaper.h"
 #include "text/shaping/shaped_text.h"
-
-class LineShaper;
 
 class ShapingThread {
 public:
@@ -50,11 +49,14 @@ public:
         struct Line {
             std::size_t end;       // of its text in `text`
             std::size_t runs_end;  // of its runs in `runs`
+            LineMetrics metrics;
         };
         struct Run {
             std::size_t start;  // bytes of the line
             std::size_t end;
             std::size_t glyphs_end;  // of its glyphs in `infos` and `positions`
+            unsigned face;           // that drew it
+            int32_t raise;           // its baseline above the line's
         };
         std::string text;
         std::vector<Line> lines;

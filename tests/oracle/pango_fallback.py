@@ -1,0 +1,136 @@
+#!/usr/bin/python3
+"""Pango as the oracle for fonts that fill in characters.
+
+usage: pango_fallback.py ZELK FONT_NAME TEXT [LANGUAGE]
+
+Lays TEXT out with pango-view in FONT_NAME at 2048 pixels to the em (so
+that a pixel is 1/2048 em), and with `zelk --text --font-name FONT_NAME`.
+For every glyph with an outline, in the order both draw them:
+- the font file: zelk's block names the face it comes from (or none: the
+  first font); Pango's serialized layout gives the SHA-256 of its font's
+  data, which must be that file's;
+- the place: the first point of zelk's first contour, where it is on the
+  curve, must be the first point of Pango's path for the glyph, within
+  1/1000 em (Pango's lines stand on whole pixels).
+Prints one line per glyph and exits 1 on the first that differs.
+"""
+import hashlib
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+from fontTools.ttLib import TTFont
+
+EM = 2048.0
+TOLERANCE = 1.0 / 1000
+
+
+def fail(message):
+    print("FAIL " + message)
+    sys.exit(1)
+
+
+def sha256(path, cache={}):
+    if path not in cache:
+        with open(path, "rb") as f:
+            cache[path] = hashlib.sha256(f.read()).hexdigest()
+    return cache[path]
+
+
+def zelk_blocks(zelk, name, text, language):
+    args = [zelk, "--text", "--font-name", name]
+    if language:
+        args += ["--language", language]
+    out = subprocess.run(args + [text], capture_output=True, check=True).stdout.decode()
+    first_font = re.match(r"// Font: '(.*)'\n", out).group(1)
+    blocks = []
+    for m in re.finditer(r"object \{ // Char: '(.*?)'(?: Face (\d+) of '(.*)')?\n   glyph \d+\n\s*contour \d+, <([-\d.]+), ([-\d.]+), (\d)>",
+                         out):
+        blocks.append({"label": m.group(1), "file": m.group(3) or first_font, "index": int(m.group(2) or 0),
+                       "x": float(m.group(4)), "y": float(m.group(5)), "on": m.group(6) == "0"})
+    return first_font, blocks
+
+
+def pango_glyphs(name, text, language, work):
+    svg = os.path.join(work, "p.svg")
+    layout = os.path.join(work, "p.json")
+    args = ["pango-view", "-q", "--dpi=72", "--margin=0", "--hinting=none", "--hint-metrics=off",
+            "--subpixel-positions", "--font=%s 2048px" % name, "--serialize-to=" + layout, "-o", svg]
+    if language:
+        args.append("--language=" + language)
+    subprocess.run(args + ["--text=" + text], check=True)
+    drawing = open(svg).read()
+    paths = {}
+    for m in re.finditer(r'<symbol overflow="visible" id="(glyph[\d-]+)">\s*<path[^>]* d="([^"]*)"', drawing):
+        paths[m.group(1)] = m.group(2)
+    uses = []
+    for m in re.finditer(r'<use xlink:href="#(glyph[\d-]+)" x="([-\d.]+)" y="([-\d.]+)"', drawing):
+        d = paths.get(m.group(1), "").strip()
+        if not d:
+            continue
+        start = re.match(r"M\s*([-\d.]+)\s+([-\d.]+)", d)
+        uses.append((float(m.group(2)) + float(start.group(1)), float(m.group(3)) + float(start.group(2)),
+                     float(m.group(3))))
+    fonts = []
+    for line in json.load(open(layout))["output"]["lines"]:
+        for run in line["runs"]:
+            for glyph in run["glyphs"]:
+                if glyph["glyph"] & 0x10000000 != 0:
+                    # Pango draws a box of hex digits where no font has the
+                    # character; zelk the first font's .notdef.
+                    fail("no installed font has U+%04X: compare texts every font can draw"
+                         % (glyph["glyph"] & 0xFFFFFFF))
+                fonts.append((run["font"]["checksum"], glyph["glyph"]))
+    return uses, fonts
+
+
+def inked(path, index, glyph, cache={}):
+    if (path, index) not in cache:
+        cache[(path, index)] = TTFont(path, fontNumber=index, lazy=True)
+    font = cache[(path, index)]
+    glyph_set = font.getGlyphSet()
+    name = font.getGlyphName(glyph)
+    from fontTools.pens.recordingPen import RecordingPen
+    pen = RecordingPen()
+    glyph_set[name].draw(pen)
+    return len(pen.value) > 0
+
+
+def main():
+    zelk, name, text = sys.argv[1:4]
+    language = sys.argv[4] if len(sys.argv) > 4 else ""
+    with tempfile.TemporaryDirectory() as work:
+        first_font, blocks = zelk_blocks(zelk, name, text, language)
+        uses, fonts = pango_glyphs(name, text, language, work)
+    files = {sha256(first_font): (first_font, 0)}
+    for block in blocks:
+        files.setdefault(sha256(block["file"]), (block["file"], block["index"]))
+    drawn = []
+    for checksum, glyph in fonts:
+        if checksum not in files:
+            fail("Pango draws glyph %d from a font zelk does not use (SHA-256 %s...)" % (glyph, checksum[:12]))
+        if inked(*files[checksum], glyph):
+            drawn.append(files[checksum][0])
+    if len(drawn) != len(blocks) or len(uses) != len(blocks):
+        fail("zelk drew %d glyphs, Pango %d (%d placed)" % (len(blocks), len(drawn), len(uses)))
+    # zelk's first line stands on y = 0; Pango's on the y of its first glyph.
+    baseline = uses[0][2] if uses else 0
+    compared = 0
+    for block, file, (px, py, _) in zip(blocks, drawn, uses):
+        if block["file"] != file:
+            fail("%r: zelk draws it from %s, Pango from %s" % (block["label"], block["file"], file))
+        if block["on"]:
+            dx = abs(block["x"] - px / EM)
+            dy = abs(block["y"] - (baseline - py) / EM)
+            if dx > TOLERANCE or dy > TOLERANCE:
+                fail("%r: zelk's first point (%f, %f), Pango's (%f, %f)" %
+                     (block["label"], block["x"], block["y"], px / EM, (baseline - py) / EM))
+            compared += 1
+        print("ok %r from %s" % (block["label"], os.path.basename(file)))
+    print("%d glyphs from the same fonts as Pango's, %d first points within 1/1000 em" % (len(blocks), compared))
+
+
+main()

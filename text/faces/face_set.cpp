@@ -1,0 +1,191 @@
+#include "text/faces/face_set.h"
+
+#include <hb.h>
+
+#include "font/font.h"
+#include "text/faces/fontconfig.h"
+
+namespace {
+
+// Characters that draw nothing of their own (Unicode's
+// Default_Ignorable_Code_Point: joiners, variation selectors, format
+// controls): no font needs a glyph for them.
+bool ignorable(char32_t c) {
+    return c == 0x00AD || c == 0x034F || c == 0x061C || (c >= 0x115F && c <= 0x1160) || (c >= 0x17B4 && c <= 0x17B5) ||
+           (c >= 0x180B && c <= 0x180F) || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2060 && c <= 0x206F) || c == 0x3164 || (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFEFF ||
+           c == 0xFFA0 || (c >= 0x1BCA0 && c <= 0x1BCA3) || (c >= 0x1D173 && c <= 0x1D17A) ||
+           (c >= 0xE0000 && c <= 0xE0FFF);
+}
+
+// Whether `has(c)` holds for `c` as HarfBuzz would draw it: the character
+// itself, or what it decomposes to; controls and ignorable characters
+// need nothing, and a space that a font lacks is made from its U+0020.
+template <typename Has>
+bool drawn(char32_t c, Has has, int depth = 0) {
+    hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+    const hb_unicode_general_category_t category = hb_unicode_general_category(unicode, c);
+    if (ignorable(c) || category == HB_UNICODE_GENERAL_CATEGORY_CONTROL) return true;
+    if (has(c)) return true;
+    if (category == HB_UNICODE_GENERAL_CATEGORY_SPACE_SEPARATOR) return has(U' ');
+    hb_codepoint_t a = 0;
+    hb_codepoint_t b = 0;
+    if (depth < 4 && hb_unicode_decompose(unicode, c, &a, &b)) {
+        return drawn(a, has, depth + 1) && (b == 0 || drawn(b, has, depth + 1));
+    }
+    return false;
+}
+
+}  // namespace
+
+FaceSet::FaceSet(TextFace& first, FallbackRequest request) : first_(first), request_(std::move(request)) {
+    faces_[0].store(&first_, std::memory_order_release);
+    for (char32_t c = 0; c < 128; ++c) {
+        ascii_drawn_[c] = drawn(c, [this](char32_t k) {
+            hb_codepoint_t glyph = 0;
+            return hb_font_get_nominal_glyph(first_.harfbuzz().font(), k, &glyph) != 0;
+        });
+    }
+}
+
+FaceSet::~FaceSet() {
+    owned_.clear();
+    if (font_set_ != nullptr) fc_.destroy_set(static_cast<FcFontSet*>(font_set_));
+    if (config_ != nullptr) fc_.destroy_config(static_cast<FcConfig*>(config_));
+}
+
+bool FaceSet::first_draws(char32_t code_point) const {
+    if (code_point < 128) return ascii_drawn_[code_point];
+    return drawn(code_point, [this](char32_t k) {
+        hb_codepoint_t glyph = 0;
+        return hb_font_get_nominal_glyph(first_.harfbuzz().font(), k, &glyph) != 0;
+    });
+}
+
+bool FaceSet::covers(const Candidate& candidate, char32_t code_point) const {
+    const auto* charset = static_cast<const FcCharSet*>(candidate.charset);
+    return drawn(code_point, [&](char32_t k) { return fc_.has_char(charset, k) != 0; });
+}
+
+std::optional<Failure> FaceSet::failure() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return failure_;
+}
+
+void FaceSet::sort_candidates() {
+    sorted_ = true;
+    std::string error;
+    if (!load_fontconfig(fc_, error)) {
+        failure_ = Failure::refused("fonts that fill in characters: fontconfig cannot be loaded: " + error);
+        failed_.store(true, std::memory_order_release);
+        return;
+    }
+    const Fontconfig& fc = fc_;
+    const auto text = [](const std::string& s) { return reinterpret_cast<const FcChar8*>(s.c_str()); };
+    FcConfig* config = fc.init();
+    config_ = config;
+    // The pattern the first face answers: the name it was found by, or
+    // the family, style and weight its file states.
+    FcPattern* pattern = nullptr;
+    if (!request_.font_name.empty()) {
+        pattern = fc.parse(text(request_.font_name));
+    } else {
+        int count = 0;
+        FcPattern* stated = fc.query(text(first_.path()), first_.index(), nullptr, &count);
+        pattern = fc.create();
+        if (stated != nullptr) {
+            FcChar8* value = nullptr;
+            if (fc.get_string(stated, FC_FAMILY, 0, &value) == FcResultMatch) fc.add_string(pattern, FC_FAMILY, value);
+            if (fc.get_string(stated, FC_STYLE, 0, &value) == FcResultMatch) fc.add_string(pattern, FC_STYLE, value);
+            int weight = 0;
+            if (fc.get_integer(stated, FC_WEIGHT, 0, &weight) == FcResultMatch) fc.add_integer(pattern, FC_WEIGHT, weight);
+            fc.destroy(stated);
+        }
+    }
+    if (pattern == nullptr) return;
+    if (!request_.language.empty()) fc.add_string(pattern, FC_LANG, text(request_.language));
+    fc.substitute(config, pattern, FcMatchPattern);
+    fc.default_substitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcFontSet* set = fc.sort(config, pattern, FcTrue, nullptr, &result);
+    fc.destroy(pattern);
+    if (set == nullptr) return;
+    font_set_ = set;
+    for (int i = 0; i < set->nfont; ++i) {
+        FcPattern* font = set->fonts[i];
+        FcBool outline = FcFalse;
+        FcChar8* file = nullptr;
+        FcCharSet* charset = nullptr;
+        // Never a font without outlines (a bitmap-only one, such as a
+        // colour emoji font's bitmaps): zelk draws outlines.
+        if (fc.get_bool(font, FC_OUTLINE, 0, &outline) != FcResultMatch || outline != FcTrue) continue;
+        if (fc.get_string(font, FC_FILE, 0, &file) != FcResultMatch) continue;
+        if (fc.get_charset(font, FC_CHARSET, 0, &charset) != FcResultMatch) continue;
+        int index = 0;
+        if (fc.get_integer(font, FC_INDEX, 0, &index) != FcResultMatch || index < 0) index = 0;
+        Candidate candidate;
+        candidate.path = reinterpret_cast<const char*>(file);
+        candidate.index = static_cast<unsigned>(index) & 0xFFFF;
+        candidate.named_instance = static_cast<unsigned>(index) >> 16;
+        candidate.charset = charset;
+        if (candidate.path == first_.path() && candidate.index == first_.index()) candidate.slot = 0;
+        candidates_.push_back(std::move(candidate));
+    }
+}
+
+int FaceSet::slot_of(Candidate& candidate) {
+    if (candidate.slot >= 0) return candidate.slot;
+    if (candidate.slot == -2 || owned_.size() + 1 >= kMostFaces) return -1;
+    FaceChoice choice;
+    choice.path = candidate.path;
+    choice.index = candidate.index;
+    choice.named_instance = candidate.named_instance;
+    choice.scale = first_.scale();
+    std::unique_ptr<TextFace> face;
+    if (std::optional<Failure> failure = TextFace::open(choice, face)) {
+        // A font that cannot be opened (gone since fontconfig listed it,
+        // or not ours to read) is passed over; any other failure is the
+        // font's, said as the first face's would be.
+        candidate.slot = -2;
+        if (failure->message == Failure::cannot_open(candidate.path.c_str()).message) return -1;
+        failure_ = std::move(failure);
+        failed_.store(true, std::memory_order_release);
+        return -1;
+    }
+    owned_.push_back(std::move(face));
+    candidate.slot = static_cast<int>(owned_.size());
+    faces_[candidate.slot].store(owned_.back().get(), std::memory_order_release);
+    return candidate.slot;
+}
+
+unsigned FaceSet::face_for(const char32_t* code_points, std::size_t count) {
+    bool all_first = true;
+    for (std::size_t i = 0; i < count && all_first; ++i) all_first = first_draws(code_points[i]);
+    if (all_first || !request_.on || count == 0) return 0;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (count == 1) {
+        const auto known = known_.find(code_points[0]);
+        if (known != known_.end()) return known->second;
+    }
+    if (!sorted_) sort_candidates();
+    unsigned found = 0;
+    bool decided = false;
+    // The first font that has the whole cluster, else the first that has
+    // its base.
+    for (const std::size_t needed : {count, std::size_t{1}}) {
+        for (Candidate& candidate : candidates_) {
+            if (failure_) break;
+            bool has = true;
+            for (std::size_t i = 0; i < needed && has; ++i) has = covers(candidate, code_points[i]);
+            if (!has) continue;
+            const int slot = slot_of(candidate);
+            if (slot < 0) continue;
+            found = static_cast<unsigned>(slot);
+            decided = true;
+            break;
+        }
+        if (decided || failure_) break;
+    }
+    if (count == 1) known_.emplace(code_points[0], found);
+    return found;
+}

@@ -1,0 +1,102 @@
+// The faces that draw a run's text: the first one (the font the command
+// line names) and, where it lacks a character, the fonts that fill it in,
+// chosen as Pango chooses them: fontconfig's sorted list for the first
+// face's pattern (the name given, or the family, style and weight of the
+// font given by path) with the language, the first font of it that has
+// outlines and whose character set holds the character. fontconfig is
+// loaded, and its list sorted, at the first character the first face
+// lacks; a face is opened when a character first needs it. Each lookup is
+// kept per character.
+//
+// The shaping thread and the run's thread both ask: lookups and opening
+// take a lock, and a face once opened stays where it is until the set
+// goes.
+#ifndef ZELK_TEXT_FACES_FACE_SET_H
+#define ZELK_TEXT_FACES_FACE_SET_H
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "base/failure.h"
+#include "text/faces/fontconfig.h"
+#include "text/faces/text_face.h"
+
+struct FallbackRequest {
+    bool on = false;          // fill in characters from other fonts
+    std::string font_name;    // the fontconfig pattern the first face was found by; empty: a path
+    std::string language;     // a BCP 47 tag; empty: the locale's, as fontconfig takes it
+};
+
+class FaceSet {
+public:
+    // The most faces a run holds, the first one included.
+    static constexpr unsigned kMostFaces = 64;
+
+    FaceSet(TextFace& first, FallbackRequest request);
+    ~FaceSet();
+    FaceSet(const FaceSet&) = delete;
+    FaceSet& operator=(const FaceSet&) = delete;
+
+    bool falls_back() const { return request_.on; }
+
+    // Face `slot` (0: the first); a slot another call has answered.
+    TextFace& face(unsigned slot) const { return *faces_[slot].load(std::memory_order_acquire); }
+
+    // Whether the first face draws `code_point` itself: it maps it, or the
+    // characters it decomposes to, as HarfBuzz's normalisation would use
+    // them; a default-ignorable character or a control needs no glyph, and
+    // a space HarfBuzz makes from the font's own.
+    bool first_draws(char32_t code_point) const;
+
+    // The face that draws the cluster of `code_points` (a base and the
+    // marks and joiners behind it): the first face when it draws them all,
+    // else the first font of the list that has them all, else the first
+    // that has the base, else the first face (its .notdef).
+    unsigned face_for(const char32_t* code_points, std::size_t count);
+
+    // A font of the list that could not be drawn from for another reason
+    // than that it cannot be opened (those are passed over): why the run
+    // must stop, once asked.
+    std::optional<Failure> failure() const;
+
+    // Set when face_for met such a font.
+    bool failed() const { return failed_.load(std::memory_order_acquire); }
+
+private:
+    struct Candidate {
+        std::string path;
+        unsigned index = 0;            // the face within its file
+        unsigned named_instance = 0;   // fvar's instance plus one, fontconfig's; 0: none
+        const void* charset = nullptr; // fontconfig's, while the list lives
+        int slot = -1;                 // its face once opened; -1: not yet; -2: cannot be
+    };
+
+    bool covers(const Candidate& candidate, char32_t code_point) const;
+    void sort_candidates();  // fontconfig's list, once
+    int slot_of(Candidate& candidate);  // opens its face; -1 when it cannot be drawn from
+
+    TextFace& first_;
+    FallbackRequest request_;
+    std::atomic<TextFace*> faces_[kMostFaces] = {};
+    std::vector<std::unique_ptr<TextFace>> owned_;
+    bool ascii_drawn_[128] = {};
+
+    mutable std::mutex mutex_;  // what follows
+    bool sorted_ = false;
+    Fontconfig fc_{};
+    std::vector<Candidate> candidates_;
+    void* font_set_ = nullptr;  // fontconfig's sorted FcFontSet, kept for the charsets
+    void* config_ = nullptr;
+    std::unordered_map<char32_t, unsigned> known_;  // code point -> slot, for characters the first lacks
+    std::atomic<bool> failed_{false};
+    std::optional<Failure> failure_;
+};
+
+#endif
