@@ -41,6 +41,8 @@ complete -c zelk -f
 complete -c zelk -n '__zelk_before_font; and not __fish_seen_argument -l font-name' -a '(__zelk_fonts)'
 complete -c zelk -n __zelk_before_font -l font-name -x -a '(fc-list : family 2>/dev/null | string split , | sort -u)' -d 'a font by name, for --text'
 complete -c zelk -n __zelk_before_font -l text -d 'UTF-8 text shaped by HarfBuzz'
+complete -c zelk -n __zelk_before_font -l fallback -d 'characters the font lacks from installed fonts, for --text'
+complete -c zelk -n __zelk_before_font -l no-fallback -d 'every character from the font itself, for --text'
 complete -c zelk -n __zelk_before_font -l text-file -r -F -d 'the string from a file (- for standard input)'
 complete -c zelk -n __zelk_before_font -l direction -x -a 'ltr rtl ttb btt' -d 'the direction of every line'
 complete -c zelk -n __zelk_before_font -l script -x -a 'Latn Cyrl Grek Arab Hebr Deva Thai Hani Hira Kana Hang Mong' -d 'the ISO 15924 script'

@@ -95,6 +95,12 @@ ScenePoint parse_point(Cursor& in) {
 SceneGlyph parse_glyph_block(Cursor& in) {
     SceneGlyph glyph;
     glyph.label = in.take_until("'\n   glyph ", "the closing quote of the character");
+    // A glyph of another face than the first: "Char: 'X' Face N of 'PATH'".
+    const std::size_t face = glyph.label.rfind("' Face ");
+    if (face != std::string::npos && glyph.label.find(" of '", face) != std::string::npos) {
+        glyph.face = glyph.label.substr(face + 2);
+        glyph.label.resize(face);
+    }
     in.expect("'\n", "the closing quote of the character");
     in.expect("   glyph ", "'   glyph <count>'");
     const unsigned long contours = in.take_count("the contour count");

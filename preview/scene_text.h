@@ -17,6 +17,7 @@ using SceneContour = std::vector<ScenePoint>;
 
 struct SceneGlyph {
     std::string label;  // between the quotes: a byte, or in text mode a cluster's UTF-8 text
+    std::string face;   // "Face N of 'PATH" of a glyph from another face than the first; empty otherwise
     std::vector<SceneContour> contours;
 };
 

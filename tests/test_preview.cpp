@@ -40,9 +40,14 @@ TEST(PreviewParse, ReadsBlocksWithEveryLineLayoutAndSkipsMessages) {
         "   glyph 1\n"
         "      contour 1, <0.250000, 0.750000, 1>\n"
         "   }\n"
+        "+\n"
+        "object { // Char: '\xe6\x9d\xb1' Face 2 of '/fonts/a b.ttc'\n"
+        "   glyph 1\n"
+        "      contour 1, <0.500000, 0.750000, 0>\n"
+        "   }\n"
         "   }\n";
     Scene scene = parse_scene_text(text);
-    ASSERT_EQ(scene.glyphs.size(), 2u);
+    ASSERT_EQ(scene.glyphs.size(), 3u);
     EXPECT_EQ(scene.glyphs[0].label, "\n");
     ASSERT_EQ(scene.glyphs[0].contours.size(), 3u);
     EXPECT_EQ(scene.glyphs[0].contours[0].size(), 0u);
@@ -51,6 +56,10 @@ TEST(PreviewParse, ReadsBlocksWithEveryLineLayoutAndSkipsMessages) {
     EXPECT_FALSE(scene.glyphs[0].contours[1][1].on_curve);
     EXPECT_EQ(scene.glyphs[1].label, "'");
     EXPECT_EQ(scene.glyphs[1].contours[0][0].x, 0.25);
+    EXPECT_EQ(scene.glyphs[1].face, "");
+    // A glyph from another face: the face is not part of the label.
+    EXPECT_EQ(scene.glyphs[2].label, "\xe6\x9d\xb1");
+    EXPECT_EQ(scene.glyphs[2].face, "Face 2 of '/fonts/a b.ttc");
     ASSERT_EQ(scene.skipped_lines.size(), 1u);
     EXPECT_EQ(scene.skipped_lines[0].first, 3u);
 }

@@ -1,0 +1,178 @@
+// Fonts that fill in the characters the chosen font lacks: chosen and
+// placed as Pango chooses and places them (tests/oracle/pango_fallback.py),
+// on with a font by name, off with a path unless asked for, byte for byte
+// today's scene where nothing falls back, and a list fontconfig gives that
+// names a font that is gone, or one that is malformed.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "font_builder.h"
+#include "process.h"
+
+namespace {
+
+const std::string kSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const std::string kWqy = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
+const std::string kDroid = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
+
+std::size_t count_of(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// Pango's choice of fonts and places, glyph by glyph, for texts every
+// character of which some installed font has: Latin with CJK, lines of
+// several fonts (their heights), a line that begins in another font (its
+// baseline), the language's choice among CJK fonts, Greek, Cyrillic and
+// Korean in a serif, Arabic in a font without it, a variable font, marks.
+TEST(Fallback, FontsAndPlacesArePangos) {
+    struct Case {
+        const char* font;
+        std::string text;
+        const char* language;
+    } cases[] = {
+        {"DejaVu Sans", "Tokyo \xe6\x9d\xb1\xe4\xba\xac and Delhi", ""},
+        {"DejaVu Sans", "Tokyo \xe6\x9d\xb1\xe4\xba\xac\nplain line\n\xe7\x9b\xb4 third", ""},
+        {"DejaVu Sans", "\xe7\x9b\xb4 \xe9\xaa\xa8 abc", "ja"},
+        {"DejaVu Sans", "\xe7\x9b\xb4 \xe9\xaa\xa8 abc", "zh-cn"},
+        {"DejaVu Serif", "\xce\x95\xce\xbb\xce\xbb\xce\xb7\xce\xbd\xce\xb9\xce\xba\xce\xac \xd0\xb8 "
+                         "\xd0\xba\xd0\xb8\xd1\x80\xd0\xb8\xd0\xbb\xd0\xbb\xd0\xb8\xd1\x86\xd0\xb0 "
+                         "\xed\x95\x9c\xea\xb5\xad\xec\x96\xb4", ""},
+        {"Liberation Serif", "Hello \xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7 123", ""},
+        {"Inter", "R\xc3\xa9sum\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e text", ""},
+        {"Liberation Serif", "x\xcc\xa3\xcc\x81 \xd8\xa8\xd9\x90\xd8\xb3\xd9\x92\xd9\x85\xd9\x90", ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"/usr/bin/python3", ZELK_SOURCE_DIR "/tests/oracle/pango_fallback.py", ZELK_BINARY,
+                                      c.font, c.text};
+        if (*c.language != '\0') args.push_back(c.language);
+        const RunResult r = run_command(args);
+        EXPECT_EQ(r.status, 0) << c.font << " / " << c.text << "\n" << r.out << r.err;
+        EXPECT_NE(r.out.find("first points within 1/1000 em"), std::string::npos) << r.out;
+    }
+}
+
+// Off for a path, unless --fallback; on for a name, unless --no-fallback;
+// where nothing falls back, or it is off, the scene is the one the font
+// alone makes; a block from another face names it.
+TEST(Fallback, OnForANameOffForAPathAndTodaysSceneWhereNothingFallsBack) {
+    const std::string mixed = "Ab \xe6\x9d\xb1";
+    const RunResult by_path = run_zelk({"--text", kSans, mixed});
+    ASSERT_EQ(by_path.status, 0) << by_path.err;
+    EXPECT_EQ(count_of(by_path.out, "' Face "), 0u);
+    EXPECT_EQ(run_zelk({"--text", "--font-name", "DejaVu Sans", "--no-fallback", mixed}).out, by_path.out);
+    EXPECT_EQ(run_zelk({"--text", "--fallback", "--no-fallback", kSans, mixed}).out, by_path.out);
+
+    const RunResult named = run_zelk({"--text", "--font-name", "DejaVu Sans", mixed});
+    ASSERT_EQ(named.status, 0) << named.err;
+    EXPECT_NE(named.out.find("object { // Char: '\xe6\x9d\xb1' Face 0 of '" + kWqy + "'\n"), std::string::npos)
+        << named.out;
+    const RunResult asked = run_zelk({"--text", "--fallback", kSans, mixed});
+    EXPECT_EQ(asked.out, named.out);
+
+    for (const std::string& text : {std::string("Plain ASCII, all there"), std::string("\xc3\xa9t\xc3\xa9 \xd7\xa9\xd7\x9c")}) {
+        EXPECT_EQ(run_zelk({"--text", "--font-name", "DejaVu Sans", text}).out, run_zelk({"--text", kSans, text}).out)
+            << text;
+    }
+    const RunResult default_mode = run_zelk({"--fallback", kSans, "A"});
+    EXPECT_EQ(default_mode.status, 2);
+    EXPECT_EQ(default_mode.err, "zelk: --fallback needs --text\n");
+}
+
+// Lines shaped ahead on the thread, which opens the faces it needs, write
+// what lines shaped one by one write.
+TEST(Fallback, LinesShapedAheadFallBackAsLinesShapedInTurn) {
+    std::string text;
+    for (int i = 0; i < 800; ++i) {
+        text += "Line " + std::to_string(i) + (i % 3 == 0 ? " \xe6\x9d\xb1\xe4\xba\xac" : " plain") +
+                (i % 7 == 0 ? " \xce\xbb\xe7\x9b\xb4" : "") + "\n";
+    }
+    TempFile file(Bytes(text.begin(), text.end()));
+    const RunResult ahead = run_zelk({"--text", "--font-name", "DejaVu Sans", "--text-file", file.path()});
+    const RunResult in_turn = run_command(
+        {"/bin/sh", "-c", "cat \"$1\" | \"$0\" --text --font-name 'DejaVu Sans' --text-file -", ZELK_BINARY, file.path()});
+    ASSERT_EQ(ahead.status, 0) << ahead.err;
+    EXPECT_EQ(count_of(ahead.out, "' Face 0 of '" + kWqy + "'"), 2u * 267 + 115);
+    EXPECT_TRUE(ahead.out == in_turn.out);
+}
+
+// A fontconfig of the test's own: the first font and two that have CJK.
+// The one fontconfig sorts first is gone by the run: the next one draws.
+// Cut short instead, it is malformed: the run stops as for the first font,
+// after the lines before.
+class PrivateFonts {
+public:
+    PrivateFonts() {
+        char directory[] = "/tmp/zelk-fonts-XXXXXX";
+        if (mkdtemp(directory) == nullptr) throw std::runtime_error("mkdtemp failed");
+        root_ = directory;
+        mkdir((root_ + "/fonts").c_str(), 0755);
+        std::ofstream(root_ + "/fonts.conf") << "<?xml version=\"1.0\"?>\n<fontconfig>\n<dir>" << root_
+                                             << "/fonts</dir>\n<cachedir>" << root_ << "/cache</cachedir>\n</fontconfig>\n";
+        for (const std::string& font : {kSans, kWqy, kDroid}) {
+            const Bytes bytes = read_bytes(font);
+            std::ofstream(root_ + "/fonts/" + font.substr(font.rfind('/') + 1), std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        }
+        cache_ = run(std::vector<std::string>{"fc-cache", "-f"});
+    }
+    ~PrivateFonts() { run_command({"rm", "-rf", root_}); }
+
+    RunResult run(std::vector<std::string> args) const {
+        args.insert(args.begin(), {"/usr/bin/env", "FONTCONFIG_FILE=" + root_ + "/fonts.conf"});
+        return run_command(args);
+    }
+    // The file fontconfig sorts first for `name` among those that have `character`.
+    std::string first_with(const std::string& name, const std::string& character) const {
+        const RunResult sorted = run({"fc-match", "-s", name, "-f", "%{file}\n"});
+        const RunResult having = run({"fc-list", ":charset=" + character, "file"});
+        std::size_t start = 0;
+        for (std::size_t end; (end = sorted.out.find('\n', start)) != std::string::npos; start = end + 1) {
+            const std::string file = sorted.out.substr(start, end - start);
+            if (having.out.find(file + ":") != std::string::npos) return file;
+        }
+        return "";
+    }
+    std::string font(const std::string& file) const { return root_ + "/fonts/" + file; }
+    const RunResult& cache() const { return cache_; }
+
+private:
+    std::string root_;
+    RunResult cache_;
+};
+
+TEST(Fallback, AFontThatIsGoneIsPassedOverAndAMalformedOneStopsTheRun) {
+    PrivateFonts fonts;
+    ASSERT_EQ(fonts.cache().status, 0) << fonts.cache().err;
+    const std::string first = fonts.first_with("DejaVu Sans", "6771");
+    ASSERT_FALSE(first.empty());
+    const std::string other = first == fonts.font("wqy-zenhei.ttc") ? fonts.font("DroidSansFallbackFull.ttf")
+                                                                      : fonts.font("wqy-zenhei.ttc");
+    const std::string text = "Ab\n\xe6\x9d\xb1";
+    RunResult r = fonts.run({ZELK_BINARY, "--text", "--font-name", "DejaVu Sans", text});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Face 0 of '" + first + "'"), std::string::npos) << r.out;
+
+    // Cut short under fontconfig's feet: its directory ends early.
+    ASSERT_EQ(truncate(first.c_str(), 20), 0);
+    r = fonts.run({ZELK_BINARY, "--text", "--font-name", "DejaVu Sans", text});
+    EXPECT_EQ(r.status, 255) << r.err;
+    EXPECT_NE(r.out.find("object { // Char: 'b'"), std::string::npos) << "the line before was not drawn";
+    EXPECT_EQ(r.out.substr(r.out.size() - 25), "\nRead failed on table #0\n");
+
+    // Gone: the next font that has the character draws it.
+    ASSERT_EQ(std::remove(first.c_str()), 0);
+    r = fonts.run({ZELK_BINARY, "--text", "--font-name", "DejaVu Sans", text});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Face 0 of '" + other + "'"), std::string::npos) << r.out;
+}
+
+}  // namespace
