@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -53,6 +54,14 @@ bool is_language_tag(const std::string& tag) {
     }
 }
 
+// A positive finite number, read whole ("0.5", "40", "1e1").
+bool parse_positive(const char* text, double& value) {
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtod(text, &end);
+    return end != text && *end == '\0' && errno == 0 && std::isfinite(value) && value > 0;
+}
+
 // One option: its name, whether it takes a value, and how it is set. The
 // setter answers what is wrong with the value, or nothing.
 struct OptionRule {
@@ -83,6 +92,31 @@ const OptionRule kOptionRules[] = {
          o.font_name = value;
          if (!o.font_name.empty()) return std::string();
          return std::string("--font-name needs a font's name, such as \"DejaVu Serif:bold\"");
+     }},
+    {"--width", true,
+     [](Options& o, const char* value) {
+         o.has_width = true;
+         if (parse_positive(value, o.width)) return std::string();
+         return "--width needs a positive number of em, not '" + std::string(value) + "'";
+     }},
+    {"--wrap", true,
+     [](Options& o, const char* value) {
+         o.wrap = value;
+         if (o.wrap == "word" || o.wrap == "char" || o.wrap == "word-char") return std::string();
+         return "--wrap is word, char or word-char, not '" + o.wrap + "'";
+     }},
+    {"--align", true,
+     [](Options& o, const char* value) {
+         o.align = value;
+         if (o.align == "left" || o.align == "center" || o.align == "right") return std::string();
+         return "--align is left, center or right, not '" + o.align + "'";
+     }},
+    {"--justify", false, [](Options& o, const char*) { o.justify = true; return std::string(); }},
+    {"--line-spacing", true,
+     [](Options& o, const char* value) {
+         o.has_line_spacing = true;
+         if (parse_positive(value, o.line_spacing)) return std::string();
+         return "--line-spacing needs a positive factor, not '" + std::string(value) + "'";
      }},
     {"--fallback", false, [](Options& o, const char*) { o.fallback = 1; return std::string(); }},
     {"--no-fallback", false, [](Options& o, const char*) { o.fallback = 0; return std::string(); }},
@@ -168,6 +202,11 @@ std::string text_options_without_text(const Options& options) {
                                       {"--script", !options.script.empty()},
                                       {"--language", !options.language.empty()},
                                       {"--fallback", options.fallback == 1},
+                                      {"--width", options.has_width},
+                                      {"--wrap", options.wrap != "word"},
+                                      {"--align", !options.align.empty()},
+                                      {"--justify", options.justify},
+                                      {"--line-spacing", options.has_line_spacing},
                                       {"--no-fallback", options.fallback == 0}}) {
         if (given) return std::string(name) + " needs --text";
     }
@@ -189,6 +228,25 @@ Options parse_options(int argc, char** argv) {
     }
     options.error = text_options_without_text(options);
     if (!options.error.empty()) return options;
+    // Paragraphs are set in a box across the page: vertical lines are not
+    // wrapped (Pango sets no vertical paragraphs either).
+    const bool vertical = options.direction == "ttb" || options.direction == "btt";
+    for (const auto& [name, given] : {std::pair<const char*, bool>{"--width", options.has_width},
+                                      {"--align", !options.align.empty()},
+                                      {"--justify", options.justify}}) {
+        if (vertical && given) {
+            options.error = std::string(name) + " sets horizontal paragraphs: not with --direction " + options.direction;
+            return options;
+        }
+    }
+    for (const auto& [name, given] : {std::pair<const char*, bool>{"--wrap", options.wrap != "word"},
+                                      {"--align", !options.align.empty()},
+                                      {"--justify", options.justify}}) {
+        if (given && !options.has_width) {
+            options.error = std::string(name) + " needs --width, the width of the paragraphs' box";
+            return options;
+        }
+    }
     // With --font-name every argument after the options follows the font.
     options.font_argument = !options.has_font_name && i < argc ? i : 0;
     options.string_argument = options.has_font_name ? i : i + 1;

@@ -33,6 +33,16 @@ struct Options {
     // lacks drawn from other fonts; -1: neither given (on with
     // --font-name, off with a path).
     int fallback = -1;
+    // Paragraphs set in a box: --width EM (wrapped at that width), --wrap
+    // word|char|word-char, --align left|center|right, --justify,
+    // --line-spacing FACTOR.
+    bool has_width = false;
+    double width = 0;
+    std::string wrap = "word";
+    std::string align;  // empty: left
+    bool justify = false;
+    bool has_line_spacing = false;
+    double line_spacing = 1;
     int font_argument = 0;         // argv index of the font path; 0 when there is none
     int string_argument = 0;       // argv index of what follows the font (STRING, or CHAR_OFFSET with --text-file)
     std::string error;             // set when the command line is wrong

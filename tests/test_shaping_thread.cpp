@@ -283,7 +283,9 @@ TEST(ShapingThread, ShapesOnAThreadOfItsOwnWhatTheRunsThreadWouldShape) {
                           }),
                       ShapedText::Result::kShaped);
             std::vector<std::pair<uint32_t, int32_t>> got;
-            for (; run < line.runs_end; ++run) {
+            ASSERT_GT(line.outputs_end, 0u);
+            const std::size_t runs_end = batch->outputs[line.outputs_end - 1].runs_end;
+            for (; run < runs_end; ++run) {
                 const ShapedGlyphs glyphs = batch->glyphs(glyph, batch->runs[run]);
                 for (std::size_t g = 0; g < glyphs.size(); ++g) got.push_back({glyphs[g].glyph, glyphs[g].x_advance});
                 glyph = batch->runs[run].glyphs_end;

@@ -1,5 +1,6 @@
 #include "text/text_mode.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -9,6 +10,7 @@
 #include "output/scene.h"
 #include "text/faces/face_set.h"
 #include "text/faces/text_face.h"
+#include "text/input/line_breaks.h"
 #include "text/input/line_reader.h"
 #include "text/layout/text_layout.h"
 #include "text/shaping/line_shaper.h"
@@ -49,16 +51,20 @@ std::optional<Failure> write_failure() {
 // when one of them could not be shaped (the lines before it placed).
 std::optional<Failure> place(const ShapingThread::Batch& batch, TextLayout& layout, const FaceSet& faces) {
     std::size_t line_start = 0;
+    std::size_t output = 0;
     std::size_t run = 0;
     std::size_t glyph = 0;
     for (std::size_t i = 0; i < batch.shaped; ++i) {
         const ShapingThread::Batch::Line& line = batch.lines[i];
         const std::string_view text(batch.text.data() + line_start, line.end - line_start);
-        layout.begin_line(line.metrics);
-        for (; run < line.runs_end; ++run) {
-            const ShapingThread::Batch::Run& r = batch.runs[run];
-            layout.place_run(text, r.start, r.end, batch.glyphs(glyph, r), r.face, r.raise);
-            glyph = r.glyphs_end;
+        for (; output < line.outputs_end; ++output) {
+            const ShapingThread::Batch::Output& set = batch.outputs[output];
+            layout.begin_line(set.metrics);
+            for (; run < set.runs_end; ++run) {
+                const ShapingThread::Batch::Run& r = batch.runs[run];
+                layout.place_run(text, r.start, r.end, batch.glyphs(glyph, r), r.face, r.raise);
+                glyph = r.glyphs_end;
+            }
         }
         line_start = line.end;
     }
@@ -105,9 +111,29 @@ std::optional<Failure> run_text_mode(TextFace& face, const TextModeRequest& requ
     LineReader& lines = *request.lines;
     FaceSet faces(face, request.fallback);
     Scene scene(face.path(), lines.more_than_one_character());
+    const double scale = face.scale();
+    ParagraphBox box;
+    Wrapping wrapping;
+    if (request.width > 0) {
+        std::string error;
+        if (!LineBreaks::load(error)) return Failure::refused("--width: " + error);
+        box.on = true;
+        box.width = static_cast<int64_t>(std::llround(request.width * scale));
+        box.align = request.align == "center"  ? ParagraphBox::Align::kCenter
+                    : request.align == "right" ? ParagraphBox::Align::kRight
+                                               : ParagraphBox::Align::kLeft;
+        box.justify = request.justify;
+        wrapping.on = true;
+        wrapping.width = box.width;
+        wrapping.char_offset = static_cast<double>(request.char_offset) * scale;
+        wrapping.mode = request.wrap == "char"        ? Wrapping::Mode::kCharacter
+                        : request.wrap == "word-char" ? Wrapping::Mode::kWordThenCharacter
+                                                      : Wrapping::Mode::kWord;
+    }
+    box.line_spacing = request.line_spacing;
     TextLayout layout(scene, faces, vertical, given.direction == HB_DIRECTION_BTT, request.char_offset,
-                      face.line_advance(vertical));
-    LineShaper line_shaper(faces, given);
+                      face.line_advance(vertical), box);
+    LineShaper line_shaper(faces, given, wrapping);
     // Past its first batch of text, a text that is all there shapes its
     // lines on a thread of their own, ahead of the lines being written.
     std::optional<ShapingThread> ahead;

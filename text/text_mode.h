@@ -21,6 +21,14 @@ struct TextModeRequest {
     std::string language;         // a BCP 47 tag; empty: HarfBuzz's default
     // Characters the face lacks drawn from other fonts (fontconfig's).
     FallbackRequest fallback;
+    // Paragraphs wrapped in a box `width` em wide (0: not wrapped), `wrap`
+    // word, char or word-char; aligned left, center or right, or
+    // justified; lines `line_spacing` times as far apart.
+    double width = 0;
+    std::string wrap = "word";
+    std::string align = "left";
+    bool justify = false;
+    double line_spacing = 1;
     LineReader* lines = nullptr;  // the text, line after line as it comes
     // How the messages name the text: "'FILE'" or "the string"; and the
     // file, for one that cannot be read.

@@ -1,7 +1,10 @@
 #!/usr/bin/python3
 """Pango as the oracle for fonts that fill in characters.
 
-usage: pango_fallback.py ZELK FONT_NAME TEXT [LANGUAGE]
+usage: pango_fallback.py ZELK FONT_NAME TEXT [LANGUAGE [OPTION...]]
+
+OPTIONs set paragraphs in a box, for both: width=EM, wrap=MODE,
+align=left|center|right, justify, line-spacing=FACTOR.
 
 Lays TEXT out with pango-view in FONT_NAME at 2048 pixels to the em (so
 that a pixel is 1/2048 em), and with `zelk --text --font-name FONT_NAME`.
@@ -40,8 +43,26 @@ def sha256(path, cache={}):
     return cache[path]
 
 
-def zelk_blocks(zelk, name, text, language):
-    args = [zelk, "--text", "--font-name", name]
+def zelk_options(options):
+    args = []
+    for option in options:
+        key, _, value = option.partition("=")
+        args += ["--" + key] + ([value] if value else [])
+    return args
+
+
+def pango_options(options):
+    args = []
+    for option in options:
+        key, _, value = option.partition("=")
+        if key == "width":
+            value = "%g" % (float(value) * EM)
+        args.append("--" + key + ("=" + value if value else ""))
+    return args
+
+
+def zelk_blocks(zelk, name, text, language, options):
+    args = [zelk, "--text", "--font-name", name] + zelk_options(options)
     if language:
         args += ["--language", language]
     out = subprocess.run(args + [text], capture_output=True, check=True).stdout.decode()
@@ -54,11 +75,12 @@ def zelk_blocks(zelk, name, text, language):
     return first_font, blocks
 
 
-def pango_glyphs(name, text, language, work):
+def pango_glyphs(name, text, language, options, work):
     svg = os.path.join(work, "p.svg")
     layout = os.path.join(work, "p.json")
     args = ["pango-view", "-q", "--dpi=72", "--margin=0", "--hinting=none", "--hint-metrics=off",
             "--subpixel-positions", "--font=%s 2048px" % name, "--serialize-to=" + layout, "-o", svg]
+    args += pango_options(options)
     if language:
         args.append("--language=" + language)
     subprocess.run(args + ["--text=" + text], check=True)
@@ -78,6 +100,8 @@ def pango_glyphs(name, text, language, work):
     for line in json.load(open(layout))["output"]["lines"]:
         for run in line["runs"]:
             for glyph in run["glyphs"]:
+                if glyph["glyph"] == 0x0FFFFFFF:
+                    continue  # PANGO_GLYPH_EMPTY: a space at a line's end, drawn as nothing
                 if glyph["glyph"] & 0x10000000 != 0:
                     # Pango draws a box of hex digits where no font has the
                     # character; zelk the first font's .notdef.
@@ -102,9 +126,10 @@ def inked(path, index, glyph, cache={}):
 def main():
     zelk, name, text = sys.argv[1:4]
     language = sys.argv[4] if len(sys.argv) > 4 else ""
+    options = sys.argv[5:]
     with tempfile.TemporaryDirectory() as work:
-        first_font, blocks = zelk_blocks(zelk, name, text, language)
-        uses, fonts = pango_glyphs(name, text, language, work)
+        first_font, blocks = zelk_blocks(zelk, name, text, language, options)
+        uses, fonts = pango_glyphs(name, text, language, options, work)
     files = {sha256(first_font): (first_font, 0)}
     for block in blocks:
         files.setdefault(sha256(block["file"]), (block["file"], block["index"]))

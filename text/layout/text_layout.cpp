@@ -1,6 +1,7 @@
 #include "text/layout/text_layout.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -36,14 +37,15 @@ uint32_t bits_of(float value) {
 }  // namespace
 
 TextLayout::TextLayout(Scene& scene, FaceSet& faces, bool vertical, bool upwards, float char_offset,
-                       int32_t line_advance)
+                       int32_t line_advance, const ParagraphBox& box)
     : scene_(scene),
       faces_(faces),
       units_(static_cast<double>(faces.face(0).scale())),
       vertical_(vertical),
       upwards_(upwards),
       char_offset_(static_cast<double>(char_offset)),
-      line_advance_(line_advance) {}
+      line_advance_(line_advance),
+      box_(box) {}
 
 void TextLayout::find_cluster_ends(std::size_t start, std::size_t end, const ShapedGlyphs& glyphs) {
     // A cluster runs from its start to the next cluster's start in the
@@ -135,6 +137,13 @@ void TextLayout::place_run(std::string_view line, std::size_t start, std::size_t
         }
         pen_x += g.x_advance;
         pen_y += g.y_advance;
+        if (space_extra_ != 0 && g.cluster < previous_.box.visible_end && line[g.cluster] == ' ' &&
+            (i + 1 == glyphs.size() || glyphs[i + 1].cluster != g.cluster)) {
+            // Justified: the room goes to the spaces in whole units, its
+            // parts rounded so that they add up to it.
+            ++spaces_passed_;
+            pen_x += std::llround(space_extra_ * spaces_passed_) - std::llround(space_extra_ * (spaces_passed_ - 1));
+        }
         if (i + 1 == glyphs.size() || glyphs[i + 1].cluster != g.cluster) ++clusters;
     }
     pen_x_ = pen_x - line_x_;
@@ -147,16 +156,38 @@ void TextLayout::begin_line(const LineMetrics& metrics) {
     pen_y_ = 0;
     clusters_ = 0;
     if (lines_++ > 0) {
-        if (vertical_) {
-            line_x_ -= line_advance_;
-        } else if (!metrics.other_faces && !previous_.other_faces) {
-            line_y_ -= line_advance_;
-        } else {
+        int64_t step = line_advance_;
+        if (!vertical_ && (metrics.other_faces || previous_.other_faces)) {
             // As a typesetter stacks lines of several fonts: this line's
             // top (its highest ascender) below the line before's bottom
             // (its lowest descender) and the gap.
-            line_y_ -= int64_t{metrics.ascender} - previous_.descender + metrics.line_gap;
+            step = int64_t{metrics.ascender} - previous_.descender + metrics.line_gap;
+        }
+        if (box_.line_spacing != 1) step = static_cast<int64_t>(std::llround(static_cast<double>(step) * box_.line_spacing));
+        if (vertical_) {
+            line_x_ -= step;
+        } else {
+            line_y_ -= step;
         }
     }
     previous_ = metrics;
+    space_extra_ = 0;
+    spaces_passed_ = 0;
+    const LineBox& line = metrics.box;
+    if (!box_.on || !line.wrapped) return;
+    const int64_t free = box_.width - line.width;
+    ParagraphBox::Align align = box_.align;
+    if (line.right_to_left && align != ParagraphBox::Align::kCenter) {
+        align = align == ParagraphBox::Align::kLeft ? ParagraphBox::Align::kRight : ParagraphBox::Align::kLeft;
+    }
+    int64_t start = 0;
+    if (box_.justify && !line.last && line.spaces > 0 && free > 0) {
+        space_extra_ = static_cast<double>(free) / line.spaces;
+    } else if (align == ParagraphBox::Align::kRight) {
+        start = free;
+    } else if (align == ParagraphBox::Align::kCenter) {
+        start = free / 2;
+    }
+    // A right-to-left line's trailing white space stands at its left.
+    pen_x_ = start - (line.right_to_left ? line.trailing : 0);
 }

@@ -15,6 +15,16 @@
 class FaceSet;
 class Scene;
 
+// Paragraphs set in a box: its width, where the lines stand in it, and how
+// far the lines stand apart.
+struct ParagraphBox {
+    bool on = false;
+    int64_t width = 0;  // the first face's units
+    enum class Align { kLeft, kCenter, kRight } align = Align::kLeft;  // for a left-to-right paragraph
+    bool justify = false;
+    double line_spacing = 1;  // the line height times this
+};
+
 class TextLayout {
 public:
     // Lines run along x (`vertical` false: left to right, whatever the
@@ -23,13 +33,19 @@ public:
     // cluster; `line_advance` (font units) is how far the next line stands
     // from this one: below it, or left of it for vertical lines. Positions
     // come in the first face's units; each glyph is drawn from its face.
-    TextLayout(Scene& scene, FaceSet& faces, bool vertical, bool upwards, float char_offset, int32_t line_advance);
+    TextLayout(Scene& scene, FaceSet& faces, bool vertical, bool upwards, float char_offset, int32_t line_advance,
+               const ParagraphBox& box = {});
 
     // A line begins: the pen at its start, the first line at 0 and each
     // further one a line further on. Between two lines that the first face
     // alone draws, that is `line_advance`; where another face draws on
     // either, the line before's lowest descender and the first face's gap
-    // above this line's highest ascender.
+    // above this line's highest ascender; either times the line spacing.
+    // A line of a paragraph in a box starts where its alignment puts it:
+    // at the box's left edge, its centre or its right edge less its width
+    // (left and right exchanged for a right-to-left paragraph, whose
+    // trailing white space stands left of it), or, justified, at its start
+    // with room added at its spaces, but for a paragraph's last line.
     void begin_line(const LineMetrics& metrics);
 
     // Places the glyphs of the run that holds bytes [start, end) of `line`,
@@ -76,6 +92,9 @@ private:
     int64_t pen_y_ = 0;
     int64_t clusters_ = 0;
     std::size_t lines_ = 0;  // begun
+    ParagraphBox box_;
+    double space_extra_ = 0;      // room added at each space of the line, justified
+    uint32_t spaces_passed_ = 0;  // on the line
     LineMetrics previous_;   // of the line before
     BlockMemo<Kept> memo_;
     std::vector<uint32_t> next_start_;

@@ -15,10 +15,23 @@
 
 #include "text/faces/face_set.h"
 #include "text/faces/harfbuzz_font.h"
+#include "text/input/line_breaks.h"
 
 #include <hb-ot.h>
 #include "text/shaping/runs.h"
 #include "text/shaping/shaped_text.h"
+
+// Where a line stands in its paragraph, for a paragraph set in a box:
+// what the layout aligns and justifies. In the first face's units.
+struct LineBox {
+    bool wrapped = false;        // the paragraph is set in a box
+    int64_t width = 0;           // its glyphs' advances and char offsets, but its trailing white space's
+    int64_t trailing = 0;        // the advance of its trailing white space
+    uint32_t spaces = 0;         // spaces between its words, where justification adds room
+    std::size_t visible_end = 0; // bytes of the paragraph: where its trailing white space begins
+    bool last = false;           // the paragraph's last line
+    bool right_to_left = false;  // the paragraph's direction
+};
 
 // How tall a line is, in the first face's units: its faces' largest
 // ascender and lowest descender (the first face's gap between lines), and
@@ -28,13 +41,26 @@ struct LineMetrics {
     int32_t descender = 0;
     int32_t line_gap = 0;
     bool other_faces = false;
+    LineBox box;
+};
+
+// Paragraphs wrapped into lines no wider than a box.
+struct Wrapping {
+    bool on = false;
+    int64_t width = 0;       // the box's, in the first face's units
+    double char_offset = 0;  // added after every cluster, in the same units
+    enum class Mode {
+        kWord,               // at UAX #14's opportunities; a longer word overflows
+        kCharacter,          // between any two grapheme clusters
+        kWordThenCharacter,  // at words, and a word longer than the box between its characters
+    } mode = Mode::kWord;
 };
 
 class LineShaper {
 public:
     // What the command line sets (`given`) holds for every run; the rest
     // comes from the text. `faces` and `features` must outlive the shaper.
-    LineShaper(FaceSet& faces, const RunProperties& given);
+    LineShaper(FaceSet& faces, const RunProperties& given, const Wrapping& wrapping = {});
 
     // Shapes `line` (well-formed UTF-8): gives `begin` the line's metrics,
     // then each run in visual order to `take(start, end, glyphs, face,
@@ -42,8 +68,25 @@ public:
     // the next run is shaped), the face that drew them, and how far the run
     // is raised (first face's units) so that its baseline meets the line's.
     // Stops at the first run that could not be shaped, and says why.
+    // A paragraph wrapped in a box gives each of its lines so, in turn;
+    // their runs' bytes are the paragraph's.
     template <typename Begin, typename Take>
     ShapedText::Result shape(std::string_view line, Begin begin, Take take) {
+        if (wrapping_.on) {
+            const ShapedText::Result result = shape_wrapped(line);
+            if (result != ShapedText::Result::kShaped) return result;
+            for (const WrappedLine& wrapped : lines_) {
+                begin(wrapped.metrics);
+                for (std::size_t r = wrapped.first_run; r < wrapped.end_run; ++r) {
+                    const KeptRun& run = kept_runs_[r];
+                    take(run.start, run.end,
+                         ShapedGlyphs{kept_infos_.data() + run.first_glyph, kept_positions_.data() + run.first_glyph,
+                                      run.end_glyph - run.first_glyph},
+                         run.face, run.raise);
+                }
+            }
+            return ShapedText::Result::kShaped;
+        }
         if (!cut(line)) return ShapedText::Result::kFaceFailed;
         begin(metrics_);
         for (const TextRun& run : runs_) {
@@ -61,6 +104,51 @@ public:
 private:
     // runs_ and metrics_ of `line`; false when a face could not be had.
     bool cut(std::string_view line);
+    // Bytes [start, end) of `paragraph` as one line of it, in `direction`:
+    // runs_ (their bytes the paragraph's) and metrics_.
+    bool cut_range(std::string_view paragraph, std::size_t start, std::size_t end, hb_direction_t direction);
+
+    // A wrapped paragraph's lines, shaped and kept until the next one.
+    struct KeptRun {
+        std::size_t start;
+        std::size_t end;
+        std::size_t first_glyph;
+        std::size_t end_glyph;
+        unsigned face;
+        int32_t raise;
+    };
+    struct WrappedLine {
+        std::size_t start;  // bytes of the paragraph
+        std::size_t end;
+        bool hyphen;        // broken inside a word: a hyphen ends it
+        std::size_t first_run;  // in kept_runs_
+        std::size_t end_run;
+        LineMetrics metrics;
+    };
+    ShapedText::Result shape_wrapped(std::string_view paragraph);
+    // Shapes runs_ of `paragraph` and keeps them; the line's box from them.
+    ShapedText::Result shape_and_keep(std::string_view paragraph, std::size_t start, std::size_t end, bool hyphen,
+                                      bool last, bool right_to_left);
+    // Whether a line broken at byte `at` of `paragraph` ends with a hyphen:
+    // the break is between two letters of a word, in a script written
+    // with hyphens, as Pango inserts one.
+    bool breaks_word(std::string_view paragraph, std::size_t at) const;
+    // Where the lines of `paragraph` end, in lines_ (start and end only),
+    // from the advances of the whole paragraph shaped in one line.
+    bool break_lines(std::string_view paragraph);
+
+    Wrapping wrapping_;
+    char32_t hyphen_ = 0;        // U+2010, or U+002D where the first face lacks it
+    int64_t hyphen_advance_ = 0;
+    LineBreaks breaks_;
+    std::vector<std::size_t> word_breaks_;
+    std::vector<std::size_t> character_breaks_;
+    std::vector<double> before_;  // the paragraph's advance before each byte
+    std::vector<bool> cluster_start_;
+    std::vector<KeptRun> kept_runs_;
+    std::vector<hb_glyph_info_t> kept_infos_;
+    std::vector<hb_glyph_position_t> kept_positions_;
+    std::vector<WrappedLine> lines_;
     // Cuts runs_ where the face that draws their clusters changes.
     bool cut_by_face(std::string_view line, bool plain_ascii);
     // The face of the cluster in cluster_.

@@ -38,6 +38,7 @@ constexpr uint32_t kFirstRightToLeft = 0x0590;
 void RunSplitter::split(std::string_view line, std::vector<TextRun>& runs, hb_direction_t paragraph,
                         bool plain_ascii) {
     runs.clear();
+    paragraph_direction_ = paragraph == HB_DIRECTION_RTL ? HB_DIRECTION_RTL : HB_DIRECTION_LTR;
     if (line.empty()) return;
     // Plain ASCII in a paragraph that is not right to left is one
     // left-to-right run of Latin (or of no script).
@@ -84,8 +85,10 @@ void RunSplitter::resolve_levels(uint32_t highest, hb_direction_t paragraph) {
     if (fribidi_get_par_embedding_levels_ex(bidi_types_.data(), bracket_types_.data(), length, &direction,
                                             levels_.data()) == 0) {
         levels_.assign(n, fallback);
-    } else if (fribidi_reorder_line(0, bidi_types_.data(), length, 0, direction, levels_.data(), nullptr, nullptr) ==
-               0) {
+        return;
+    }
+    paragraph_direction_ = direction == FRIBIDI_PAR_RTL ? HB_DIRECTION_RTL : HB_DIRECTION_LTR;
+    if (fribidi_reorder_line(0, bidi_types_.data(), length, 0, direction, levels_.data(), nullptr, nullptr) == 0) {
         // Rule L1 (white space at the end of the line back to the
         // paragraph's level) ran out of memory inside FriBiDi.
         levels_.assign(n, fallback);

@@ -51,6 +51,10 @@ public:
     // `plain_ascii`: whether the line is.
     void split(std::string_view line, std::vector<TextRun>& runs, hb_direction_t paragraph, bool plain_ascii);
 
+    // The direction of the paragraph split last: as given, or its first
+    // strong character's (HB_DIRECTION_LTR or HB_DIRECTION_RTL).
+    hb_direction_t paragraph_direction() const { return paragraph_direction_; }
+
 private:
     // The steps of a line that is not plain ASCII. Each fills its members
     // for the next one.
@@ -67,6 +71,7 @@ private:
         hb_script_t script;
     };
 
+    hb_direction_t paragraph_direction_ = HB_DIRECTION_LTR;
     std::vector<uint32_t> code_points_;
     std::vector<std::size_t> byte_of_;  // where each code point starts; one more for the end
     std::vector<hb_script_t> scripts_;

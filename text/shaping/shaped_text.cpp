@@ -43,7 +43,8 @@ ShapedText::Result why_not_shaped(std::size_t code_points) {
 }  // namespace
 
 ShapedText::Result ShapedText::shape(const HarfBuzzFont& font, const char* line, std::size_t line_length,
-                                     std::size_t start, std::size_t length, const RunProperties& properties) {
+                                     std::size_t start, std::size_t length, const RunProperties& properties,
+                                     char32_t hyphen, std::size_t hyphen_cluster) {
     if (buffer_ == nullptr) {
         buffer_ = hb_buffer_create();
     } else {
@@ -62,6 +63,7 @@ ShapedText::Result ShapedText::shape(const HarfBuzzFont& font, const char* line,
     // direction or script as it would within one run.
     hb_buffer_add_utf8(buffer, line, static_cast<int>(line_length), static_cast<unsigned>(start),
                        static_cast<int>(length));
+    if (hyphen != 0) hb_buffer_add(buffer, hyphen, static_cast<unsigned>(hyphen_cluster));
     if (properties.direction != HB_DIRECTION_INVALID) hb_buffer_set_direction(buffer, properties.direction);
     if (properties.script != HB_SCRIPT_INVALID) hb_buffer_set_script(buffer, properties.script);
     if (properties.language != HB_LANGUAGE_INVALID) hb_buffer_set_language(buffer, properties.language);

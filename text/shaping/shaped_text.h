@@ -70,9 +70,11 @@ public:
     };
 
     // Shapes the `length` bytes of `line` from `start`, the rest of the
-    // line being their context.
+    // line being their context; `hyphen`, when not 0, follows them in the
+    // cluster of their last character (a line broken inside a word).
     Result shape(const HarfBuzzFont& font, const char* line, std::size_t line_length, std::size_t start,
-                 std::size_t length, const RunProperties& properties);
+                 std::size_t length, const RunProperties& properties, char32_t hyphen = 0,
+                 std::size_t hyphen_cluster = 0);
 
     ShapedGlyphs glyphs() const { return {infos_, positions_, length_}; }
 

@@ -8,6 +8,7 @@
 void ShapingThread::Batch::clear() {
     text.clear();
     lines.clear();
+    outputs.clear();
     runs.clear();
     infos.clear();
     positions.clear();
@@ -60,14 +61,15 @@ void ShapingThread::shape(Batch& batch) {
         if (stopping_.load(std::memory_order_relaxed)) return;
         const std::string_view text(batch.text.data() + line_start, line.end - line_start);
         batch.result = shaper_.shape(
-            text, [&line](const LineMetrics& metrics) { line.metrics = metrics; },
+            text, [&batch](const LineMetrics& metrics) { batch.outputs.push_back({batch.runs.size(), metrics}); },
             [&batch](std::size_t start, std::size_t end, const ShapedGlyphs& glyphs, unsigned face, int32_t raise) {
                 batch.infos.insert(batch.infos.end(), glyphs.infos, glyphs.infos + glyphs.length);
                 batch.positions.insert(batch.positions.end(), glyphs.positions, glyphs.positions + glyphs.length);
                 batch.runs.push_back({start, end, batch.infos.size(), face, raise});
+                batch.outputs.back().runs_end = batch.runs.size();
             });
         if (batch.result != ShapedText::Result::kShaped) return;
-        line.runs_end = batch.runs.size();
+        line.outputs_end = batch.outputs.size();
         ++batch.shaped;
         line_start = line.end;
     }
@@ -80,7 +82,7 @@ bool ShapingThread::take(std::string_view line, std::size_t number) {
         filling_->first_number = number;
     }
     filling_->text.append(line);
-    filling_->lines.push_back({filling_->text.size(), 0, {}});
+    filling_->lines.push_back({filling_->text.size(), 0});
     if (filling_->text.size() < kBatchBytes) return false;
     submit();
     return true;

@@ -46,8 +46,13 @@ public:
     // Lines with their shaped runs, as they go from one thread to the
     // other. Each keeps its memory from one use to the next.
     struct Batch {
+        // A line of the text (a paragraph), and the lines it is set in
+        // (one, but for a paragraph wrapped in a box).
         struct Line {
-            std::size_t end;       // of its text in `text`
+            std::size_t end;          // of its text in `text`
+            std::size_t outputs_end;  // of its lines as set in `outputs`
+        };
+        struct Output {
             std::size_t runs_end;  // of its runs in `runs`
             LineMetrics metrics;
         };
@@ -60,6 +65,7 @@ public:
         };
         std::string text;
         std::vector<Line> lines;
+        std::vector<Output> outputs;
         std::vector<Run> runs;
         std::vector<hb_glyph_info_t> infos;
         std::vector<hb_glyph_position_t> positions;

@@ -1,0 +1,98 @@
+#include "text/input/line_breaks.h"
+
+#include <dlfcn.h>
+
+#include <climits>
+#include <type_traits>
+#include <cstdint>
+#include <cstdio>
+
+namespace {
+
+// ICU's C interface, as far as it is called here. Its names carry the
+// library's major version ("ubrk_open_72"), found with the library.
+using UErrorCode = int;
+constexpr int kLine = 2;       // UBRK_LINE
+constexpr int kCharacter = 0;  // UBRK_CHARACTER
+constexpr int32_t kDone = -1;  // UBRK_DONE
+
+struct Icu {
+    void* (*utext_openUTF8)(void*, const char*, int64_t, UErrorCode*);
+    void* (*utext_close)(void*);
+    void* (*ubrk_open)(int, const char*, const uint16_t*, int32_t, UErrorCode*);
+    void (*ubrk_setUText)(void*, void*, UErrorCode*);
+    int32_t (*ubrk_first)(void*);
+    int32_t (*ubrk_next)(void*);
+    void (*ubrk_close)(void*);
+};
+
+bool failed(UErrorCode status) { return status > 0; }
+
+bool load_icu(Icu& icu, std::string& error) {
+    void* library = nullptr;
+    int version = 0;
+    for (int v = 90; v >= 50 && library == nullptr; --v) {
+        char name[32];
+        std::snprintf(name, sizeof name, "libicuuc.so.%d", v);
+        library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+        version = v;
+    }
+    if (library == nullptr) {
+        error = "libicuuc (ICU) cannot be loaded";
+        return false;
+    }
+    const auto get = [&](auto& function, const char* name) {
+        char versioned[64];
+        std::snprintf(versioned, sizeof versioned, "%s_%d", name, version);
+        void* symbol = dlsym(library, versioned);
+        if (symbol == nullptr) symbol = dlsym(library, name);
+        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(symbol);
+        return function != nullptr;
+    };
+    if (get(icu.utext_openUTF8, "utext_openUTF8") && get(icu.utext_close, "utext_close") &&
+        get(icu.ubrk_open, "ubrk_open") && get(icu.ubrk_setUText, "ubrk_setUText") &&
+        get(icu.ubrk_first, "ubrk_first") && get(icu.ubrk_next, "ubrk_next") && get(icu.ubrk_close, "ubrk_close")) {
+        return true;
+    }
+    error = "libicuuc lacks a function zelk calls";
+    return false;
+}
+
+Icu icu{};
+
+}  // namespace
+
+bool LineBreaks::load(std::string& error) {
+    static std::string why;
+    static const bool loaded = load_icu(icu, why);
+    error = why;
+    return loaded;
+}
+
+LineBreaks::~LineBreaks() {
+    for (void* iterator : iterators_) {
+        if (iterator != nullptr) icu.ubrk_close(iterator);
+    }
+    if (text_ != nullptr) icu.utext_close(text_);
+}
+
+bool LineBreaks::find(std::string_view text, Kind kind, std::vector<std::size_t>& positions) {
+    positions.clear();
+    std::string error;
+    if (!load(error) || text.size() > static_cast<std::size_t>(INT32_MAX)) return false;
+    UErrorCode status = 0;
+    text_ = icu.utext_openUTF8(text_, text.data(), static_cast<int64_t>(text.size()), &status);
+    if (failed(status) || text_ == nullptr) return false;
+    void*& iterator = iterators_[kind == Kind::kWords ? 0 : 1];
+    if (iterator == nullptr) {
+        iterator = icu.ubrk_open(kind == Kind::kWords ? kLine : kCharacter, "", nullptr, 0, &status);
+        if (failed(status) || iterator == nullptr) return false;
+    }
+    icu.ubrk_setUText(iterator, text_, &status);
+    if (failed(status)) return false;
+    icu.ubrk_first(iterator);
+    for (int32_t at = icu.ubrk_next(iterator); at != kDone; at = icu.ubrk_next(iterator)) {
+        positions.push_back(static_cast<std::size_t>(at));
+    }
+    return true;
+}

@@ -1,0 +1,44 @@
+// Where a paragraph may be broken into lines: between words as Unicode's
+// line breaking algorithm (UAX #14) allows (after a space or a hyphen,
+// between ideographs, never before closing punctuation or a small kana, and
+// so on), or between any two user-perceived characters (grapheme
+// clusters, UAX #29). ICU finds them: it is Unicode's own reference for
+// both, current with the Unicode of the Debian release, and complete where
+// a small library covers an older Unicode; it is loaded at run time, for
+// a run that wraps its lines alone, so that other runs start as fast as
+// before.
+#ifndef ZELK_TEXT_INPUT_LINE_BREAKS_H
+#define ZELK_TEXT_INPUT_LINE_BREAKS_H
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class LineBreaks {
+public:
+    enum class Kind {
+        kWords,       // UAX #14's line break opportunities
+        kCharacters,  // grapheme cluster boundaries
+    };
+
+    LineBreaks() = default;
+    ~LineBreaks();
+    LineBreaks(const LineBreaks&) = delete;
+    LineBreaks& operator=(const LineBreaks&) = delete;
+
+    // Loads ICU once for the process; false, with `error` saying why, when
+    // it cannot be loaded.
+    static bool load(std::string& error);
+
+    // The byte offsets in `text` (well-formed UTF-8) at which a line may
+    // begin, ascending, after 0 and up to text.size(); false when ICU
+    // cannot read the text (too long for it, or memory ran out).
+    bool find(std::string_view text, Kind kind, std::vector<std::size_t>& positions);
+
+private:
+    void* iterators_[2] = {nullptr, nullptr};  // ICU's, one per kind, made once
+    void* text_ = nullptr;                     // ICU's UText over the paragraph
+};
+
+#endif
