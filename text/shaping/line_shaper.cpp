@@ -233,29 +233,29 @@ ShapedText::Result LineShaper::shape_wrapped(std::string_view paragraph) {
     kept_runs_.clear();
     kept_infos_.clear();
     kept_positions_.clear();
-    // The paragraph in one line: the advance of every cluster, where it
-    // begins, with the char offset after it.
+    lines_.clear();
+    // The paragraph in one line, as it stands unwrapped: where it fits,
+    // that is its one line.
     if (!cut(paragraph)) return ShapedText::Result::kFaceFailed;
     const hb_direction_t direction = splitter_.paragraph_direction();
     const bool right_to_left = direction == HB_DIRECTION_RTL && given_.direction != HB_DIRECTION_LTR;
+    const ShapedText::Result whole = shape_and_keep(paragraph, 0, paragraph.size(), false, true, right_to_left);
+    if (whole != ShapedText::Result::kShaped) return whole;
+    if (lines_.back().metrics.box.width <= wrapping_.width) return ShapedText::Result::kShaped;
+    // Else the advance of every cluster, where it begins, with the char
+    // offset after it, to find where its lines end.
     before_.assign(paragraph.size() + 1, 0.0);
     cluster_start_.assign(paragraph.size() + 1, false);
     std::vector<double>& advance = before_;  // per byte first, summed below
-    for (const TextRun& run : runs_) {
-        RunProperties properties = given_;
-        properties.direction = run.direction;
-        if (properties.script == HB_SCRIPT_INVALID) properties.script = run.script;
-        const ShapedText::Result result = glyphs_.shape(faces_.face(run.face).harfbuzz(), paragraph.data(),
-                                                        paragraph.size(), run.start, run.end - run.start, properties);
-        if (result != ShapedText::Result::kShaped) return result;
-        const ShapedGlyphs glyphs = glyphs_.glyphs();
-        for (std::size_t i = 0; i < glyphs.length; ++i) {
-            const std::size_t at = std::min<std::size_t>(glyphs.infos[i].cluster, paragraph.size() - 1);
-            if (!cluster_start_[at]) advance[at] += wrapping_.char_offset;
-            cluster_start_[at] = true;
-            advance[at] += glyphs.positions[i].x_advance;
-        }
+    for (std::size_t i = 0; i < kept_infos_.size(); ++i) {
+        const std::size_t at = std::min<std::size_t>(kept_infos_[i].cluster, paragraph.size() - 1);
+        if (!cluster_start_[at]) advance[at] += wrapping_.char_offset;
+        cluster_start_[at] = true;
+        advance[at] += kept_positions_[i].x_advance;
     }
+    kept_runs_.clear();
+    kept_infos_.clear();
+    kept_positions_.clear();
     // Summed: before_[i] is the advance of bytes [0, i).
     double sum = 0;
     for (std::size_t i = 0; i <= paragraph.size(); ++i) {

@@ -1,0 +1,136 @@
+// Paragraphs set in a box: lines wrapped at a width, aligned, justified and
+// spaced as Pango sets them (tests/oracle/pango_fallback.py with layout
+// options), the same through the shaping thread as line by line, refused
+// options, and widths no text fits in.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "font_builder.h"
+#include "process.h"
+
+namespace {
+
+const std::string kSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+std::size_t count_of(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+TEST(Paragraphs, WrappedAlignedJustifiedAndSpacedAsPangoSetsThem) {
+    const std::string latin = "The quick brown fox jumps over the lazy dog and keeps running far away";
+    const std::string hebrew =
+        "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xd7\xa2\xd7\x95\xd7\x9c\xd7\x9d, \xd7\x96\xd7\x94\xd7\x95 "
+        "\xd7\x9e\xd7\xa9\xd7\xa4\xd7\x98 \xd7\x90\xd7\xa8\xd7\x95\xd7\x9a \xd7\x91\xd7\xa2\xd7\x91\xd7\xa8"
+        "\xd7\x99\xd7\xaa \xd7\xa2\xd7\x9d \xd7\x9b\xd7\x9e\xd7\x94 \xd7\x9e\xd7\x99\xd7\x9c\xd7\x99\xd7\x9d";
+    const std::string mixed = "Hello world, " + hebrew.substr(0, 18) + " and more words here (123)";
+    const std::string japanese =
+        "\xe6\x9d\xb1\xe4\xba\xac\xe3\x82\xbf\xe3\x83\xaf\xe3\x83\xbc\xe3\x81\xaf\xe6\x9d\xb1\xe4\xba\xac\xe9\x83"
+        "\xbd\xe6\xb8\xaf\xe5\x8c\xba\xe3\x81\xab\xe3\x81\x82\xe3\x82\x8b\xe3\x80\x82\xe3\x80\x8c\xe6\x97\xa5\xe6"
+        "\x9c\xac\xe3\x80\x8d\xe3\x81\xa8\xe8\xa8\x80\xe3\x81\x86\xe3\x80\x82";
+    struct Case {
+        std::string text;
+        std::vector<std::string> options;
+    } cases[] = {
+        {latin, {"width=8"}},
+        {latin, {"width=8", "align=center"}},
+        {latin, {"width=8", "align=right"}},
+        {latin, {"width=8", "justify"}},
+        {latin, {"width=8", "line-spacing=1.5"}},
+        {latin, {"width=3", "wrap=char"}},
+        {latin, {"width=2", "wrap=word-char"}},
+        {hebrew, {"width=6"}},
+        {hebrew, {"width=6", "align=center"}},
+        {hebrew, {"width=6", "justify"}},
+        {mixed, {"width=5"}},
+        {japanese, {"width=4"}},
+        {"Tokyo \xe6\x9d\xb1\xe4\xba\xac and Kyoto \xe4\xba\xac\xe9\x83\xbd are cities in Japan", {"width=5", "justify"}},
+        {"First paragraph with several words\n" + hebrew.substr(0, 30) + "\nthird one", {"width=6", "align=right"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"/usr/bin/python3", ZELK_SOURCE_DIR "/tests/oracle/pango_fallback.py", ZELK_BINARY,
+                                      "DejaVu Sans", c.text, ""};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const RunResult r = run_command(args);
+        EXPECT_EQ(r.status, 0) << c.text << " " << c.options[0] << "\n" << r.out << r.err;
+        EXPECT_NE(r.out.find("first points within 1/1000 em"), std::string::npos) << r.out;
+    }
+}
+
+// The shaping thread wraps what a stream, shaped line by line, wraps.
+TEST(Paragraphs, ShapedAheadAsLineByLine) {
+    const Bytes gpl = read_bytes("/usr/share/common-licenses/GPL-3");
+    ASSERT_FALSE(gpl.empty());
+    TempFile file(gpl);
+    const std::vector<std::string> options{"--text", "--width", "20", "--align", "center", "--justify"};
+    std::vector<std::string> args = options;
+    args.insert(args.end(), {"--text-file", file.path(), kSans});
+    const RunResult ahead = run_zelk(args);
+    ASSERT_EQ(ahead.status, 0) << ahead.err;
+    const RunResult in_turn =
+        run_command({"/bin/sh", "-c", "cat \"$1\" | \"$0\" --text --width 20 --align center --justify --text-file - \"$2\"",
+                     ZELK_BINARY, file.path(), kSans});
+    EXPECT_TRUE(ahead.out == in_turn.out);
+    EXPECT_GT(ahead.out.size(), 1000000u);
+}
+
+TEST(Paragraphs, WrongBoxesAreRefused) {
+    expect_refused({
+        {{"--text", "--width", "0", kSans, "a"}, "zelk: --width needs a positive number of em, not '0'\n"},
+        {{"--text", "--width", "-3", kSans, "a"}, "zelk: --width needs a positive number of em, not '-3'\n"},
+        {{"--text", "--width", "inf", kSans, "a"}, "zelk: --width needs a positive number of em, not 'inf'\n"},
+        {{"--text", "--width", "nan", kSans, "a"}, "zelk: --width needs a positive number of em, not 'nan'\n"},
+        {{"--text", "--width", "4em", kSans, "a"}, "zelk: --width needs a positive number of em, not '4em'\n"},
+        {{"--text", "--width", "4", "--align", "middle", kSans, "a"},
+         "zelk: --align is left, center or right, not 'middle'\n"},
+        {{"--text", "--width", "4", "--wrap", "line", kSans, "a"}, "zelk: --wrap is word, char or word-char, not 'line'\n"},
+        {{"--text", "--line-spacing", "0", kSans, "a"}, "zelk: --line-spacing needs a positive factor, not '0'\n"},
+        {{"--text", "--width", "4", "--direction", "ttb", kSans, "a"},
+         "zelk: --width sets horizontal paragraphs: not with --direction ttb\n"},
+        {{"--text", "--justify", kSans, "a"}, "zelk: --justify needs --width, the width of the paragraphs' box\n"},
+        {{"--width", "4", kSans, "a"}, "zelk: --width needs --text\n"},
+    });
+}
+
+// A box narrower than any glyph: words overflow one to a line, or
+// characters stand one to a line; nothing is dropped, nothing loops.
+TEST(Paragraphs, ABoxNarrowerThanAGlyphDropsNothing) {
+    const std::string text = "ab cd efg";
+    const RunResult words = run_zelk({"--text", "--width", "0.01", kSans, text});
+    ASSERT_EQ(words.status, 0) << words.err;
+    EXPECT_EQ(count_of(words.out, "object { // Char:"), 7u);
+    const RunResult unwrapped = run_zelk({"--text", kSans, text});
+    EXPECT_NE(words.out, unwrapped.out);
+    for (const char* mode : {"char", "word-char"}) {
+        const RunResult characters = run_zelk({"--text", "--width", "0.01", "--wrap", mode, kSans, text});
+        ASSERT_EQ(characters.status, 0) << characters.err;
+        // Every letter, and a hyphen where a word is broken between two.
+        EXPECT_EQ(count_of(characters.out, "object { // Char:"), 7u + 4u) << mode;
+    }
+}
+
+// A paragraph with no break opportunity at all, twice as long: memory
+// grows with it, not faster.
+TEST(Paragraphs, AParagraphWithoutBreaksTakesMemoryLinearInIt) {
+    if (kSanitized) GTEST_SKIP() << "the sanitizers' own memory would be measured";
+    long peaks[2];
+    for (int k = 0; k < 2; ++k) {
+        TempFile file(Bytes(std::size_t{1000000} << k, 'x'));
+        RunSetup setup;
+        setup.only_count_output = true;
+        setup.needle = "object { // Char: 'x'";
+        const RunResult r = run_zelk({"--text", "--width", "10", "--wrap", "word-char", "--text-file", file.path(), kSans},
+                                     setup);
+        ASSERT_EQ(r.status, 0) << r.err;
+        // Every x, and the hyphens that end its broken lines, in the x's cluster.
+        EXPECT_GE(r.needles, std::size_t{1000000} << k);
+        EXPECT_LT(r.needles, (std::size_t{1000000} << k) * 11 / 10);
+        peaks[k] = r.max_rss_kb;
+    }
+    EXPECT_LT(peaks[1], peaks[0] * 5 / 2) << peaks[0] << " kB for 1 MB, " << peaks[1] << " kB for 2 MB";
+}
+
+}  // namespace
