@@ -40,6 +40,17 @@ _zelk() {
         COMPREPLY=($(compgen -W "ltr rtl ttb btt" -- "$cur"))
         return
         ;;
+    --wrap)
+        COMPREPLY=($(compgen -W "word char word-char" -- "$cur"))
+        return
+        ;;
+    --align)
+        COMPREPLY=($(compgen -W "left center right" -- "$cur"))
+        return
+        ;;
+    --width | --line-spacing)
+        return
+        ;;
     --script)
         COMPREPLY=($(compgen -W "Latn Cyrl Grek Arab Hebr Deva Thai Hani Hira Kana Hang Mong" -- "$cur"))
         return
@@ -74,13 +85,13 @@ _zelk() {
             named=1
             ((i += 2))
             ;;
-        --index | --features | --variations | --text-file | --direction | --script | --language) ((i += 2)) ;;
+        --index | --features | --variations | --text-file | --direction | --script | --language | --width | --wrap | --align | --line-spacing) ((i += 2)) ;;
         --*) ((i += 1)) ;;
         *) return ;;
         esac
     done
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W "--text --text-file --font-name --fallback --no-fallback --direction --script --language --features --variations --index --help --version --" -- "$cur"))
+        COMPREPLY=($(compgen -W "--text --text-file --font-name --fallback --no-fallback --width --wrap --align --justify --line-spacing --direction --script --language --features --variations --index --help --version --" -- "$cur"))
         return
     fi
     # A font by name takes the font path's place: the string follows.

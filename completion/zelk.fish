@@ -14,7 +14,7 @@ function __zelk_before_font
         switch $words[$i]
             case --
                 return 1
-            case --index --features --variations --text-file --direction --script --language --font-name
+            case --index --features --variations --text-file --direction --script --language --font-name --width --wrap --align --line-spacing
                 set i (math $i + 2)
             case '--*'
                 set i (math $i + 1)
@@ -41,6 +41,11 @@ complete -c zelk -f
 complete -c zelk -n '__zelk_before_font; and not __fish_seen_argument -l font-name' -a '(__zelk_fonts)'
 complete -c zelk -n __zelk_before_font -l font-name -x -a '(fc-list : family 2>/dev/null | string split , | sort -u)' -d 'a font by name, for --text'
 complete -c zelk -n __zelk_before_font -l text -d 'UTF-8 text shaped by HarfBuzz'
+complete -c zelk -n __zelk_before_font -l width -x -d 'paragraphs wrapped at this width, in em, for --text'
+complete -c zelk -n __zelk_before_font -l wrap -x -a 'word char word-char' -d 'where lines are broken, with --width'
+complete -c zelk -n __zelk_before_font -l align -x -a 'left center right' -d 'where lines stand in --width'
+complete -c zelk -n __zelk_before_font -l justify -d 'lines stretched to --width'
+complete -c zelk -n __zelk_before_font -l line-spacing -x -d 'lines this many times as far apart, for --text'
 complete -c zelk -n __zelk_before_font -l fallback -d 'characters the font lacks from installed fonts, for --text'
 complete -c zelk -n __zelk_before_font -l no-fallback -d 'every character from the font itself, for --text'
 complete -c zelk -n __zelk_before_font -l text-file -r -F -d 'the string from a file (- for standard input)'

@@ -48,9 +48,10 @@ an SVG picture.")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Loaded by zelk-text at run time, for WOFF2 files and --font-name: not in
+# Loaded by zelk-text at run time, for WOFF2 files, fonts by name and
+# paragraphs wrapped at a width (ICU): not in
 # what the binaries link, so named here.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libwoff1, libfontconfig1")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libwoff1, libfontconfig1, libicu72")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)

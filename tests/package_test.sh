@@ -25,7 +25,7 @@ dpkg-deb -f "$package" Depends | grep -q "libc6" || { echo "no Depends computed 
 # zelk-text is linked with HarfBuzz and FriBiDi: the package depends on them.
 if grep -q " \./usr/libexec/zelk/zelk-text\$" "$work/contents"; then
     dpkg-deb -f "$package" Depends | grep -q "libharfbuzz0b" || { echo "no Depends on libharfbuzz0b" >&2; exit 1; }
-    for loaded in libwoff1 libfontconfig1; do
+    for loaded in libwoff1 libfontconfig1 libicu72; do
         dpkg-deb -f "$package" Depends | grep -q "$loaded" || { echo "no Depends on $loaded" >&2; exit 1; }
     done
     dpkg-deb -f "$package" Depends | grep -q "libfribidi0" || { echo "no Depends on libfribidi0" >&2; exit 1; }
