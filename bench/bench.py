@@ -317,6 +317,63 @@ def text_mode(zelk, rounds):
         shutil.rmtree(work)
 
 
+def paragraphs_mode(zelk, rounds):
+    """P1: the GPL 3 thirty times set in a box 40 em wide, centred and
+    justified, against the same text unset (goal: 1.2); P2: one GPL 3 so
+    set, against pango-view setting it into SVG (goal: a quarter)."""
+    if not shutil.which("hyperfine") or not shutil.which("pango-view"):
+        fail("hyperfine and pango-view (pango1.0-tools) are needed")
+    work = tempfile.mkdtemp(prefix="zelk-bench-")
+    try:
+        tools = build_peers(work)
+        thirty = os.path.join(work, "gpl30.text")
+        with open(thirty, "wb") as f:
+            f.write(gpl3(30))
+        box = ["--width", "40", "--align", "center", "--justify"]
+        # The font's name has spaces, which the argument shell splits at:
+        # it comes from a file. At 20 pixels to the em, 40 em is 800.
+        font_argument = os.path.join(work, "font.argument")
+        with open(font_argument, "w") as f:
+            f.write("--font=DejaVu Sans 20px")
+        pairs = {
+            "P1": ([zelk, "--text", *box, "--text-file", thirty, DEJAVU], [zelk, "--text", "--text-file", thirty, DEJAVU],
+                   "zelk unset", 1.2),
+            "P2": ([zelk, "--text", *box, "--text-file", GPL3, DEJAVU],
+                   [shutil.which("pango-view"), "-q", "--dpi=72", "--margin=0", "@" + font_argument, "--width=800",
+                    "--align=center", "--justify", "-o", os.path.join(work, "p.svg"), GPL3], "pango-view", 0.25),
+        }
+        ratios = {name: [] for name in pairs}
+        ms = {name: ([], []) for name in pairs}
+        for r in range(rounds):
+            for name, (ours, theirs, _, _) in pairs.items():
+                out = os.path.join(work, "round.json")
+                subprocess.run(["hyperfine", "--shell=" + tools["argv_shell"], "--runs", "2", "--warmup",
+                                "1" if r == 0 else "0", "--style", "none", "--export-json", out, " ".join(ours),
+                                " ".join(theirs)], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                with open(out) as f:
+                    a, b = (statistics.mean(result["times"]) for result in json.load(f)["results"])
+                ratios[name].append(a / b)
+                ms[name][0].append(a * 1000)
+                ms[name][1].append(b * 1000)
+            print("round %d of %d done" % (r + 1, rounds), file=sys.stderr)
+        print()
+        print("| workload | zelk --width ms | against | its ms | time ratio | goal | met |")
+        print("|---|---|---|---|---|---|---|")
+        all_met = True
+        for name, (_, _, against, goal) in pairs.items():
+            ratio = statistics.median(ratios[name])
+            met = ratio <= goal
+            all_met = all_met and met
+            print("| %s | %.2f | %s | %.2f | %.3f | <= %.2f | %s |" % (
+                name, statistics.median(ms[name][0]), against, statistics.median(ms[name][1]), ratio, goal,
+                "yes" if met else "NO"))
+        print()
+        print("medians of %d rounds; ratios are medians of the per-round ratios" % rounds)
+        sys.exit(0 if all_met else 1)
+    finally:
+        shutil.rmtree(work)
+
+
 def scaling_mode(zelk, rounds):
     if not shutil.which("hyperfine") or not shutil.which("hb-shape") or not os.path.exists("/usr/bin/time"):
         fail("hyperfine, hb-shape (libharfbuzz-bin) and GNU time (time) are needed")
@@ -373,7 +430,8 @@ def instructions_mode(zelk):
 
 def main():
     parser = argparse.ArgumentParser(description="zelk's benchmark")
-    parser.add_argument("mode", nargs="?", default="time", choices=["time", "instructions", "text", "scaling"])
+    parser.add_argument("mode", nargs="?", default="time",
+                        choices=["time", "instructions", "text", "scaling", "paragraphs"])
     parser.add_argument("--zelk", default=os.path.join(HERE, "..", "build", "zelk"))
     parser.add_argument("--rounds", type=int, default=15)
     args = parser.parse_args()
@@ -387,6 +445,8 @@ def main():
         text_mode(zelk, args.rounds)
     elif args.mode == "scaling":
         scaling_mode(zelk, args.rounds)
+    elif args.mode == "paragraphs":
+        paragraphs_mode(zelk, args.rounds)
     else:
         instructions_mode(zelk)
 
