@@ -49,15 +49,51 @@ TEST(Paragraphs, WrappedAlignedJustifiedAndSpacedAsPangoSetsThem) {
         {japanese, {"width=4"}},
         {"Tokyo \xe6\x9d\xb1\xe4\xba\xac and Kyoto \xe4\xba\xac\xe9\x83\xbd are cities in Japan", {"width=5", "justify"}},
         {"First paragraph with several words\n" + hebrew.substr(0, 30) + "\nthird one", {"width=6", "align=right"}},
+        // Without a width: a right-to-left paragraph starts at the right
+        // edge of the block, as wide as the widest line, trailing spaces
+        // and all.
+        {"Hello world, AVA\n" + hebrew.substr(0, 18) + " 123\nsecond line", {}},
+        {"abc\n" + hebrew.substr(0, 8) + "   \n(" + hebrew.substr(0, 6) + ")", {}},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args{"/usr/bin/python3", ZELK_SOURCE_DIR "/tests/oracle/pango_fallback.py", ZELK_BINARY,
                                       "DejaVu Sans", c.text, ""};
         args.insert(args.end(), c.options.begin(), c.options.end());
         const RunResult r = run_command(args);
-        EXPECT_EQ(r.status, 0) << c.text << " " << c.options[0] << "\n" << r.out << r.err;
+        EXPECT_EQ(r.status, 0) << c.text << " " << (c.options.empty() ? "" : c.options[0]) << "\n" << r.out << r.err;
         EXPECT_NE(r.out.find("first points within 1/1000 em"), std::string::npos) << r.out;
     }
+}
+
+// The leftmost first point of the contours of line `n` (from 0) of a scene
+// in DejaVu Sans, told apart by where they stand about its baseline.
+double leftmost_on_line(const std::string& scene, int n) {
+    double leftmost = 1e9;
+    for (std::size_t at = scene.find("contour "); at != std::string::npos; at = scene.find("contour ", at + 1)) {
+        const std::size_t point = scene.find('<', at);
+        const double x = std::stod(scene.substr(point + 1));
+        const double y = std::stod(scene.substr(scene.find(", ", point) + 2));
+        const double baseline = -1.164 * n;  // DejaVu Sans's line height, in em
+        if (y < baseline - 0.3 || y > baseline + 0.8) continue;
+        leftmost = std::min(leftmost, x);
+    }
+    return leftmost;
+}
+
+// A stream's widest line is not known before its last: its right-to-left
+// paragraphs start at the left, where a file's start at the right edge of
+// the block.
+TEST(Paragraphs, AStreamsRightToLeftParagraphsStayLeft) {
+    const std::string text = "A much longer first line of text\n\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d\n";
+    TempFile file(Bytes(text.begin(), text.end()));
+    const RunResult from_file = run_zelk({"--text", "--text-file", file.path(), kSans});
+    const RunResult from_pipe =
+        run_command({"/bin/sh", "-c", "cat \"$1\" | \"$0\" --text --text-file - \"$2\"", ZELK_BINARY, file.path(), kSans});
+    ASSERT_EQ(from_file.status, 0) << from_file.err;
+    ASSERT_EQ(from_pipe.status, 0) << from_pipe.err;
+    EXPECT_LT(leftmost_on_line(from_pipe.out, 1), 0.2);
+    EXPECT_GT(leftmost_on_line(from_file.out, 1), 10.0);
+    EXPECT_EQ(leftmost_on_line(from_file.out, 0), leftmost_on_line(from_pipe.out, 0));
 }
 
 // The shaping thread wraps what a stream, shaped line by line, wraps.

@@ -1,6 +1,9 @@
 #include "text/text_mode.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -14,6 +17,7 @@
 #include "text/input/line_reader.h"
 #include "text/layout/text_layout.h"
 #include "text/shaping/line_shaper.h"
+#include "text/shaping/runs.h"
 #include "text/shaping/shaping_thread.h"
 
 Failure text_not_utf8(const std::string& text_name, const LineReader& lines) {
@@ -85,6 +89,43 @@ std::optional<Failure> place_shaped(ShapingThread& ahead, TextLayout& layout, co
     return std::nullopt;
 }
 
+// Whether the text has a paragraph that runs right to left; if so, its
+// widest line's width in `wrapping` (its lines kept whole), and true. Both
+// passes read the text again from its start.
+bool rereads_for_widest_line(LineReader& lines, FaceSet& faces, const RunProperties& given, double char_offset,
+                             Wrapping& wrapping) {
+    bool right_to_left = given.direction == HB_DIRECTION_RTL;
+    if (!right_to_left && given.direction == HB_DIRECTION_INVALID) {
+        if (lines.check_whole_text([&](std::string_view line) {
+                right_to_left = right_to_left || paragraph_direction_of(line) == HB_DIRECTION_RTL;
+            }) != LineReader::Read::kEnd) {
+            return false;
+        }
+    }
+    if (!right_to_left) return false;
+    Wrapping whole;
+    whole.on = true;
+    whole.width = INT64_MAX;
+    whole.char_offset = char_offset;
+    whole.trailing_counts = true;
+    LineShaper measure(faces, given, whole);
+    int64_t widest = 0;
+    bool shaped = true;
+    const LineReader::Read read = lines.check_whole_text([&](std::string_view line) {
+        // A line that cannot be shaped is left for the run to report, after
+        // the lines before it.
+        if (!shaped) return;
+        shaped = measure.shape(
+                     line, [&](const LineMetrics& metrics) { widest = std::max(widest, metrics.box.width); },
+                     [](std::size_t, std::size_t, const ShapedGlyphs&, unsigned, int32_t) {}) ==
+                 ShapedText::Result::kShaped;
+    });
+    if (read != LineReader::Read::kEnd) return false;
+    wrapping = whole;
+    wrapping.width = widest;
+    return true;
+}
+
 }  // namespace
 
 std::optional<Failure> run_text_mode(TextFace& face, const TextModeRequest& request) {
@@ -131,6 +172,18 @@ std::optional<Failure> run_text_mode(TextFace& face, const TextModeRequest& requ
                                                       : Wrapping::Mode::kWord;
     }
     box.line_spacing = request.line_spacing;
+    // Without a width, a right-to-left paragraph among others starts at the
+    // right edge of the block, as the widest line is wide, as Pango sets
+    // it. That width is known before the first line only for a text that
+    // can be read again (the string, a file), from a pass that shapes
+    // every line; a text without a right-to-left paragraph, most text,
+    // needs only a pass that reads it. A stream's lines stand at the left.
+    if (!box.on && !vertical && request.shape_ahead &&
+        rereads_for_widest_line(lines, faces, given, request.char_offset * scale, wrapping)) {
+        box.on = true;
+        box.width = wrapping.width;
+        wrapping.width = INT64_MAX;  // set in the box, never wrapped
+    }
     TextLayout layout(scene, faces, vertical, given.direction == HB_DIRECTION_BTT, request.char_offset,
                       face.line_advance(vertical), box);
     LineShaper line_shaper(faces, given, wrapping);

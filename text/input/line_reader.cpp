@@ -146,10 +146,11 @@ LineReader::Read LineReader::next(std::string_view& line) {
     return Read::kLine;
 }
 
-LineReader::Read LineReader::check_whole_text() {
+LineReader::Read LineReader::check_whole_text(const std::function<void(std::string_view)>& each) {
     std::string_view line;
     Read read;
     while ((read = next(line)) == Read::kLine) {
+        if (each) each(line);
     }
     if (read != Read::kEnd) return read;
     many_characters_ = characters_ >= 2;

@@ -7,6 +7,7 @@
 #define ZELK_TEXT_INPUT_LINE_READER_H
 
 #include <cstddef>
+#include <functional>
 #include <string_view>
 
 #include "base/text_input.h"
@@ -37,7 +38,8 @@ public:
     // next(); afterwards longest() is the longest line's length and
     // more_than_one_character() is known without reading. The input must
     // be one that can be read again (the string argument, a regular file).
-    Read check_whole_text();
+    // `each`, when given, is told of every line, in order.
+    Read check_whole_text(const std::function<void(std::string_view)>& each = nullptr);
     // Reads the first line and checks it, and every line behind it that
     // has come whole, without giving them (for a stream, whose later lines
     // may not have come yet).

@@ -130,7 +130,9 @@ ShapedText::Result LineShaper::shape_and_keep(std::string_view paragraph, std::s
     // The line's trailing white space: its glyphs' advances are not part
     // of its width.
     std::size_t visible_end = end;
-    while (visible_end > start && trailing_space(paragraph[visible_end - 1])) --visible_end;
+    while (!wrapping_.trailing_counts && visible_end > start && trailing_space(paragraph[visible_end - 1])) {
+        --visible_end;
+    }
     int64_t advance = 0;
     int64_t trailing = 0;
     uint64_t clusters = 0;

@@ -49,6 +49,10 @@ struct Wrapping {
     bool on = false;
     int64_t width = 0;       // the box's, in the first face's units
     double char_offset = 0;  // added after every cluster, in the same units
+    // A line's trailing white space counts toward its width: lines never
+    // wrapped, set in a box as wide as the widest (Pango drops the white
+    // space only where it wraps a line).
+    bool trailing_counts = false;
     enum class Mode {
         kWord,               // at UAX #14's opportunities; a longer word overflows
         kCharacter,          // between any two grapheme clusters

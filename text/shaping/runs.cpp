@@ -95,6 +95,20 @@ void RunSplitter::resolve_levels(uint32_t highest, hb_direction_t paragraph) {
     }
 }
 
+hb_direction_t paragraph_direction_of(std::string_view line) {
+    for (std::size_t i = 0; i < line.size();) {
+        const auto byte = static_cast<unsigned char>(line[i]);
+        if (byte < 0x80) {
+            if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z')) return HB_DIRECTION_LTR;
+            ++i;
+            continue;
+        }
+        const FriBidiCharType type = fribidi_get_bidi_type(next_code_point(line, i));
+        if (FRIBIDI_IS_STRONG(type)) return FRIBIDI_IS_RTL(type) ? HB_DIRECTION_RTL : HB_DIRECTION_LTR;
+    }
+    return HB_DIRECTION_LTR;
+}
+
 RunSplitter::RunSplitter() {
     // ASCII, the most of most lines, asks Unicode's tables once.
     hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();

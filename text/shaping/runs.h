@@ -31,6 +31,10 @@ struct TextRun {
 // its shaper has asked once for both steps.
 void cut_long_mark_sequences(std::string_view line, std::vector<TextRun>& runs, bool plain_ascii);
 
+// The direction of a paragraph whose direction is not given: that of its
+// first strong character (UAX #9, P2), left to right where it has none.
+hb_direction_t paragraph_direction_of(std::string_view line);
+
 // Cuts lines into runs. By the Unicode Bidirectional Algorithm (FriBiDi:
 // the paragraph's direction as given, or from its first strong character;
 // the levels, trailing white space back to the paragraph's level, the runs
