@@ -19,6 +19,7 @@
 #include "cli/text_mode_program.h"
 #include "text/faces/text_face.h"
 #include "text/input/line_reader.h"
+#include "text/shaping/runs.h"
 #include "text/shaping/unicode_scripts.h"
 #include "text/text_mode.h"
 
@@ -72,7 +73,16 @@ std::optional<Failure> run(int argc, char** argv) {
     // stream's later lines are checked as they come.
     TextInput& text = *positional.text;
     LineReader lines(text, positional.from_file);
-    const LineReader::Read checked = text.rereadable() ? lines.check_whole_text() : lines.check_what_has_come();
+    // A text that is all there is asked on the way whether a paragraph of
+    // it runs right to left: it is then set in a block as wide as its
+    // widest line.
+    const LineReader::Read checked =
+        text.rereadable() ? lines.check_whole_text([&request](std::string_view line) {
+            if (!request.right_to_left_paragraphs) {
+                request.right_to_left_paragraphs = paragraph_direction_of(line) == HB_DIRECTION_RTL;
+            }
+        })
+                          : lines.check_what_has_come();
     if (checked == LineReader::Read::kUnreadable) return text_unreadable(options.text_file, text.error());
     if (checked == LineReader::Read::kNotUtf8) return text_not_utf8(request.text_name, lines);
     prepare_heap(lines.longest());

@@ -89,19 +89,13 @@ std::optional<Failure> place_shaped(ShapingThread& ahead, TextLayout& layout, co
     return std::nullopt;
 }
 
-// Whether the text has a paragraph that runs right to left; if so, its
-// widest line's width in `wrapping` (its lines kept whole), and true. Both
-// passes read the text again from its start.
+// For a text with a paragraph that runs right to left: its widest line's
+// width in `wrapping` (its lines kept whole), and true, from a pass that
+// reads the text again from its start.
 bool rereads_for_widest_line(LineReader& lines, FaceSet& faces, const RunProperties& given, double char_offset,
-                             Wrapping& wrapping) {
-    bool right_to_left = given.direction == HB_DIRECTION_RTL;
-    if (!right_to_left && given.direction == HB_DIRECTION_INVALID) {
-        if (lines.check_whole_text([&](std::string_view line) {
-                right_to_left = right_to_left || paragraph_direction_of(line) == HB_DIRECTION_RTL;
-            }) != LineReader::Read::kEnd) {
-            return false;
-        }
-    }
+                             bool right_to_left_paragraphs, Wrapping& wrapping) {
+    const bool right_to_left = given.direction == HB_DIRECTION_RTL ||
+                               (given.direction == HB_DIRECTION_INVALID && right_to_left_paragraphs);
     if (!right_to_left) return false;
     Wrapping whole;
     whole.on = true;
@@ -177,9 +171,10 @@ std::optional<Failure> run_text_mode(TextFace& face, const TextModeRequest& requ
     // it. That width is known before the first line only for a text that
     // can be read again (the string, a file), from a pass that shapes
     // every line; a text without a right-to-left paragraph, most text,
-    // needs only a pass that reads it. A stream's lines stand at the left.
+    // needs none. A stream's lines stand at the left.
     if (!box.on && !vertical && request.shape_ahead &&
-        rereads_for_widest_line(lines, faces, given, request.char_offset * scale, wrapping)) {
+        rereads_for_widest_line(lines, faces, given, request.char_offset * scale, request.right_to_left_paragraphs,
+                                wrapping)) {
         box.on = true;
         box.width = wrapping.width;
         wrapping.width = INT64_MAX;  // set in the box, never wrapped

@@ -39,6 +39,9 @@ struct TextModeRequest {
     // stream's lines are shaped and written as each comes, and a line that
     // cannot be shaped ends the run before the next is waited for.
     bool shape_ahead = false;
+    // The text, all there, has a paragraph whose first strong character is
+    // right to left (text/shaping/runs.h, paragraph_direction_of).
+    bool right_to_left_paragraphs = false;
     float char_offset = 0.0f;
     // Told of each line longer than any before it (its length in bytes),
     // before it is shaped; may be null.
