@@ -133,6 +133,30 @@ TEST(ShapingThread, ALineThatCannotBeShapedEndsTheRunThere) {
     rmdir(directory);
 }
 
+// A line of several runs whose last one cannot be shaped: none of it is
+// drawn, on any path (a file, a stream, the string), only the lines
+// before it.
+TEST(ShapingThread, ALineOfSeveralRunsIsDrawnWholeOrNotAtAll) {
+    char directory[] = "/tmp/zelk-multiplying-XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    const std::string font = std::string(directory) + "/multiplying.ttf";
+    RunResult made = run_command({"/usr/bin/python3", ZELK_SOURCE_DIR "/tests/oracle/multiplying_font.py", font, "100"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    // "xyz " (Latin), then Hebrew, then " aaa", which grows past HarfBuzz's limit.
+    const std::string text = "ok\nxyz \xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d aaa\n";
+    TempFile file = file_of(text);
+    const Both r = run_both({"--text"}, font, file.path());
+    const RunResult string = run_zelk({"--text", font, text});
+    for (const RunResult* run : {&r.from_file, &r.from_pipe, &string}) {
+        EXPECT_EQ(run->status, 1);
+        EXPECT_EQ(run->err, "zelk: line 2: the font's substitutions grow the text past the glyphs HarfBuzz shapes\n");
+        EXPECT_NE(run->out.find("Char: 'k'"), std::string::npos);
+        EXPECT_EQ(run->out.find("Char: 'x'"), std::string::npos) << "a part of line 2 was drawn";
+    }
+    std::remove(font.c_str());
+    rmdir(directory);
+}
+
 // Memory that runs out on the shaping thread (every allocation there fails
 // from the Nth on): the run's own thread writes the lines before the one
 // being shaped and ends the run with "Out of memory" and status 1. The

@@ -74,11 +74,13 @@ public:
     // Stops at the first run that could not be shaped, and says why.
     // A paragraph wrapped in a box gives each of its lines so, in turn;
     // their runs' bytes are the paragraph's.
+    //
+    // Nothing of a line is given before all of it is shaped: a line of
+    // several runs is kept whole first, so that a run that cannot be shaped
+    // leaves none of its line drawn.
     template <typename Begin, typename Take>
     ShapedText::Result shape(std::string_view line, Begin begin, Take take) {
-        if (wrapping_.on) {
-            const ShapedText::Result result = shape_wrapped(line);
-            if (result != ShapedText::Result::kShaped) return result;
+        const auto give_kept = [&] {
             for (const WrappedLine& wrapped : lines_) {
                 begin(wrapped.metrics);
                 for (std::size_t r = wrapped.first_run; r < wrapped.end_run; ++r) {
@@ -90,8 +92,20 @@ public:
                 }
             }
             return ShapedText::Result::kShaped;
+        };
+        if (wrapping_.on) {
+            const ShapedText::Result result = shape_wrapped(line);
+            return result != ShapedText::Result::kShaped ? result : give_kept();
         }
         if (!cut(line)) return ShapedText::Result::kFaceFailed;
+        if (runs_.size() > 1) {
+            kept_runs_.clear();
+            kept_infos_.clear();
+            kept_positions_.clear();
+            lines_.clear();
+            const ShapedText::Result result = shape_and_keep(line, 0, line.size(), false, true, false);
+            return result != ShapedText::Result::kShaped ? result : give_kept();
+        }
         begin(metrics_);
         for (const TextRun& run : runs_) {
             RunProperties properties = given_;
