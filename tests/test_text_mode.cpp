@@ -445,7 +445,12 @@ TEST(TextMode, FontsByNameAreTheOnesFontconfigMatches) {
     EXPECT_EQ(unknown.out, "");
     EXPECT_EQ(unknown.err, "zelk: --font-name: no installed font is of the family 'No Such Family Anywhere' "
                            "(fc-list : family names them)\n");
-    expect_refused({{{"--font-name", "DejaVu Sans", "A"}, "zelk: --font-name needs --text\n"}});
+    expect_refused({{{"--font-name", "DejaVu Sans", "A"}, "zelk: --font-name needs --text\n"},
+                    // Properties alone name no family: not fontconfig's default font.
+                    {{"--text", "--font-name", ":", "A"},
+                     "zelk: --font-name: ':' names no family \\(such as \"DejaVu Serif:bold\"\\)\n"},
+                    {{"--text", "--font-name", ":weight=900", "A"},
+                     "zelk: --font-name: ':weight=900' names no family \\(such as \"DejaVu Serif:bold\"\\)\n"}});
 }
 
 // Web fonts made from installed fonts by fontTools draw in text mode

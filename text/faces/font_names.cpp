@@ -31,6 +31,15 @@ FontNameEnd find_font_by_name(const std::string& name, NamedFont& found, std::st
         error = "'" + name + "' is not a fontconfig pattern (such as \"DejaVu Serif:bold\")";
         return FontNameEnd::kNotAPattern;
     }
+    // A pattern of properties alone (":", ":weight=900") names no family:
+    // fontconfig would answer with its default font, which is no font the
+    // name asked for.
+    FcChar8* family = nullptr;
+    if (fc.get_string(asked, FC_FAMILY, 0, &family) != FcResultMatch || *family == '\0') {
+        fc.destroy(asked);
+        error = "'" + name + "' names no family (such as \"DejaVu Serif:bold\")";
+        return FontNameEnd::kNotAPattern;
+    }
     FcConfig* config = fc.init();
     FcPattern* pattern = fc.parse(text_of(name.c_str()));
     fc.substitute(config, pattern, FcMatchPattern);
