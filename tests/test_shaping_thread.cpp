@@ -181,6 +181,32 @@ TEST(ShapingThread, MemoryThatRunsOutWhileShapingEndsTheRunAfterTheLinesBefore) 
     }
 }
 
+// The same inside FriBiDi and HarfBuzz, on pointed Hebrew (marks, right to
+// left): what they could not allocate is never a wrong scene reported as
+// done (marks as clusters of their own, the line in logical order, other
+// glyphs), but "Out of memory" after a part of the whole scene.
+TEST(ShapingThread, MemoryThatRunsOutInsideTheLibrariesIsNeverAWrongScene) {
+    if (kSanitized) GTEST_SKIP() << "the sanitizers' allocator cannot be replaced";
+    std::string text;
+    for (int i = 0; i < 2000; ++i) {
+        text += "\xd7\x91\xd6\xbc\xd6\xb0\xd7\xa8\xd6\xb5\xd7\x90\xd7\xa9\xd7\x81\xd6\xb4\xd7\x99\xd7\xaa "
+                "\xd7\x91\xd6\xbc\xd6\xb8\xd7\xa8\xd6\xb8\xd7\x90 \xd7\x90\xd6\xb1\xd7\x9c\xd6\xb9\xd7\x94\xd6\xb4"
+                "\xd7\x99\xd7\x9d\n";
+    }
+    TempFile file = file_of(text);
+    const RunResult whole = run_zelk({"--text", "--text-file", file.path(), kSans});
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    for (const char* from : {"100", "300", "1000", "3000", "10000"}) {
+        const RunResult r = run_command({"/usr/bin/env", "LD_PRELOAD=" ZELK_FAIL_ALLOCATIONS,
+                                         std::string("ZELK_FAIL_ALLOCATIONS_FROM=") + from, ZELK_BINARY, "--text",
+                                         "--text-file", file.path(), kSans});
+        EXPECT_EQ(r.status, 1) << from;
+        EXPECT_EQ(r.err, "Out of memory\n") << from;
+        EXPECT_LT(r.out.size(), whole.out.size()) << from;
+        EXPECT_TRUE(whole.out.compare(0, r.out.size(), r.out) == 0) << from << ": not a part of the whole scene";
+    }
+}
+
 // A run that cannot have a second thread (here its stack, as large as the
 // stack limit, does not fit in the address space) shapes every line on its
 // own thread: the same scene, not an abort.

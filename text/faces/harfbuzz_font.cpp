@@ -60,6 +60,8 @@ void close_path(hb_draw_funcs_t*, void* data, hb_draw_state_t*, void*) {
 
 hb_draw_funcs_t* make_draw_funcs() {
     hb_draw_funcs_t* funcs = hb_draw_funcs_create();
+    // HarfBuzz's empty object, made immutable, when memory ran out.
+    if (hb_draw_funcs_is_immutable(funcs)) return nullptr;
     hb_draw_funcs_set_move_to_func(funcs, move_to, nullptr, nullptr);
     hb_draw_funcs_set_line_to_func(funcs, line_to, nullptr, nullptr);
     hb_draw_funcs_set_quadratic_to_func(funcs, quadratic_to, nullptr, nullptr);
@@ -105,7 +107,7 @@ hb_blob_t* copied_table(hb_face_t*, hb_tag_t tag, void* user_data) {
 
 }  // namespace
 
-HarfBuzzFont::HarfBuzzFont(const uint8_t* data, std::size_t size, unsigned index, uint16_t unitsPerEm) {
+HarfBuzzFont::HarfBuzzFont(const uint8_t* data, std::size_t size, unsigned index, uint16_t unitsPerEm) : size_(size) {
     blob_ = hb_blob_create(reinterpret_cast<const char*>(data), static_cast<unsigned>(size), HB_MEMORY_MODE_READONLY,
                            nullptr, nullptr);
     face_ = hb_face_create(blob_, index);
@@ -130,6 +132,11 @@ HarfBuzzFont::~HarfBuzzFont() {
     hb_font_destroy(font_);
     hb_face_destroy(face_);
     hb_blob_destroy(blob_);
+}
+
+bool HarfBuzzFont::made() const {
+    return face_ != hb_face_get_empty() && font_ != hb_font_get_empty() && draw_funcs_ != nullptr &&
+           (tables_.font != nullptr || size_ == 0 || blob_ != hb_blob_get_empty()) && !tables_lost();
 }
 
 void HarfBuzzFont::set_named_instance(unsigned instance) {

@@ -65,6 +65,11 @@ public:
     bool set_variations(const std::string& list, std::string& error);
     bool varied() const { return varied_; }
 
+    // Whether HarfBuzz made its objects: each it could not make for want of
+    // memory is its empty one, which would draw nothing or the wrong
+    // glyphs and say nothing.
+    bool made() const;
+
     // Sets a named instance of a variable font (fvar's instance `instance`).
     void set_named_instance(unsigned instance);
 
@@ -96,6 +101,7 @@ public:
 
 private:
     TableSource tables_;
+    std::size_t size_ = 0;  // of the bytes the face is made over
     hb_draw_funcs_t* draw_funcs_;
     hb_blob_t* blob_;
     hb_face_t* face_;

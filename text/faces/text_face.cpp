@@ -93,6 +93,12 @@ std::optional<Failure> TextFace::open_file(const FaceChoice& choice, const std::
         const ByteRange file = font_bytes(data, 0, font_data_size(data));
         harfbuzz_.emplace(file.data, file.size, static_cast<unsigned>(index), scale_);
     }
+    // A face HarfBuzz could not make, or whose glyphs it could not count
+    // (the reader found some), for want of memory.
+    if (!harfbuzz_->made() ||
+        (font_->numGlyphs > 0 && hb_face_get_glyph_count(hb_font_get_face(harfbuzz_->font())) == 0)) {
+        return Failure::out_of_memory();
+    }
     if (choice.variations == nullptr && named_instance > 0) harfbuzz_->set_named_instance(named_instance - 1);
     std::string error;
     if (choice.variations != nullptr && !harfbuzz_->set_variations(*choice.variations, error)) {

@@ -239,6 +239,7 @@ ShapedText::Result LineShaper::shape_wrapped(std::string_view paragraph) {
     // The paragraph in one line, as it stands unwrapped: where it fits,
     // that is its one line.
     if (!cut(paragraph)) return ShapedText::Result::kFaceFailed;
+    if (splitter_.out_of_memory()) return ShapedText::Result::kOutOfMemory;
     const hb_direction_t direction = splitter_.paragraph_direction();
     const bool right_to_left = direction == HB_DIRECTION_RTL && given_.direction != HB_DIRECTION_LTR;
     const ShapedText::Result whole = shape_and_keep(paragraph, 0, paragraph.size(), false, true, right_to_left);
@@ -270,6 +271,7 @@ ShapedText::Result LineShaper::shape_wrapped(std::string_view paragraph) {
     lines_.clear();
     for (std::size_t i = 0; i < ranges.size(); ++i) {
         if (!cut_range(paragraph, ranges[i].start, ranges[i].end, direction)) return ShapedText::Result::kFaceFailed;
+        if (splitter_.out_of_memory()) return ShapedText::Result::kOutOfMemory;
         const ShapedText::Result result = shape_and_keep(paragraph, ranges[i].start, ranges[i].end, ranges[i].hyphen,
                                                          i + 1 == ranges.size(), right_to_left);
         if (result != ShapedText::Result::kShaped) return result;

@@ -98,6 +98,7 @@ public:
             return result != ShapedText::Result::kShaped ? result : give_kept();
         }
         if (!cut(line)) return ShapedText::Result::kFaceFailed;
+        if (splitter_.out_of_memory()) return ShapedText::Result::kOutOfMemory;
         if (runs_.size() > 1) {
             kept_runs_.clear();
             kept_infos_.clear();

@@ -38,6 +38,7 @@ constexpr uint32_t kFirstRightToLeft = 0x0590;
 void RunSplitter::split(std::string_view line, std::vector<TextRun>& runs, hb_direction_t paragraph,
                         bool plain_ascii) {
     runs.clear();
+    out_of_memory_ = false;
     paragraph_direction_ = paragraph == HB_DIRECTION_RTL ? HB_DIRECTION_RTL : HB_DIRECTION_LTR;
     if (line.empty()) return;
     // Plain ASCII in a paragraph that is not right to left is one
@@ -80,11 +81,12 @@ void RunSplitter::resolve_levels(uint32_t highest, hb_direction_t paragraph) {
                                : paragraph == HB_DIRECTION_LTR ? FRIBIDI_PAR_LTR
                                                                : FRIBIDI_PAR_ON;
     // Should FriBiDi run out of memory, the line is set at the paragraph's
-    // level.
+    // level, and the split says so: its order would be a wrong one.
     const int8_t fallback = direction == FRIBIDI_PAR_RTL ? 1 : 0;
     if (fribidi_get_par_embedding_levels_ex(bidi_types_.data(), bracket_types_.data(), length, &direction,
                                             levels_.data()) == 0) {
         levels_.assign(n, fallback);
+        out_of_memory_ = true;
         return;
     }
     paragraph_direction_ = direction == FRIBIDI_PAR_RTL ? HB_DIRECTION_RTL : HB_DIRECTION_LTR;
@@ -92,6 +94,7 @@ void RunSplitter::resolve_levels(uint32_t highest, hb_direction_t paragraph) {
         // Rule L1 (white space at the end of the line back to the
         // paragraph's level) ran out of memory inside FriBiDi.
         levels_.assign(n, fallback);
+        out_of_memory_ = true;
     }
 }
 

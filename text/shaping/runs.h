@@ -59,6 +59,10 @@ public:
     // strong character's (HB_DIRECTION_LTR or HB_DIRECTION_RTL).
     hb_direction_t paragraph_direction() const { return paragraph_direction_; }
 
+    // Whether FriBiDi ran out of memory on the paragraph split last: its
+    // runs are then not its own.
+    bool out_of_memory() const { return out_of_memory_; }
+
 private:
     // The steps of a line that is not plain ASCII. Each fills its members
     // for the next one.
@@ -76,6 +80,7 @@ private:
     };
 
     hb_direction_t paragraph_direction_ = HB_DIRECTION_LTR;
+    bool out_of_memory_ = false;
     std::vector<uint32_t> code_points_;
     std::vector<std::size_t> byte_of_;  // where each code point starts; one more for the end
     std::vector<hb_script_t> scripts_;

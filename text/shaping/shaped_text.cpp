@@ -68,7 +68,10 @@ ShapedText::Result ShapedText::shape(const HarfBuzzFont& font, const char* line,
     if (properties.script != HB_SCRIPT_INVALID) hb_buffer_set_script(buffer, properties.script);
     if (properties.language != HB_LANGUAGE_INVALID) hb_buffer_set_language(buffer, properties.language);
     hb_buffer_guess_segment_properties(buffer);
-    hb_shape(font.font(), buffer, properties.features->data(), static_cast<unsigned>(properties.features->size()));
+    // HarfBuzz's answer whether a shaper could shape the run at all: not,
+    // when memory ran out inside it.
+    const bool shaped = hb_shape_full(font.font(), buffer, properties.features->data(),
+                                      static_cast<unsigned>(properties.features->size()), nullptr) != 0;
 
     unsigned count = 0;
     infos_ = hb_buffer_get_glyph_infos(buffer, &count);
@@ -77,6 +80,7 @@ ShapedText::Result ShapedText::shape(const HarfBuzzFont& font, const char* line,
     // A table HarfBuzz could not have for want of memory: it shaped as if
     // the font lacked it.
     if (font.tables_lost()) return Result::kOutOfMemory;
+    if (!shaped) return why_not_shaped(code_points);
     return hb_buffer_allocation_successful(buffer) ? Result::kShaped : why_not_shaped(code_points);
 }
 
