@@ -77,9 +77,11 @@ public:
     //
     // Nothing of a line is given before all of it is shaped: a line of
     // several runs is kept whole first, so that a run that cannot be shaped
-    // leaves none of its line drawn.
+    // leaves none of its line drawn; but with `runs_as_shaped`, for a caller
+    // that keeps what it is given until the line is done (the shaping
+    // thread's batches), and drops it when it is not.
     template <typename Begin, typename Take>
-    ShapedText::Result shape(std::string_view line, Begin begin, Take take) {
+    ShapedText::Result shape(std::string_view line, Begin begin, Take take, bool runs_as_shaped = false) {
         const auto give_kept = [&] {
             for (const WrappedLine& wrapped : lines_) {
                 begin(wrapped.metrics);
@@ -99,7 +101,7 @@ public:
         }
         if (!cut(line)) return ShapedText::Result::kFaceFailed;
         if (splitter_.out_of_memory()) return ShapedText::Result::kOutOfMemory;
-        if (runs_.size() > 1) {
+        if (runs_.size() > 1 && !runs_as_shaped) {
             kept_runs_.clear();
             kept_infos_.clear();
             kept_positions_.clear();

@@ -67,7 +67,8 @@ void ShapingThread::shape(Batch& batch) {
                 batch.positions.insert(batch.positions.end(), glyphs.positions, glyphs.positions + glyphs.length);
                 batch.runs.push_back({start, end, batch.infos.size(), face, raise});
                 batch.outputs.back().runs_end = batch.runs.size();
-            });
+            },
+            true);
         if (batch.result != ShapedText::Result::kShaped) return;
         line.outputs_end = batch.outputs.size();
         ++batch.shaped;
