@@ -84,6 +84,9 @@ struct LimitSweep {
 };
 LimitSweep sweep_memory_limits(const std::vector<std::string>& args, std::size_t step);
 
+// How many times `needle` stands in `text` (overlapping ones too).
+std::size_t count_of(const std::string& text, const std::string& needle);
+
 // Bytes as lowercase hexadecimal, for the reference scripts' arguments.
 std::string hex(const std::string& bytes);
 

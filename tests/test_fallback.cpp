@@ -22,12 +22,6 @@ const std::string kSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const std::string kWqy = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
 const std::string kDroid = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
 
-std::size_t count_of(const std::string& text, const std::string& what) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
-
 // Pango's choice of fonts and places, glyph by glyph, for texts every
 // character of which some installed font has: Latin with CJK, lines of
 // several fonts (their heights), a line that begins in another font (its

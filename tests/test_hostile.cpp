@@ -194,12 +194,6 @@ std::string standard_output_of(Run run) {
     return out;
 }
 
-std::size_t count_of(const std::string& text, const std::string& needle) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++count;
-    return count;
-}
-
 // A character whose block and glyph went to keep the budgets is fetched
 // again, but its lookup's messages are not printed again: the reader would
 // have served its glyph without a lookup. Every character here is looked up

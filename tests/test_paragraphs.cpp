@@ -14,12 +14,6 @@ namespace {
 
 const std::string kSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-std::size_t count_of(const std::string& text, const std::string& what) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
-
 TEST(Paragraphs, WrappedAlignedJustifiedAndSpacedAsPangoSetsThem) {
     const std::string latin = "The quick brown fox jumps over the lazy dog and keeps running far away";
     const std::string hebrew =

@@ -40,6 +40,9 @@ bool drawn(char32_t c, Has has, int depth = 0) {
 
 FaceSet::FaceSet(TextFace& first, FallbackRequest request) : first_(first), request_(std::move(request)) {
     faces_[0].store(&first_, std::memory_order_release);
+    // Asked only where characters fall back: a run that never does pays
+    // nothing for it at its start.
+    if (!request_.on) return;
     for (char32_t c = 0; c < 128; ++c) {
         ascii_drawn_[c] = drawn(c, [this](char32_t k) {
             hb_codepoint_t glyph = 0;

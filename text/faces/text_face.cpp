@@ -39,10 +39,6 @@ const char* TextFace::path() const {
     return font_->path;
 }
 
-uint16_t TextFace::units_per_em() const {
-    return font_->unitsPerEm;
-}
-
 std::optional<Failure> TextFace::open_file(const FaceChoice& choice, const std::string& path, unsigned long index,
                                            unsigned named_instance) {
     // Text mode maps the whole font file: HarfBuzz reads its tables from

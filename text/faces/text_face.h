@@ -68,7 +68,6 @@ public:
     // file fontconfig found.
     const char* path() const;
     const FontEntry& font() const { return *font_; }
-    uint16_t units_per_em() const;
     // The units to the em of its positions (FaceChoice::scale).
     uint16_t scale() const { return scale_; }
     // The face index within its file.

@@ -108,12 +108,7 @@ bool trailing_space(char c) { return c == ' ' || c == '\t'; }
 }  // namespace
 
 bool LineShaper::cut_range(std::string_view paragraph, std::size_t start, std::size_t end, hb_direction_t direction) {
-    const std::string_view line = paragraph.substr(start, end - start);
-    const bool plain_ascii = is_ascii(line);
-    splitter_.split(line, runs_, direction, plain_ascii);
-    cut_long_mark_sequences(line, runs_, plain_ascii);
-    metrics_ = {first_extents_.ascender, first_extents_.descender, first_extents_.line_gap, false, {}};
-    if (faces_.falls_back() && !cut_by_face(line, plain_ascii)) return false;
+    if (!cut(paragraph.substr(start, end - start), direction)) return false;
     for (TextRun& run : runs_) {
         run.start += start;
         run.end += start;
@@ -238,7 +233,7 @@ ShapedText::Result LineShaper::shape_wrapped(std::string_view paragraph) {
     lines_.clear();
     // The paragraph in one line, as it stands unwrapped: where it fits,
     // that is its one line.
-    if (!cut(paragraph)) return ShapedText::Result::kFaceFailed;
+    if (!cut(paragraph, given_.direction)) return ShapedText::Result::kFaceFailed;
     if (splitter_.out_of_memory()) return ShapedText::Result::kOutOfMemory;
     const hb_direction_t direction = splitter_.paragraph_direction();
     const bool right_to_left = direction == HB_DIRECTION_RTL && given_.direction != HB_DIRECTION_LTR;
@@ -279,7 +274,7 @@ ShapedText::Result LineShaper::shape_wrapped(std::string_view paragraph) {
     return ShapedText::Result::kShaped;
 }
 
-bool LineShaper::cut(std::string_view line) {
+bool LineShaper::cut(std::string_view line, hb_direction_t direction) {
     // Most lines are plain ASCII, which both steps pass quickly: asked once.
     const bool plain_ascii = is_ascii(line);
     if (vertical_) {
@@ -287,7 +282,7 @@ bool LineShaper::cut(std::string_view line) {
         runs_.assign(1, {0, line.size(), given_.direction, HB_SCRIPT_INVALID});
     } else {
         // A paragraph direction given, or taken from the line.
-        splitter_.split(line, runs_, given_.direction, plain_ascii);
+        splitter_.split(line, runs_, direction, plain_ascii);
     }
     cut_long_mark_sequences(line, runs_, plain_ascii);
     metrics_ = {first_extents_.ascender, first_extents_.descender, first_extents_.line_gap, false, {}};

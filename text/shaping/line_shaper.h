@@ -99,7 +99,7 @@ public:
             const ShapedText::Result result = shape_wrapped(line);
             return result != ShapedText::Result::kShaped ? result : give_kept();
         }
-        if (!cut(line)) return ShapedText::Result::kFaceFailed;
+        if (!cut(line, given_.direction)) return ShapedText::Result::kFaceFailed;
         if (splitter_.out_of_memory()) return ShapedText::Result::kOutOfMemory;
         if (runs_.size() > 1 && !runs_as_shaped) {
             kept_runs_.clear();
@@ -123,8 +123,9 @@ public:
     }
 
 private:
-    // runs_ and metrics_ of `line`; false when a face could not be had.
-    bool cut(std::string_view line);
+    // runs_ and metrics_ of `line`, a paragraph of direction `direction`
+    // (invalid: from its text); false when a face could not be had.
+    bool cut(std::string_view line, hb_direction_t direction);
     // Bytes [start, end) of `paragraph` as one line of it, in `direction`:
     // runs_ (their bytes the paragraph's) and metrics_.
     bool cut_range(std::string_view paragraph, std::size_t start, std::size_t end, hb_direction_t direction);
