@@ -95,3 +95,10 @@ bool FreshPages::allocate(std::size_t length, bool aligned) {
     mapped_ = rounded;
     return true;
 }
+
+bool memory_to_spare(std::size_t bytes) {
+    void* probe = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (probe == MAP_FAILED) return false;
+    munmap(probe, bytes);
+    return true;
+}

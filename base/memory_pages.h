@@ -23,6 +23,13 @@ void make_pages_present(void* start, std::size_t length);
 // walks. Nothing when the memory cannot be had.
 void grow_heap_at_once(std::size_t bytes);
 
+// Whether `bytes` of fresh memory could be had now: asked of the kernel as
+// memory of the process's own (counted against its limits on address
+// space and data, and against the commit charge) and given back at once.
+// A library that answers only "failed" (the loader, fontconfig) is asked
+// after such a failure whether memory was what it lacked.
+bool memory_to_spare(std::size_t bytes);
+
 // A block of fresh memory, freed with the object. A small block comes from
 // the heap; from 256 kB on, pages of its own, made present in one call
 // (huge where whole 2 MB stretches of them allow); a block asked for as

@@ -1,13 +1,22 @@
-// Preloaded into zelk-text by the tests: from the Nth allocation on (N in
-// ZELK_FAIL_ALLOCATIONS_FROM) made on a thread other than the process's
-// first, every malloc, calloc and realloc fails, as when memory runs out
-// while text mode shapes lines on a thread of their own. Allocations on
-// the first thread always succeed.
+// Preloaded into zelk-text by the tests, to make memory run out where a
+// test wants it:
+// - ZELK_FAIL_ALLOCATIONS_FROM=N: from the Nth allocation on, every
+//   malloc, calloc and realloc fails;
+// - ZELK_FAIL_ALLOCATIONS_IN=NAME: only allocations a library whose file
+//   name holds NAME makes itself ("libfontconfig", "libfribidi",
+//   "libharfbuzz") are counted and fail, as when memory runs out inside
+//   that library; without it, only those made on a thread other than the
+//   process's first (the shaping thread);
+// - ZELK_FAIL_ALLOCATIONS_COUNT=K: only K of them fail (one allocation
+//   that fails and memory that is there again); without it, all from the
+//   Nth on.
+#include <dlfcn.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 
 extern "C" {
 void* __libc_malloc(std::size_t size);
@@ -18,23 +27,47 @@ void* __libc_realloc(void* block, std::size_t size);
 namespace {
 
 thread_local int elsewhere = -1;  // not the first thread; -1: not asked yet
+thread_local bool asking = false; // within dladdr: its own allocations are not counted
 long made = 0;
 long fail_from = -2;  // -1: never; -2: not read yet
+long fail_count = -1; // -1: all from fail_from on
+const char* library = nullptr;
 
-bool fails() {
+bool counted(const void* caller) {
+    if (library == nullptr) {
+        if (elsewhere < 0) elsewhere = syscall(SYS_gettid) != getpid();
+        return elsewhere == 1;
+    }
+    if (asking) return false;
+    asking = true;
+    Dl_info info{};
+    const bool inside = dladdr(caller, &info) != 0 && info.dli_fname != nullptr &&
+                        std::strstr(info.dli_fname, library) != nullptr;
+    asking = false;
+    return inside;
+}
+
+bool fails(const void* caller) {
     if (fail_from == -2) {
         const char* from = std::getenv("ZELK_FAIL_ALLOCATIONS_FROM");
+        const char* count = std::getenv("ZELK_FAIL_ALLOCATIONS_COUNT");
+        library = std::getenv("ZELK_FAIL_ALLOCATIONS_IN");
+        fail_count = count != nullptr ? std::atol(count) : -1;
         fail_from = from != nullptr ? std::atol(from) : -1;
     }
-    if (fail_from < 0) return false;
-    if (elsewhere < 0) elsewhere = syscall(SYS_gettid) != getpid();
-    return elsewhere == 1 && __atomic_add_fetch(&made, 1, __ATOMIC_RELAXED) >= fail_from;
+    if (fail_from < 0 || !counted(caller)) return false;
+    const long n = __atomic_add_fetch(&made, 1, __ATOMIC_RELAXED);
+    return n >= fail_from && (fail_count < 0 || n < fail_from + fail_count);
 }
 
 }  // namespace
 
 extern "C" {
-void* malloc(std::size_t size) { return fails() ? nullptr : __libc_malloc(size); }
-void* calloc(std::size_t count, std::size_t size) { return fails() ? nullptr : __libc_calloc(count, size); }
-void* realloc(void* block, std::size_t size) { return fails() ? nullptr : __libc_realloc(block, size); }
+void* malloc(std::size_t size) { return fails(__builtin_return_address(0)) ? nullptr : __libc_malloc(size); }
+void* calloc(std::size_t count, std::size_t size) {
+    return fails(__builtin_return_address(0)) ? nullptr : __libc_calloc(count, size);
+}
+void* realloc(void* block, std::size_t size) {
+    return fails(__builtin_return_address(0)) ? nullptr : __libc_realloc(block, size);
+}
 }

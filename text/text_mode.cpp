@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "text/faces/text_face.h"
 #include "text/input/line_breaks.h"
 #include "text/input/line_reader.h"
+#include "text/input/utf8.h"
 #include "text/layout/text_layout.h"
 #include "text/shaping/line_shaper.h"
 #include "text/shaping/runs.h"
@@ -45,6 +47,23 @@ Failure not_shaped(ShapedText::Result result, std::size_t number, const FaceSet&
                            ": the font's substitutions grow the text past the glyphs HarfBuzz shapes");
 }
 
+// The k-th cluster of a line stands k CHAR_OFFSETs past the pen, in
+// single precision: a line whose last cluster would stand past its range
+// would be written as "inf". Its clusters are at most its characters, and
+// the pen is far inside the range (whole font units of an int64): the line
+// is refused, before anything of it is written, where its characters
+// could pass it.
+std::optional<Failure> past_single_precision(std::string_view line, std::size_t number, float char_offset) {
+    constexpr double kFarthestPen = 1e20;  // em, past any int64 of units
+    const double offset = std::fabs(static_cast<double>(char_offset));
+    const auto fits = [&](std::size_t characters) {
+        return characters == 0 || static_cast<double>(characters - 1) * offset + kFarthestPen < FLT_MAX;
+    };
+    if (fits(line.size()) || fits(count_code_points(line))) return std::nullopt;
+    return Failure::failed("line " + std::to_string(number) +
+                           ": CHAR_OFFSET places its characters past the range of single precision");
+}
+
 // A write that failed ends the run where lines are written.
 std::optional<Failure> write_failure() {
     if (!standard_output::failed()) return std::nullopt;
@@ -53,7 +72,8 @@ std::optional<Failure> write_failure() {
 
 // Places the lines of a batch the shaping thread shaped; why the run stops
 // when one of them could not be shaped (the lines before it placed).
-std::optional<Failure> place(const ShapingThread::Batch& batch, TextLayout& layout, const FaceSet& faces) {
+std::optional<Failure> place(const ShapingThread::Batch& batch, TextLayout& layout, const FaceSet& faces,
+                             float char_offset) {
     std::size_t line_start = 0;
     std::size_t output = 0;
     std::size_t run = 0;
@@ -61,6 +81,9 @@ std::optional<Failure> place(const ShapingThread::Batch& batch, TextLayout& layo
     for (std::size_t i = 0; i < batch.shaped; ++i) {
         const ShapingThread::Batch::Line& line = batch.lines[i];
         const std::string_view text(batch.text.data() + line_start, line.end - line_start);
+        if (std::optional<Failure> past = past_single_precision(text, batch.first_number + i, char_offset)) {
+            return past;
+        }
         for (; output < line.outputs_end; ++output) {
             const ShapingThread::Batch::Output& set = batch.outputs[output];
             layout.begin_line(set.metrics);
@@ -80,9 +103,10 @@ std::optional<Failure> place(const ShapingThread::Batch& batch, TextLayout& layo
 
 // Places the batches the thread has shaped (`all`: every one, after the
 // lines taken last are sent).
-std::optional<Failure> place_shaped(ShapingThread& ahead, TextLayout& layout, const FaceSet& faces, bool all) {
+std::optional<Failure> place_shaped(ShapingThread& ahead, TextLayout& layout, const FaceSet& faces, bool all,
+                                    float char_offset) {
     while (ShapingThread::Batch* batch = ahead.next_shaped(all)) {
-        std::optional<Failure> failure = place(*batch, layout, faces);
+        std::optional<Failure> failure = place(*batch, layout, faces, char_offset);
         ahead.give_back(batch);
         if (failure || !all) return failure;
     }
@@ -91,9 +115,14 @@ std::optional<Failure> place_shaped(ShapingThread& ahead, TextLayout& layout, co
 
 // For a text with a paragraph that runs right to left: its widest line's
 // width in `wrapping` (its lines kept whole), and true, from a pass that
-// reads the text again from its start.
+// reads the text again from its start. `result` is the first line's that
+// could not be shaped: the lines before it are the lines the run draws,
+// and the width theirs; but memory that ran out in this pass may be there
+// again when the run shapes that line, so the width is unknown and the
+// run must end.
 bool rereads_for_widest_line(LineReader& lines, FaceSet& faces, const RunProperties& given, double char_offset,
-                             bool right_to_left_paragraphs, Wrapping& wrapping) {
+                             bool right_to_left_paragraphs, Wrapping& wrapping, ShapedText::Result& result) {
+    result = ShapedText::Result::kShaped;
     const bool right_to_left = given.direction == HB_DIRECTION_RTL ||
                                (given.direction == HB_DIRECTION_INVALID && right_to_left_paragraphs);
     if (!right_to_left) return false;
@@ -104,15 +133,13 @@ bool rereads_for_widest_line(LineReader& lines, FaceSet& faces, const RunPropert
     whole.trailing_counts = true;
     LineShaper measure(faces, given, whole);
     int64_t widest = 0;
-    bool shaped = true;
     const LineReader::Read read = lines.check_whole_text([&](std::string_view line) {
         // A line that cannot be shaped is left for the run to report, after
         // the lines before it.
-        if (!shaped) return;
-        shaped = measure.shape(
-                     line, [&](const LineMetrics& metrics) { widest = std::max(widest, metrics.box.width); },
-                     [](std::size_t, std::size_t, const ShapedGlyphs&, unsigned, int32_t) {}) ==
-                 ShapedText::Result::kShaped;
+        if (result != ShapedText::Result::kShaped) return;
+        result = measure.shape(
+            line, [&](const LineMetrics& metrics) { widest = std::max(widest, metrics.box.width); },
+            [](std::size_t, std::size_t, const ShapedGlyphs&, unsigned, int32_t) {});
     });
     if (read != LineReader::Read::kEnd) return false;
     wrapping = whole;
@@ -172,9 +199,11 @@ std::optional<Failure> run_text_mode(TextFace& face, const TextModeRequest& requ
     // can be read again (the string, a file), from a pass that shapes
     // every line; a text without a right-to-left paragraph, most text,
     // needs none. A stream's lines stand at the left.
+    ShapedText::Result measured = ShapedText::Result::kShaped;
     if (!box.on && !vertical && request.shape_ahead &&
         rereads_for_widest_line(lines, faces, given, request.char_offset * scale, request.right_to_left_paragraphs,
-                                wrapping)) {
+                                wrapping, measured)) {
+        if (measured == ShapedText::Result::kOutOfMemory) return Failure::out_of_memory();
         box.on = true;
         box.width = wrapping.width;
         wrapping.width = INT64_MAX;  // set in the box, never wrapped
@@ -193,7 +222,7 @@ std::optional<Failure> run_text_mode(TextFace& face, const TextModeRequest& requ
     for (;;) {
         const LineReader::Read read = lines.next(line);
         if (read != LineReader::Read::kLine && ahead) {
-            if (std::optional<Failure> failure = place_shaped(*ahead, layout, faces, true)) return failure;
+            if (std::optional<Failure> failure = place_shaped(*ahead, layout, faces, true, request.char_offset)) return failure;
         }
         switch (read) {
             case LineReader::Read::kLine: break;
@@ -218,12 +247,13 @@ std::optional<Failure> run_text_mode(TextFace& face, const TextModeRequest& requ
         if (ahead) {
             if (line.size() <= ShapingThread::kLongLine) {
                 if (ahead->take(line, line_number)) {
-                    if (std::optional<Failure> failure = place_shaped(*ahead, layout, faces, false)) return failure;
+                    if (std::optional<Failure> failure = place_shaped(*ahead, layout, faces, false, request.char_offset)) return failure;
                 }
                 continue;
             }
-            if (std::optional<Failure> failure = place_shaped(*ahead, layout, faces, true)) return failure;
+            if (std::optional<Failure> failure = place_shaped(*ahead, layout, faces, true, request.char_offset)) return failure;
         }
+        if (std::optional<Failure> past = past_single_precision(line, line_number, request.char_offset)) return past;
         shaped_here += line.size() + 1;
         const ShapedText::Result result = line_shaper.shape(
             line, [&](const LineMetrics& metrics) { layout.begin_line(metrics); },

@@ -3,6 +3,8 @@
 #include <hb.h>
 
 #include "font/font.h"
+#include "base/memory_pages.h"
+#include "text/faces/font_catalogue.h"
 #include "text/faces/fontconfig.h"
 
 namespace {
@@ -53,8 +55,12 @@ FaceSet::FaceSet(TextFace& first, FallbackRequest request) : first_(first), requ
 
 FaceSet::~FaceSet() {
     owned_.clear();
-    if (font_set_ != nullptr) fc_.destroy_set(static_cast<FcFontSet*>(font_set_));
-    if (config_ != nullptr) fc_.destroy_config(static_cast<FcConfig*>(config_));
+    if (font_set_ != nullptr) fc_->destroy_set(static_cast<FcFontSet*>(font_set_));
+}
+
+void FaceSet::fail(Failure failure) {
+    failure_ = std::move(failure);
+    failed_.store(true, std::memory_order_release);
 }
 
 bool FaceSet::first_draws(char32_t code_point) const {
@@ -67,7 +73,7 @@ bool FaceSet::first_draws(char32_t code_point) const {
 
 bool FaceSet::covers(const Candidate& candidate, char32_t code_point) const {
     const auto* charset = static_cast<const FcCharSet*>(candidate.charset);
-    return drawn(code_point, [&](char32_t k) { return fc_.has_char(charset, k) != 0; });
+    return drawn(code_point, [&](char32_t k) { return fc_->has_char(charset, k) != 0; });
 }
 
 std::optional<Failure> FaceSet::failure() const {
@@ -77,42 +83,57 @@ std::optional<Failure> FaceSet::failure() const {
 
 void FaceSet::sort_candidates() {
     sorted_ = true;
+    const FontCatalogue* catalogue = nullptr;
     std::string error;
-    if (!load_fontconfig(fc_, error)) {
-        failure_ = Failure::refused("fonts that fill in characters: fontconfig cannot be loaded: " + error);
-        failed_.store(true, std::memory_order_release);
-        return;
+    switch (open_font_catalogue(catalogue, error)) {
+        case CatalogueEnd::kRead: break;
+        case CatalogueEnd::kNoFontconfig:
+            fail(Failure::refused("fonts that fill in characters: fontconfig cannot be loaded: " + error));
+            return;
+        case CatalogueEnd::kOutOfMemory: fail(Failure::out_of_memory()); return;
     }
-    const Fontconfig& fc = fc_;
+    fc_ = &catalogue->fc;
+    const Fontconfig& fc = *fc_;
     const auto text = [](const std::string& s) { return reinterpret_cast<const FcChar8*>(s.c_str()); };
-    FcConfig* config = fc.init();
-    config_ = config;
     // The pattern the first face answers: the name it was found by, or
-    // the family, style and weight its file states.
+    // the family, style and weight its file states. Each step that cannot
+    // be taken for want of memory ends the run: a list sorted without it
+    // would fill in from other fonts than it should.
     FcPattern* pattern = nullptr;
+    bool made = true;
     if (!request_.font_name.empty()) {
-        pattern = fc.parse(text(request_.font_name));
+        pattern = fc.parse(text(request_.font_name));  // read once already, when the first face was found
     } else {
         int count = 0;
         FcPattern* stated = fc.query(text(first_.path()), first_.index(), nullptr, &count);
+        // FreeType states nothing of a font it cannot read, nor of one it
+        // has no memory for.
+        if (stated == nullptr && !memory_to_spare(kFontconfigRoom)) made = false;
         pattern = fc.create();
-        if (stated != nullptr) {
+        if (stated != nullptr && pattern != nullptr) {
             FcChar8* value = nullptr;
-            if (fc.get_string(stated, FC_FAMILY, 0, &value) == FcResultMatch) fc.add_string(pattern, FC_FAMILY, value);
-            if (fc.get_string(stated, FC_STYLE, 0, &value) == FcResultMatch) fc.add_string(pattern, FC_STYLE, value);
+            if (fc.get_string(stated, FC_FAMILY, 0, &value) == FcResultMatch) made &= fc.add_string(pattern, FC_FAMILY, value) != 0;
+            if (fc.get_string(stated, FC_STYLE, 0, &value) == FcResultMatch) made &= fc.add_string(pattern, FC_STYLE, value) != 0;
             int weight = 0;
-            if (fc.get_integer(stated, FC_WEIGHT, 0, &weight) == FcResultMatch) fc.add_integer(pattern, FC_WEIGHT, weight);
-            fc.destroy(stated);
+            if (fc.get_integer(stated, FC_WEIGHT, 0, &weight) == FcResultMatch) made &= fc.add_integer(pattern, FC_WEIGHT, weight) != 0;
         }
+        if (stated != nullptr) fc.destroy(stated);
     }
-    if (pattern == nullptr) return;
-    if (!request_.language.empty()) fc.add_string(pattern, FC_LANG, text(request_.language));
-    fc.substitute(config, pattern, FcMatchPattern);
-    fc.default_substitute(pattern);
+    if (pattern != nullptr && made && !request_.language.empty()) made = fc.add_string(pattern, FC_LANG, text(request_.language)) != 0;
+    if (pattern == nullptr || !made || !prepare_pattern(*catalogue, pattern)) {
+        if (pattern != nullptr) fc.destroy(pattern);
+        fail(Failure::out_of_memory());
+        return;
+    }
     FcResult result = FcResultNoMatch;
-    FcFontSet* set = fc.sort(config, pattern, FcTrue, nullptr, &result);
+    FcFontSet* fonts = catalogue->fonts;
+    FcFontSet* set = fc.sort(catalogue->config, &fonts, 1, pattern, FcTrue, nullptr, &result);
     fc.destroy(pattern);
-    if (set == nullptr) return;
+    if (set == nullptr) {
+        // Only memory keeps a list that has fonts from being sorted.
+        if (fonts->nfont > 0) fail(Failure::out_of_memory());
+        return;
+    }
     font_set_ = set;
     for (int i = 0; i < set->nfont; ++i) {
         FcPattern* font = set->fonts[i];
@@ -151,8 +172,7 @@ int FaceSet::slot_of(Candidate& candidate) {
         // font's, said as the first face's would be.
         candidate.slot = -2;
         if (failure->message == Failure::cannot_open(candidate.path.c_str()).message) return -1;
-        failure_ = std::move(failure);
-        failed_.store(true, std::memory_order_release);
+        fail(std::move(*failure));
         return -1;
     }
     owned_.push_back(std::move(face));

@@ -81,6 +81,7 @@ private:
     bool covers(const Candidate& candidate, char32_t code_point) const;
     void sort_candidates();  // fontconfig's list, once
     int slot_of(Candidate& candidate);  // opens its face; -1 when it cannot be drawn from
+    void fail(Failure failure);  // the run must stop
 
     TextFace& first_;
     FallbackRequest request_;
@@ -90,10 +91,9 @@ private:
 
     mutable std::mutex mutex_;  // what follows
     bool sorted_ = false;
-    Fontconfig fc_{};
+    const Fontconfig* fc_ = nullptr;  // the font catalogue's, once sorted
     std::vector<Candidate> candidates_;
     void* font_set_ = nullptr;  // fontconfig's sorted FcFontSet, kept for the charsets
-    void* config_ = nullptr;
     std::unordered_map<char32_t, unsigned> known_;  // code point -> slot, for characters the first lacks
     std::atomic<bool> failed_{false};
     std::optional<Failure> failure_;

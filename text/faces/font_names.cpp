@@ -1,6 +1,7 @@
 #include "text/faces/font_names.h"
 
-#include "text/faces/fontconfig.h"
+#include "base/memory_pages.h"
+#include "text/faces/font_catalogue.h"
 
 namespace {
 
@@ -24,10 +25,20 @@ bool family_matches(const Fontconfig& fc, FcPattern* asked, FcPattern* match, st
 }  // namespace
 
 FontNameEnd find_font_by_name(const std::string& name, NamedFont& found, std::string& error) {
-    Fontconfig fc{};
-    if (!load_fontconfig(fc, error)) return FontNameEnd::kNoFontconfig;
+    const FontCatalogue* catalogue = nullptr;
+    switch (open_font_catalogue(catalogue, error)) {
+        case CatalogueEnd::kRead: break;
+        case CatalogueEnd::kNoFontconfig: return FontNameEnd::kNoFontconfig;
+        case CatalogueEnd::kOutOfMemory: return FontNameEnd::kOutOfMemory;
+    }
+    const Fontconfig& fc = catalogue->fc;
+    // fontconfig answers a name it cannot read and an allocation that
+    // failed alike: a name it cannot read fails the second time too, and
+    // then memory is asked whether it was short.
     FcPattern* asked = fc.parse(text_of(name.c_str()));
+    if (asked == nullptr) asked = fc.parse(text_of(name.c_str()));
     if (asked == nullptr) {
+        if (!memory_to_spare(kFontconfigRoom)) return FontNameEnd::kOutOfMemory;
         error = "'" + name + "' is not a fontconfig pattern (such as \"DejaVu Serif:bold\")";
         return FontNameEnd::kNotAPattern;
     }
@@ -40,17 +51,23 @@ FontNameEnd find_font_by_name(const std::string& name, NamedFont& found, std::st
         error = "'" + name + "' names no family (such as \"DejaVu Serif:bold\")";
         return FontNameEnd::kNotAPattern;
     }
-    FcConfig* config = fc.init();
     FcPattern* pattern = fc.parse(text_of(name.c_str()));
-    fc.substitute(config, pattern, FcMatchPattern);
-    fc.default_substitute(pattern);
+    if (pattern == nullptr || !prepare_pattern(*catalogue, pattern)) {
+        if (pattern != nullptr) fc.destroy(pattern);
+        fc.destroy(asked);
+        return FontNameEnd::kOutOfMemory;
+    }
     FcResult result = FcResultNoMatch;
-    FcPattern* match = fc.match(config, pattern, &result);
+    FcFontSet* fonts = catalogue->fonts;
+    FcPattern* match = fc.match(catalogue->config, &fonts, 1, pattern, &result);
     FontNameEnd end = FontNameEnd::kFound;
     std::string wanted;
     FcChar8* file = nullptr;
-    if (match == nullptr || fc.get_string(match, FC_FILE, 0, &file) != FcResultMatch ||
-        !family_matches(fc, asked, match, wanted)) {
+    if (match == nullptr && fonts->nfont > 0) {
+        // Only memory keeps a list that has fonts from a match.
+        end = FontNameEnd::kOutOfMemory;
+    } else if (match == nullptr || fc.get_string(match, FC_FILE, 0, &file) != FcResultMatch ||
+               !family_matches(fc, asked, match, wanted)) {
         error = "no installed font is of the family '" + (wanted.empty() ? name : wanted) + "' (fc-list : family names them)";
         end = FontNameEnd::kNoSuchFamily;
     } else {
@@ -63,6 +80,5 @@ FontNameEnd find_font_by_name(const std::string& name, NamedFont& found, std::st
     if (match != nullptr) fc.destroy(match);
     fc.destroy(pattern);
     fc.destroy(asked);
-    fc.destroy_config(config);
     return end;
 }

@@ -18,11 +18,14 @@ enum class FontNameEnd {
     kNotAPattern,       // fontconfig cannot read the name; `error` says why
     kNoSuchFamily,      // no installed font has the family asked for; `error` names it
     kNoFontconfig,      // libfontconfig cannot be loaded; `error` says why
+    kOutOfMemory,
 };
 
 // The font fontconfig finds for `name`. fontconfig answers every pattern
 // with some font: a match whose families hold none of the families asked
-// for is a substitute, which would be a wrong result, and is refused.
+// for is a substitute, which would be a wrong result, and is refused. The
+// fonts are those of the font catalogue, which never writes fontconfig's
+// caches.
 FontNameEnd find_font_by_name(const std::string& name, NamedFont& found, std::string& error);
 
 #endif

@@ -23,6 +23,7 @@ std::optional<Failure> TextFace::open(const FaceChoice& choice, std::unique_ptr<
         case FontNameEnd::kNotAPattern: return Failure::refused("--font-name: " + error);
         case FontNameEnd::kNoFontconfig: return Failure::refused("--font-name: fontconfig cannot be loaded: " + error);
         case FontNameEnd::kNoSuchFamily: return Failure::failed("--font-name: " + error);
+        case FontNameEnd::kOutOfMemory: return Failure::out_of_memory();
     }
     if (choice.has_index) return face->open_file(choice, named.path, choice.index, 0);
     return face->open_file(choice, named.path, named.face, named.instance);

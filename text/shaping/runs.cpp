@@ -3,6 +3,7 @@
 #include <fribidi.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 
@@ -83,6 +84,20 @@ void RunSplitter::resolve_levels(uint32_t highest, hb_direction_t paragraph) {
     // Should FriBiDi run out of memory, the line is set at the paragraph's
     // level, and the split says so: its order would be a wrong one.
     const int8_t fallback = direction == FRIBIDI_PAR_RTL ? 1 : 0;
+    // FriBiDi 1.0.8 uses one of the runs it allocates without asking
+    // whether it was made, and ends the process where memory ran out. What
+    // it allocates for a line (a run per character at most, a node per
+    // bracket pair, the stack of embeddings) is asked for first and given
+    // back just before: memory that is short ends the run here.
+    constexpr std::size_t kFriBidiBytesPerCharacter = 160;
+    constexpr std::size_t kFriBidiFixedBytes = std::size_t{64} << 10;
+    void* room = std::malloc(n * kFriBidiBytesPerCharacter + kFriBidiFixedBytes);
+    if (room == nullptr) {
+        levels_.assign(n, fallback);
+        out_of_memory_ = true;
+        return;
+    }
+    std::free(room);
     if (fribidi_get_par_embedding_levels_ex(bidi_types_.data(), bracket_types_.data(), length, &direction,
                                             levels_.data()) == 0) {
         levels_.assign(n, fallback);

@@ -45,12 +45,31 @@ ShapedText::Result why_not_shaped(std::size_t code_points) {
 ShapedText::Result ShapedText::shape(const HarfBuzzFont& font, const char* line, std::size_t line_length,
                                      std::size_t start, std::size_t length, const RunProperties& properties,
                                      char32_t hyphen, std::size_t hyphen_cluster) {
+    const Result result = shape_once(font, line, line_length, start, length, properties, hyphen, hyphen_cluster);
+    if (result != Result::kPastTheShapersLimit) return result;
+    // HarfBuzz says only that an allocation was not made. The limit on a
+    // run's glyphs is met again by the same run; an allocation that failed
+    // once need not fail again: the run is shaped once more, in a buffer of
+    // its own.
+    hb_buffer_destroy(buffer_);
+    buffer_ = nullptr;
+    return shape_once(font, line, line_length, start, length, properties, hyphen, hyphen_cluster);
+}
+
+ShapedText::Result ShapedText::shape_once(const HarfBuzzFont& font, const char* line, std::size_t line_length,
+                                          std::size_t start, std::size_t length, const RunProperties& properties,
+                                          char32_t hyphen, std::size_t hyphen_cluster) {
     if (buffer_ == nullptr) {
         buffer_ = hb_buffer_create();
     } else {
         hb_buffer_clear_contents(buffer_);
     }
     hb_buffer_t* buffer = buffer_;
+    // HarfBuzz's empty buffer in place of one it could not make.
+    if (buffer == hb_buffer_get_empty()) {
+        buffer_ = nullptr;
+        return Result::kOutOfMemory;
+    }
     // HarfBuzz counts a text's bytes in an int: a longer line is past what
     // it shapes (and would be read as a C string).
     if (line_length > static_cast<std::size_t>(INT_MAX)) return Result::kPastTheShapersLimit;

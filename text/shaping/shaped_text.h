@@ -79,6 +79,10 @@ public:
     ShapedGlyphs glyphs() const { return {infos_, positions_, length_}; }
 
 private:
+    Result shape_once(const HarfBuzzFont& font, const char* line, std::size_t line_length, std::size_t start,
+                      std::size_t length, const RunProperties& properties, char32_t hyphen,
+                      std::size_t hyphen_cluster);
+
     hb_buffer_t* buffer_ = nullptr;
     const hb_glyph_info_t* infos_ = nullptr;
     const hb_glyph_position_t* positions_ = nullptr;

@@ -1,0 +1,180 @@
+// Text mode where what it hands its work to fails: fontconfig, FriBiDi and
+// HarfBuzz out of memory, and glyph positions past single precision. The
+// run either draws the whole scene or ends with its message and status 1
+// after a part of it: never a wrong scene reported as done, never a
+// signal, and never a byte written outside its standard output.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "font_builder.h"
+#include "process.h"
+
+namespace {
+
+const char* const kSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// Each file of `folder` with what it holds.
+std::map<std::string, std::string> files_in(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) return files;
+    while (const dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.') continue;
+        std::ifstream in(folder + "/" + entry->d_name, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        files[entry->d_name] = bytes.str();
+    }
+    closedir(dir);
+    return files;
+}
+
+// A fontconfig configuration of the test's own (DejaVu and WenQuanYi, its
+// caches in a folder of its own), in force for the processes the test
+// starts while it lives.
+class PrivateFontconfig {
+public:
+    PrivateFontconfig() {
+        char folder[] = "/tmp/zelk-fontconfig-XXXXXX";
+        if (mkdtemp(folder) == nullptr) return;
+        folder_ = folder;
+        std::ofstream(folder_ + "/fonts.conf")
+            << "<?xml version=\"1.0\"?>\n<fontconfig>\n"
+               "  <dir>/usr/share/fonts/truetype/dejavu</dir>\n  <dir>/usr/share/fonts/truetype/wqy</dir>\n"
+               "  <cachedir>" << folder_ << "/cache</cachedir>\n</fontconfig>\n";
+        mkdir(cache().c_str(), 0700);
+        setenv("FONTCONFIG_FILE", (folder_ + "/fonts.conf").c_str(), 1);
+    }
+    ~PrivateFontconfig() {
+        unsetenv("FONTCONFIG_FILE");
+        run_command({"/bin/rm", "-rf", folder_});
+    }
+    std::string cache() const { return folder_ + "/cache"; }
+
+private:
+    std::string folder_;
+};
+
+// A run under memory that ran out: the whole scene, or "Out of memory",
+// status 1, after a part of it.
+void expect_whole_or_out_of_memory(const RunResult& r, const RunResult& whole, const std::string& where) {
+    if (r.status == 0) {
+        EXPECT_TRUE(r.out == whole.out) << where << ": another scene, reported as done";
+        EXPECT_EQ(r.err, "") << where;
+        return;
+    }
+    EXPECT_EQ(r.status, 1) << where;
+    EXPECT_EQ(r.err, "Out of memory\n") << where;
+    EXPECT_TRUE(whole.out.compare(0, r.out.size(), r.out) == 0) << where << ": not a part of the whole scene";
+}
+
+}  // namespace
+
+// fontconfig's caches are read, never written: not for a font folder
+// without one (fontconfig would write it), and not under any limit on
+// memory (fontconfig, unable to map its caches or open a font, wrote empty
+// ones, and at some limits ended by SIGSEGV or called itself missing).
+TEST(RunningOut, FontconfigsCachesAreReadAndNeverWritten) {
+    PrivateFontconfig fontconfig;
+    const std::vector<std::string> args = {"--text", "--font-name", "DejaVu Sans", "abc \xe6\x9d\xb1\xe4\xba\xac"};
+    const RunResult uncached = run_zelk(args);
+    ASSERT_EQ(uncached.status, 0) << uncached.err;
+    EXPECT_NE(uncached.out.find("Face 0 of '/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc'"), std::string::npos);
+    EXPECT_TRUE(files_in(fontconfig.cache()).empty()) << "a cache was written";
+
+    const RunResult made = run_command({"fc-cache"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    const std::map<std::string, std::string> caches = files_in(fontconfig.cache());
+    ASSERT_FALSE(caches.empty());
+    const RunResult cached = run_zelk(args);
+    EXPECT_EQ(cached.status, 0) << cached.err;
+    EXPECT_TRUE(cached.out == uncached.out) << "the caches list other fonts than the folders";
+
+    if (kSanitized) GTEST_SKIP() << "the sanitizers' shadow memory does not fit in the limits";
+    const LimitSweep sweep = sweep_memory_limits(args, 64 * 1024);
+    EXPECT_GT(sweep.out_of_memory, 0u);
+    for (const std::string& fault : sweep.faults) ADD_FAILURE() << fault;
+    EXPECT_TRUE(files_in(fontconfig.cache()) == caches) << "a cache was written under a limit on memory";
+}
+
+// Memory that runs out inside HarfBuzz (every allocation it makes itself
+// fails from the Nth on), on pointed Hebrew with Latin after it, as the
+// string and from a file: the whole scene or "Out of memory".
+TEST(RunningOut, InsideHarfBuzzIsNeverAWrongScene) {
+    if (kSanitized) GTEST_SKIP() << "the sanitizers' allocator cannot be replaced";
+    const std::string text =
+        "\xd7\x91\xd6\xbc\xd6\xb0\xd7\xa8\xd6\xb5\xd7\x90\xd7\xa9\xd7\x81\xd6\xb4\xd7\x99\xd7\xaa "
+        "\xd7\x91\xd6\xbc\xd6\xb8\xd7\xa8\xd6\xb8\xd7\x90 (abc) \xd7\x90\xd6\xb1\xd7\x9c\xd6\xb9\xd7\x94\xd6\xb4"
+        "\xd7\x99\xd7\x9d";
+    const TempFile file(Bytes(text.begin(), text.end()));
+    for (const bool from_file : {false, true}) {
+        const std::vector<std::string> args = from_file
+                                                  ? std::vector<std::string>{"--text", "--text-file", file.path(), kSans}
+                                                  : std::vector<std::string>{"--text", kSans, text};
+        const RunResult whole = run_zelk(args);
+        ASSERT_EQ(whole.status, 0) << whole.err;
+        std::size_t ran_out = 0;
+        for (int n = 1; n <= 160; ++n) {
+            std::vector<std::string> command = {"/usr/bin/env", "LD_PRELOAD=" ZELK_FAIL_ALLOCATIONS,
+                                                "ZELK_FAIL_ALLOCATIONS_IN=libharfbuzz",
+                                                "ZELK_FAIL_ALLOCATIONS_FROM=" + std::to_string(n), ZELK_BINARY};
+            command.insert(command.end(), args.begin(), args.end());
+            const RunResult r = run_command(command);
+            ran_out += r.status == 1;
+            expect_whole_or_out_of_memory(r, whole, "from " + std::to_string(n) + (from_file ? ", file" : ", string"));
+        }
+        EXPECT_GT(ran_out, 0u) << "no allocation of HarfBuzz's failed";
+    }
+}
+
+// FriBiDi 1.0.8 uses one of its own allocations unchecked: a long Hebrew
+// line under limits on memory ends as "Out of memory" or draws the whole
+// scene, never by a signal inside FriBiDi, nor in logical order.
+TEST(RunningOut, ALongRightToLeftLineUnderMemoryLimits) {
+    if (kSanitized) GTEST_SKIP() << "the sanitizers' shadow memory does not fit in the limits";
+    std::string line;
+    while (line.size() < 116000) {
+        line += "\xd7\x91\xd6\xbc\xd6\xb0\xd7\xa8\xd6\xb5\xd7\x90\xd7\xa9\xd7\x81\xd6\xb4\xd7\x99\xd7\xaa "
+                "(\xd7\x90\xd6\xb5\xd7\xaa) ";
+    }
+    line += "\n";
+    const TempFile file(Bytes(line.begin(), line.end()));
+    const LimitSweep sweep = sweep_memory_limits({"--text", "--text-file", file.path(), kSans}, 256 * 1024);
+    EXPECT_GT(sweep.out_of_memory, 0u);
+    for (const std::string& fault : sweep.faults) ADD_FAILURE() << fault;
+}
+
+// Positions past single precision's range: the line whose characters would
+// stand there is refused, after the lines before it and with nothing of
+// its own (at 1.7e38 a line of three characters still fits: its last one
+// stands at 3.4e38; a fourth would not).
+TEST(RunningOut, ALineWhosePositionsPassSinglePrecisionIsRefused) {
+    const RunResult three = run_zelk({"--text", kSans, "abc", "1.7e38"});
+    EXPECT_EQ(three.status, 0) << three.err;
+    EXPECT_EQ(count_of(three.out, "Char: "), 3u);
+    EXPECT_EQ(three.out.find("inf"), std::string::npos);
+
+    const std::string message = "zelk: line 2: CHAR_OFFSET places its characters past the range of single precision\n";
+    const std::string text = "ab\nabcd\nab\n";
+    const TempFile file(Bytes(text.begin(), text.end()));
+    RunSetup piped;
+    piped.input = text;
+    for (const RunResult& r : {run_zelk({"--text", "--text-file", file.path(), kSans, "1.7e38"}),
+                               run_zelk({"--text", "--text-file", "-", kSans, "1.7e38"}, piped),
+                               run_zelk({"--text", kSans, text, "1.7e38"})}) {
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, message);
+        EXPECT_EQ(count_of(r.out, "Char: 'a'"), 1u) << "line 1 alone is drawn";
+        EXPECT_EQ(r.out.find("inf"), std::string::npos);
+    }
+}
