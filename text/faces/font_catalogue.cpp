@@ -154,6 +154,14 @@ struct Opened {
     FontCatalogue catalogue;
     CatalogueEnd end = CatalogueEnd::kRead;
     std::string error;
+
+    // At the run's end: fontconfig keeps a pattern's parts by offsets, not
+    // pointers, so that what it still holds then would look lost to a
+    // leak checker.
+    ~Opened() {
+        if (catalogue.fonts != nullptr) catalogue.fc.destroy_set(catalogue.fonts);
+        if (catalogue.config != nullptr) catalogue.fc.destroy_config(catalogue.config);
+    }
 };
 
 Opened open_now() {
