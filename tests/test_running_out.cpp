@@ -118,9 +118,9 @@ TEST(RunningOut, InsideHarfBuzzIsNeverAWrongScene) {
         "\xd7\x99\xd7\x9d";
     const TempFile file(Bytes(text.begin(), text.end()));
     for (const bool from_file : {false, true}) {
-        const std::vector<std::string> args = from_file
-                                                  ? std::vector<std::string>{"--text", "--text-file", file.path(), kSans}
-                                                  : std::vector<std::string>{"--text", kSans, text};
+        const std::vector<std::string> args =
+            from_file ? std::vector<std::string>{"--text", "--text-file", file.path(), kSans}
+                      : std::vector<std::string>{"--text", kSans, text};
         const RunResult whole = run_zelk(args);
         ASSERT_EQ(whole.status, 0) << whole.err;
         std::size_t ran_out = 0;

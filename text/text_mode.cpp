@@ -222,7 +222,9 @@ std::optional<Failure> run_text_mode(TextFace& face, const TextModeRequest& requ
     for (;;) {
         const LineReader::Read read = lines.next(line);
         if (read != LineReader::Read::kLine && ahead) {
-            if (std::optional<Failure> failure = place_shaped(*ahead, layout, faces, true, request.char_offset)) return failure;
+            if (std::optional<Failure> failure = place_shaped(*ahead, layout, faces, true, request.char_offset)) {
+                return failure;
+            }
         }
         switch (read) {
             case LineReader::Read::kLine: break;
@@ -247,11 +249,16 @@ std::optional<Failure> run_text_mode(TextFace& face, const TextModeRequest& requ
         if (ahead) {
             if (line.size() <= ShapingThread::kLongLine) {
                 if (ahead->take(line, line_number)) {
-                    if (std::optional<Failure> failure = place_shaped(*ahead, layout, faces, false, request.char_offset)) return failure;
+                    if (std::optional<Failure> failure =
+                            place_shaped(*ahead, layout, faces, false, request.char_offset)) {
+                        return failure;
+                    }
                 }
                 continue;
             }
-            if (std::optional<Failure> failure = place_shaped(*ahead, layout, faces, true, request.char_offset)) return failure;
+            if (std::optional<Failure> failure = place_shaped(*ahead, layout, faces, true, request.char_offset)) {
+                return failure;
+            }
         }
         if (std::optional<Failure> past = past_single_precision(line, line_number, request.char_offset)) return past;
         shaped_here += line.size() + 1;

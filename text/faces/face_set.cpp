@@ -2,8 +2,9 @@
 
 #include <hb.h>
 
-#include "font/font.h"
 #include "base/memory_pages.h"
+#include "font/font.h"
+#include "font/font_data.h"
 #include "text/faces/font_catalogue.h"
 #include "text/faces/fontconfig.h"
 
@@ -36,6 +37,32 @@ bool drawn(char32_t c, Has has, int depth = 0) {
         return drawn(a, has, depth + 1) && (b == 0 || drawn(b, has, depth + 1));
     }
     return false;
+}
+
+// The family, style and weight the first face's file states, the pattern
+// fallback is sorted for when the face was given by path; null when memory
+// ran out. FreeType states nothing of a font it cannot read (the pattern
+// is then empty), nor of one it has no memory for.
+FcPattern* stated_pattern(const Fontconfig& fc, const TextFace& first) {
+    int count = 0;
+    FcPattern* stated =
+        fc.query(reinterpret_cast<const FcChar8*>(first.path()), first.index(), nullptr, &count);
+    if (stated == nullptr && !memory_to_spare(kFontconfigRoom + font_data_size(first.font().data))) return nullptr;
+    FcPattern* pattern = fc.create();
+    if (stated == nullptr || pattern == nullptr) {
+        if (stated != nullptr) fc.destroy(stated);
+        return pattern;
+    }
+    FcChar8* value = nullptr;
+    int weight = 0;
+    const bool made =
+        (fc.get_string(stated, FC_FAMILY, 0, &value) != FcResultMatch || fc.add_string(pattern, FC_FAMILY, value)) &&
+        (fc.get_string(stated, FC_STYLE, 0, &value) != FcResultMatch || fc.add_string(pattern, FC_STYLE, value)) &&
+        (fc.get_integer(stated, FC_WEIGHT, 0, &weight) != FcResultMatch || fc.add_integer(pattern, FC_WEIGHT, weight));
+    fc.destroy(stated);
+    if (made) return pattern;
+    fc.destroy(pattern);
+    return nullptr;
 }
 
 }  // namespace
@@ -99,28 +126,12 @@ void FaceSet::sort_candidates() {
     // the family, style and weight its file states. Each step that cannot
     // be taken for want of memory ends the run: a list sorted without it
     // would fill in from other fonts than it should.
-    FcPattern* pattern = nullptr;
-    bool made = true;
-    if (!request_.font_name.empty()) {
-        pattern = fc.parse(text(request_.font_name));  // read once already, when the first face was found
-    } else {
-        int count = 0;
-        FcPattern* stated = fc.query(text(first_.path()), first_.index(), nullptr, &count);
-        // FreeType states nothing of a font it cannot read, nor of one it
-        // has no memory for.
-        if (stated == nullptr && !memory_to_spare(kFontconfigRoom)) made = false;
-        pattern = fc.create();
-        if (stated != nullptr && pattern != nullptr) {
-            FcChar8* value = nullptr;
-            if (fc.get_string(stated, FC_FAMILY, 0, &value) == FcResultMatch) made &= fc.add_string(pattern, FC_FAMILY, value) != 0;
-            if (fc.get_string(stated, FC_STYLE, 0, &value) == FcResultMatch) made &= fc.add_string(pattern, FC_STYLE, value) != 0;
-            int weight = 0;
-            if (fc.get_integer(stated, FC_WEIGHT, 0, &weight) == FcResultMatch) made &= fc.add_integer(pattern, FC_WEIGHT, weight) != 0;
-        }
-        if (stated != nullptr) fc.destroy(stated);
-    }
-    if (pattern != nullptr && made && !request_.language.empty()) made = fc.add_string(pattern, FC_LANG, text(request_.language)) != 0;
-    if (pattern == nullptr || !made || !prepare_pattern(*catalogue, pattern)) {
+    FcPattern* pattern = !request_.font_name.empty()
+                             ? fc.parse(text(request_.font_name))  // read once already, when the first face was found
+                             : stated_pattern(fc, first_);
+    bool made = pattern != nullptr;
+    if (made && !request_.language.empty()) made = fc.add_string(pattern, FC_LANG, text(request_.language)) != 0;
+    if (!made || !prepare_pattern(*catalogue, pattern)) {
         if (pattern != nullptr) fc.destroy(pattern);
         fail(Failure::out_of_memory());
         return;

@@ -22,7 +22,8 @@ FontconfigLoad load_now(Fontconfig& fc, std::string& error) {
         function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
         return function != nullptr;
     };
-    if (get(fc.create_config, "FcConfigCreate") && get(fc.destroy_config, "FcConfigDestroy") && get(fc.parse_config, "FcConfigParseAndLoad") &&
+    if (get(fc.create_config, "FcConfigCreate") && get(fc.destroy_config, "FcConfigDestroy") &&
+        get(fc.parse_config, "FcConfigParseAndLoad") &&
         get(fc.parse_config_text, "FcConfigParseAndLoadFromMemory") && get(fc.font_dirs, "FcConfigGetFontDirs") &&
         get(fc.next_string, "FcStrListNext") && get(fc.done_strings, "FcStrListDone") &&
         get(fc.load_cache, "FcDirCacheLoad") && get(fc.cache_fonts, "FcCacheCopySet") &&

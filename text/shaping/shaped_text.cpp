@@ -1,8 +1,8 @@
 #include "text/shaping/shaped_text.h"
 
 #include <climits>
-#include <cstdlib>
 
+#include "base/memory_pages.h"
 #include "text/input/setting_list.h"
 #include "text/input/utf8.h"
 
@@ -34,10 +34,7 @@ ShapedText::Result why_not_shaped(std::size_t code_points) {
     constexpr std::size_t kMostProbed = std::size_t{256} << 20;
     const std::size_t glyphs = code_points * 64 + 16384;
     const std::size_t probe = glyphs < kMostProbed / kGlyphBytes ? glyphs * kGlyphBytes : kMostProbed;
-    void* room = std::malloc(probe);
-    if (room == nullptr) return ShapedText::Result::kOutOfMemory;
-    std::free(room);
-    return ShapedText::Result::kPastTheShapersLimit;
+    return memory_to_spare(probe) ? ShapedText::Result::kPastTheShapersLimit : ShapedText::Result::kOutOfMemory;
 }
 
 }  // namespace
