@@ -115,10 +115,10 @@ bool loading_may_run_out_of_memory() {
 
 // The reason a system call gave for not starting zelk-text, as the run's
 // end: out of memory is "Out of memory", anything else (a descriptor
-// limit, a command line too long for a second program, a broken file) is
-// named.
+// limit, a command line too long for a second program, a broken file, a
+// limit on processes) is named.
 [[noreturn]] void fail_to_run(int error) {
-    if (error == ENOMEM || error == EAGAIN) fail_out_of_memory();
+    if (error == ENOMEM) fail_out_of_memory();
     refuse_run((std::string("can't run zelk-text: ") + std::strerror(error)).c_str());
 }
 
@@ -136,7 +136,9 @@ std::vector<char *> arguments_naming(int real_stderr, char **argv, std::string &
 }
 
 // Starts `program` with its standard error on `relay_end`; its process,
-// or the end of the run when it cannot be started.
+// -1 when no second process may be made (EAGAIN: a limit on processes, not
+// a lack of memory, which is ENOMEM), or the end of the run when it cannot
+// be started.
 pid_t start_on_relay(const std::string &program, char *const argv[], int relay_end) {
     // vfork and execve, not posix_spawn: posix_spawn sets every signal's
     // action again in the new process, some 130 system calls.
@@ -155,6 +157,7 @@ pid_t start_on_relay(const std::string &program, char *const argv[], int relay_e
         exec_error = errno;
         _exit(127);
     }
+    if (child < 0 && errno == EAGAIN) return -1;
     const int failed = child < 0 ? errno : exec_error;
     if (failed != 0 && child > 0) {
         int ignored;
@@ -212,6 +215,12 @@ bool read_until_started(int relay, std::string &said) {
     const pid_t child = start_on_relay(program, arguments.data(), relay[1]);
     close(relay[1]);
     close(real_stderr);
+    // Without a second process (a limit on processes), zelk-text runs in
+    // this one, unwatched, as it runs without a limit on memory.
+    if (child < 0) {
+        close(relay[0]);
+        run_unwatched();
+    }
     text_program = child;
     for (int signal_number : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) signal(signal_number, pass_on);
 

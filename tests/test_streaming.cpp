@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -291,6 +292,29 @@ TEST(Streams, ZelkTextEndsWithTheZelkThatWatchesIt) {
         while (!ended(text_program) && std::chrono::steady_clock::now() < deadline) usleep(1000);
         EXPECT_TRUE(ended(text_program)) << "zelk-text outlived zelk, ended by signal " << signal_number;
     }
+}
+
+// Under a limit on memory and one on processes that leaves no second
+// process (another user than root, whom the kernel does not hold to it),
+// zelk-text runs in zelk's process, unwatched: the scene, not "Out of
+// memory" (vfork's EAGAIN is a limit on processes, not a lack of memory).
+TEST(Streams, WithoutASecondProcessZelkTextRunsInZelksOwn) {
+    if (kSanitized) GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+    const RunResult whole = run_zelk({"--text", kFont, "abc"});
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    // Both programs where another user may run them.
+    char folder[] = "/tmp/zelk-processes-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    chmod(folder, 0755);
+    const std::string built = std::string(ZELK_BINARY).substr(0, std::string(ZELK_BINARY).rfind('/'));
+    ASSERT_EQ(run_command({"/bin/cp", built + "/zelk", built + "/zelk-text", folder}).status, 0);
+    const RunResult r = run_command({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "prlimit",
+                                     "--nproc=1", "--as=4000000000", std::string(folder) + "/zelk", "--text", kFont,
+                                     "abc"});
+    run_command({"/bin/rm", "-rf", folder});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(r.out == whole.out);
 }
 
 // What a stream holds is its longest line and the font: ten times the

@@ -494,8 +494,13 @@ TEST(TextMode, WebFontsDrawAsTheFontsTheyHold) {
                 bomb[16 + i] = static_cast<uint8_t>(0x7FFFFFFFu >> (24 - 8 * i));
             }
             // (WOFF2's size is a bound for its decoder, not a sum to match.)
+            // A WOFF2 table directory whose first entry's flags name another
+            // table: it no longer fits the font libwoff2dec rebuilds, which
+            // says so on standard error in words of its own.
+            Bytes misplaced = whole;
+            misplaced[48] = 0xFF;
             std::vector<Bytes> broken_ones{cut, bomb};
-            if (flavor == "woff") broken_ones.push_back(more);
+            broken_ones.push_back(flavor == "woff" ? more : misplaced);
             for (const Bytes& broken : broken_ones) {
                 TempFile file(broken);
                 RunResult refused = run_zelk({"--text", file.path(), "A"});
@@ -503,6 +508,7 @@ TEST(TextMode, WebFontsDrawAsTheFontsTheyHold) {
                 EXPECT_EQ(refused.out, "");
                 EXPECT_EQ(refused.err.rfind("zelk: '" + file.path() + "' is a malformed " + name + " font: ", 0), 0u)
                     << refused.err;
+                EXPECT_EQ(count_of(refused.err, "\n"), 1u) << refused.err;
                 expect_peak_within(refused, 64);  // the claimed size was not allocated
             }
             std::remove(web.c_str());

@@ -78,6 +78,14 @@ struct TableCopy {
     static void release(void* user_data) { delete static_cast<TableCopy*>(user_data); }
 };
 
+// Where the face's directory, as the reader read it (every table within
+// the file), puts table `tag`; false where it has none.
+bool find_table_tagged(const HarfBuzzFont::TableSource& source, hb_tag_t tag, TableRecord& table) {
+    const char name[4] = {static_cast<char>(tag >> 24), static_cast<char>(tag >> 16), static_cast<char>(tag >> 8),
+                          static_cast<char>(tag)};
+    return find_table(source.font, name, table);
+}
+
 // Table `tag` of the face, copied from the file as the reader finds it
 // (the directory as read once, every byte through its bounds). HarfBuzz
 // may ask from the shaping thread: only the file is read, and the
@@ -85,10 +93,8 @@ struct TableCopy {
 // made for want of memory is noted, and HarfBuzz given no table.
 hb_blob_t* copied_table(hb_face_t*, hb_tag_t tag, void* user_data) {
     auto& source = *static_cast<HarfBuzzFont::TableSource*>(user_data);
-    const char name[4] = {static_cast<char>(tag >> 24), static_cast<char>(tag >> 16), static_cast<char>(tag >> 8),
-                          static_cast<char>(tag)};
     TableRecord table;
-    if (!find_table(source.font, name, table)) return hb_blob_get_empty();
+    if (!find_table_tagged(source, tag, table)) return hb_blob_get_empty();
     TableCopy* copy = new (std::nothrow) TableCopy;
     if (copy == nullptr || !copy->pages.allocate(table.length)) {
         delete copy;
@@ -105,12 +111,30 @@ hb_blob_t* copied_table(hb_face_t*, hb_tag_t tag, void* user_data) {
     return blob;
 }
 
+// Table `tag` of the face, in place in the file's bytes, where the
+// directory as the reader read it puts it (HarfBuzz would find the same).
+// HarfBuzz's own lookup gives an empty table where it cannot make the
+// table's blob and says nothing; here that is noted as a lost table.
+hb_blob_t* table_in_place(hb_face_t*, hb_tag_t tag, void* user_data) {
+    auto& source = *static_cast<HarfBuzzFont::TableSource*>(user_data);
+    TableRecord table;
+    if (!find_table_tagged(source, tag, table)) return hb_blob_get_empty();
+    hb_blob_t* blob = hb_blob_create_sub_blob(source.file, table.offset, table.length);
+    if (hb_blob_get_length(blob) != table.length) source.lost.store(true, std::memory_order_relaxed);
+    return blob;
+}
+
 }  // namespace
 
-HarfBuzzFont::HarfBuzzFont(const uint8_t* data, std::size_t size, unsigned index, uint16_t unitsPerEm) : size_(size) {
+HarfBuzzFont::HarfBuzzFont(const FontEntry* font, const uint8_t* data, std::size_t size, unsigned index,
+                           uint16_t unitsPerEm)
+    : size_(size) {
     blob_ = hb_blob_create(reinterpret_cast<const char*>(data), static_cast<unsigned>(size), HB_MEMORY_MODE_READONLY,
                            nullptr, nullptr);
-    face_ = hb_face_create(blob_, index);
+    tables_.font = font;
+    tables_.file = blob_;
+    face_ = hb_face_create_for_tables(table_in_place, &tables_, nullptr);
+    hb_face_set_index(face_, index);
     font_ = hb_font_create(face_);
     hb_font_set_scale(font_, unitsPerEm, unitsPerEm);
     draw_funcs_ = make_draw_funcs();
@@ -135,8 +159,13 @@ HarfBuzzFont::~HarfBuzzFont() {
 }
 
 bool HarfBuzzFont::made() const {
-    return face_ != hb_face_get_empty() && font_ != hb_font_get_empty() && draw_funcs_ != nullptr &&
-           (tables_.font != nullptr || size_ == 0 || blob_ != hb_blob_get_empty()) && !tables_lost();
+    // HarfBuzz's Unicode properties are made once, at the first ask, and
+    // are its empty ones for the whole run when they could not be made:
+    // marks would be taken for letters. Asked here, where a failure can
+    // still end the run before anything is drawn.
+    return hb_unicode_funcs_get_default() != hb_unicode_funcs_get_empty() && face_ != hb_face_get_empty() &&
+           font_ != hb_font_get_empty() && draw_funcs_ != nullptr &&
+           (tables_.file == nullptr || size_ == 0 || blob_ != hb_blob_get_empty()) && !tables_lost();
 }
 
 void HarfBuzzFont::set_named_instance(unsigned instance) {

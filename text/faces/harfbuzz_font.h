@@ -45,9 +45,10 @@ public:
 class HarfBuzzFont {
 public:
     // Font `index` of the font file held in `data` (shared, not copied; it
-    // must outlive this object). Positions and outlines come in font units:
-    // the scale is the face's unitsPerEm, as the reader read it.
-    HarfBuzzFont(const uint8_t* data, std::size_t size, unsigned index, uint16_t unitsPerEm);
+    // must outlive this object), its tables where the face `font` (opened
+    // whole, font/face.h) finds them. Positions and outlines come in font
+    // units: the scale is the face's unitsPerEm, as the reader read it.
+    HarfBuzzFont(const FontEntry* font, const uint8_t* data, std::size_t size, unsigned index, uint16_t unitsPerEm);
 
     // The same over copies: each table HarfBuzz asks for is copied once
     // from the face `font` (opened whole, font/face.h; it must outlive this
@@ -79,8 +80,9 @@ public:
     // draws throws std::bad_alloc once HarfBuzz has returned.
     void draw(uint32_t glyph, OutlineDrawing& drawing) const;
 
-    // Whether a table could not be copied for want of memory: HarfBuzz then
-    // went on as if the font lacked it, and what it gave since is wrong.
+    // Whether a table could not be given to HarfBuzz (copied, or its blob
+    // made) for want of memory: HarfBuzz then went on as if the font lacked
+    // it, and what it gave since is wrong.
     bool tables_lost() const { return tables_.lost.load(std::memory_order_relaxed); }
 
     // From now on maps characters to glyphs through `map` (which must
@@ -93,9 +95,11 @@ public:
     // at the same instance. Shaping is not changed.
     void draw_without_glyf();
 
-    // Where copied tables come from, and whether one was lost.
+    // Where tables come from (the face's directory; the file's bytes in
+    // place, or copies when `file` is null), and whether one was lost.
     struct TableSource {
         const FontEntry* font = nullptr;
+        hb_blob_t* file = nullptr;
         std::atomic<bool> lost{false};
     };
 

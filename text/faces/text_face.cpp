@@ -52,6 +52,12 @@ std::optional<Failure> TextFace::open_file(const FaceChoice& choice, const std::
     // A web font is decoded in memory, and read from there as the font it
     // holds; the file is not read again.
     const WebFontFormat web = web_font_format(data);
+    // HarfBuzz checks each table once and trusts it afterwards: a process
+    // that opens the font to change it ends the run first. The lease is
+    // taken before the directory is read, so that a writer who comes in
+    // between is told from a malformed font.
+    changing_ = "zelk: '" + path + "' is being changed: the run stops here\n";
+    const bool leased = web == WebFontFormat::kNone && end_run_when_font_changes(data, changing_.c_str());
     if (web != WebFontFormat::kNone) {
         std::vector<uint8_t> decoded;
         std::string error;
@@ -74,21 +80,17 @@ std::optional<Failure> TextFace::open_file(const FaceChoice& choice, const std::
             return Failure::refused("--index " + std::to_string(index) + ": " + why_no_such_face(path.c_str(), opened));
     }
 
-    // HarfBuzz checks each table once and trusts it afterwards: a process
-    // that opens the font to change it ends the run first; where the file
-    // cannot be leased and others than the superuser may change it,
-    // HarfBuzz reads copies of the tables (for a large CJK font, tens of
-    // megabytes and several milliseconds).
-    changing_ = "zelk: '" + path + "' is being changed: the run stops here\n";
-    const bool copy_tables = web == WebFontFormat::kNone && !end_run_when_font_changes(data, changing_.c_str()) &&
-                             !only_the_superuser_changes_font(data);
+    // Where the file cannot be leased and others than the superuser may
+    // change it, HarfBuzz reads copies of the tables (for a large CJK font,
+    // tens of megabytes and several milliseconds).
+    const bool copy_tables = web == WebFontFormat::kNone && !leased && !only_the_superuser_changes_font(data);
     scale_ = choice.scale != 0 ? choice.scale : font_->unitsPerEm;
     index_ = static_cast<unsigned>(index);
     if (copy_tables) {
         harfbuzz_.emplace(font_, scale_);
     } else {
         const ByteRange file = font_bytes(data, 0, font_data_size(data));
-        harfbuzz_.emplace(file.data, file.size, static_cast<unsigned>(index), scale_);
+        harfbuzz_.emplace(font_, file.data, file.size, static_cast<unsigned>(index), scale_);
     }
     // A face HarfBuzz could not make, or whose glyphs it could not count
     // (the reader found some), for want of memory.

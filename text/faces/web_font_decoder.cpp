@@ -1,9 +1,11 @@
 #include "text/faces/web_font_decoder.h"
 
 #include <dlfcn.h>
+#include <sys/types.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -106,6 +108,32 @@ bool decode_woff(ByteRange file, std::vector<uint8_t>& font, std::string& error)
 // loaded for a WOFF2 file alone, and its two plain functions taken by
 // their C++ names.
 using FinalSize = std::size_t (*)(const uint8_t* data, std::size_t length);
+
+// libwoff2dec writes a line of its own on standard error where a table
+// does not fit the font it rebuilds ("offset fail; ...") before it answers
+// that the file does not decode. Standard error is zelk's, and the font's
+// fault is said in zelk's words: while it converts, C's standard error is
+// a stream that keeps nothing. (Only the first face's thread, or the one
+// that opens a fallback face under the face set's lock, decodes; zelk
+// writes its own messages once the run is over.)
+class QuietStandardError {
+public:
+    QuietStandardError() : kept_(stderr) {
+        static FILE* const nowhere = [] {
+            cookie_io_functions_t discard{};
+            discard.write = [](void*, const char*, std::size_t size) { return static_cast<ssize_t>(size); };
+            return fopencookie(nullptr, "w", discard);
+        }();
+        if (nowhere != nullptr) stderr = nowhere;
+    }
+    ~QuietStandardError() { stderr = kept_; }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+private:
+    FILE* const kept_;
+};
+
 using Convert = bool (*)(uint8_t* result, std::size_t result_length, const uint8_t* data, std::size_t length);
 
 bool decode_woff2(ByteRange file, std::vector<uint8_t>& font, std::string& error) {
@@ -129,7 +157,12 @@ bool decode_woff2(ByteRange file, std::vector<uint8_t>& font, std::string& error
         return false;
     }
     font.assign(size, 0);
-    if (!convert(font.data(), font.size(), file.data, file.size)) {
+    bool converted;
+    {
+        const QuietStandardError quiet;
+        converted = convert(font.data(), font.size(), file.data, file.size);
+    }
+    if (!converted) {
         error = "it does not decode";
         return false;
     }
