@@ -96,8 +96,10 @@ const OptionRule kOptionRules[] = {
     {"--width", true,
      [](Options& o, const char* value) {
          o.has_width = true;
-         if (parse_positive(value, o.width)) return std::string();
-         return "--width needs a positive number of em, not '" + std::string(value) + "'";
+         // Up to a million em: a box wider than zelk's positions in font
+         // units hold would place its lines at arbitrary places.
+         if (parse_positive(value, o.width) && o.width <= 1e6) return std::string();
+         return "--width needs a positive number of em, at most 1000000, not '" + std::string(value) + "'";
      }},
     {"--wrap", true,
      [](Options& o, const char* value) {
@@ -115,8 +117,9 @@ const OptionRule kOptionRules[] = {
     {"--line-spacing", true,
      [](Options& o, const char* value) {
          o.has_line_spacing = true;
-         if (parse_positive(value, o.line_spacing)) return std::string();
-         return "--line-spacing needs a positive factor, not '" + std::string(value) + "'";
+         // Up to a thousand times the font's spacing, for the same reason.
+         if (parse_positive(value, o.line_spacing) && o.line_spacing <= 1000) return std::string();
+         return "--line-spacing needs a positive factor, at most 1000, not '" + std::string(value) + "'";
      }},
     {"--fallback", false, [](Options& o, const char*) { o.fallback = 1; return std::string(); }},
     {"--no-fallback", false, [](Options& o, const char*) { o.fallback = 0; return std::string(); }},

@@ -180,7 +180,7 @@ std::optional<Failure> run_text_mode(TextFace& face, const TextModeRequest& requ
         std::string error;
         if (!LineBreaks::load(error)) return Failure::refused("--width: " + error);
         box.on = true;
-        box.width = static_cast<int64_t>(std::llround(request.width * scale));
+        box.width = units_in_range(std::round(request.width * scale));
         box.align = request.align == "center"  ? ParagraphBox::Align::kCenter
                     : request.align == "right" ? ParagraphBox::Align::kRight
                                                : ParagraphBox::Align::kLeft;

@@ -163,7 +163,7 @@ void TextLayout::begin_line(const LineMetrics& metrics) {
             // (its lowest descender) and the gap.
             step = int64_t{metrics.ascender} - previous_.descender + metrics.line_gap;
         }
-        if (box_.line_spacing != 1) step = static_cast<int64_t>(std::llround(static_cast<double>(step) * box_.line_spacing));
+        if (box_.line_spacing != 1) step = units_in_range(std::round(static_cast<double>(step) * box_.line_spacing));
         if (vertical_) {
             line_x_ -= step;
         } else {

@@ -159,7 +159,7 @@ ShapedText::Result LineShaper::shape_and_keep(std::string_view paragraph, std::s
     line.end_run = kept_runs_.size();
     LineBox& box = line.metrics.box;
     box.wrapped = true;
-    box.width = advance + static_cast<int64_t>(static_cast<double>(clusters) * wrapping_.char_offset);
+    box.width = units_in_range(static_cast<double>(advance) + static_cast<double>(clusters) * wrapping_.char_offset);
     box.trailing = trailing;
     box.last = last;
     box.right_to_left = right_to_left;

@@ -44,6 +44,16 @@ struct LineMetrics {
     LineBox box;
 };
 
+// A length in font units from one computed in double (a width, CHAR_OFFSET
+// times the clusters, a line spacing): held inside int64's range, which
+// CHAR_OFFSET, --width and --line-spacing may pass (a float holds up to
+// 3.4e38). A line whose characters stand that far is refused before it is
+// drawn; the lengths need only stay defined and finite.
+inline int64_t units_in_range(double units) {
+    constexpr double kFarthest = 4.0e18;
+    return static_cast<int64_t>(units < -kFarthest ? -kFarthest : units > kFarthest ? kFarthest : units);
+}
+
 // Paragraphs wrapped into lines no wider than a box.
 struct Wrapping {
     bool on = false;

@@ -3,8 +3,8 @@
 #include <fribidi.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "text/shaping/unicode_scripts.h"
@@ -84,6 +84,10 @@ void RunSplitter::resolve_levels(uint32_t highest, hb_direction_t paragraph) {
     // Should FriBiDi run out of memory, the line is set at the paragraph's
     // level, and the split says so: its order would be a wrong one.
     const int8_t fallback = direction == FRIBIDI_PAR_RTL ? 1 : 0;
+    const auto ran_out = [&] {
+        levels_.assign(n, fallback);
+        out_of_memory_ = true;
+    };
     // FriBiDi 1.0.8 uses one of the runs it allocates without asking
     // whether it was made, and ends the process where memory ran out. What
     // it allocates for a line (a run per character at most, a node per
@@ -92,24 +96,17 @@ void RunSplitter::resolve_levels(uint32_t highest, hb_direction_t paragraph) {
     constexpr std::size_t kFriBidiBytesPerCharacter = 160;
     constexpr std::size_t kFriBidiFixedBytes = std::size_t{64} << 10;
     void* room = std::malloc(n * kFriBidiBytesPerCharacter + kFriBidiFixedBytes);
-    if (room == nullptr) {
-        levels_.assign(n, fallback);
-        out_of_memory_ = true;
-        return;
-    }
+    if (room == nullptr) return ran_out();
     std::free(room);
     if (fribidi_get_par_embedding_levels_ex(bidi_types_.data(), bracket_types_.data(), length, &direction,
                                             levels_.data()) == 0) {
-        levels_.assign(n, fallback);
-        out_of_memory_ = true;
-        return;
+        return ran_out();
     }
     paragraph_direction_ = direction == FRIBIDI_PAR_RTL ? HB_DIRECTION_RTL : HB_DIRECTION_LTR;
     if (fribidi_reorder_line(0, bidi_types_.data(), length, 0, direction, levels_.data(), nullptr, nullptr) == 0) {
         // Rule L1 (white space at the end of the line back to the
         // paragraph's level) ran out of memory inside FriBiDi.
-        levels_.assign(n, fallback);
-        out_of_memory_ = true;
+        ran_out();
     }
 }
 
