@@ -80,10 +80,11 @@ public:
     // draws throws std::bad_alloc once HarfBuzz has returned.
     void draw(uint32_t glyph, OutlineDrawing& drawing) const;
 
-    // Whether a table could not be given to HarfBuzz (copied, or its blob
-    // made) for want of memory: HarfBuzz then went on as if the font lacked
-    // it, and what it gave since is wrong.
-    bool tables_lost() const { return tables_.lost.load(std::memory_order_relaxed); }
+    // Whether something HarfBuzz needed could not be made for want of
+    // memory (a table handed over, copied or in place; a font's functions;
+    // the Macintosh map's): HarfBuzz then went on without it, as if the
+    // font lacked it, and what it gave since is wrong.
+    bool lost() const { return tables_.lost.load(std::memory_order_relaxed); }
 
     // From now on maps characters to glyphs through `map` (which must
     // outlive this object), at the instance and scale set; everything else
@@ -96,7 +97,8 @@ public:
     void draw_without_glyf();
 
     // Where tables come from (the face's directory; the file's bytes in
-    // place, or copies when `file` is null), and whether one was lost.
+    // place, or copies when `file` is null), and whether one, or anything
+    // else HarfBuzz needed, was lost.
     struct TableSource {
         const FontEntry* font = nullptr;
         hb_blob_t* file = nullptr;

@@ -95,7 +95,7 @@ ShapedText::Result ShapedText::shape_once(const HarfBuzzFont& font, const char* 
     length_ = count;
     // A table HarfBuzz could not have for want of memory: it shaped as if
     // the font lacked it.
-    if (font.tables_lost()) return Result::kOutOfMemory;
+    if (font.lost()) return Result::kOutOfMemory;
     if (!shaped) return why_not_shaped(code_points);
     return hb_buffer_allocation_successful(buffer) ? Result::kShaped : why_not_shaped(code_points);
 }
