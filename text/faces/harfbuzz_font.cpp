@@ -204,10 +204,11 @@ bool made_as_asked(hb_font_t* font, hb_reference_table_func_t tables, HarfBuzzFo
                               (holds(HB_OT_TAG_GDEF) && !first.glyph_classes);
     if (!answers_less) return true;
     hb_face_t* face = hb_face_create_for_tables(tables, &source, nullptr);
+    if (face == hb_face_get_empty()) return false;
     hb_face_set_index(face, hb_face_get_index(hb_font_get_face(font)));
     const std::optional<Answers> again = second_font_answers(face, font);
     hb_face_destroy(face);
-    return face != hb_face_get_empty() && again && *again == first;
+    return again && *again == first;
 }
 
 }  // namespace
