@@ -1,5 +1,6 @@
 #include "text/faces/harfbuzz_font.h"
 
+#include <dlfcn.h>
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include <graphite2/Font.h>
 #include <hb-ot.h>
 
 #include "base/memory_pages.h"
@@ -211,6 +213,59 @@ bool made_as_asked(hb_font_t* font, hb_reference_table_func_t tables, HarfBuzzFo
     return again && *again == first;
 }
 
+// The tables Graphite asks of a face while it reads it, kept until it is
+// done.
+struct GraphiteTables {
+    hb_face_t* face;
+    hb_blob_t* blobs[32] = {};
+    unsigned count = 0;
+};
+
+const void* graphite_table(const void* handle, unsigned int tag, std::size_t* length) {
+    auto& tables = *static_cast<GraphiteTables*>(const_cast<void*>(handle));
+    *length = 0;
+    if (tables.count == std::size(tables.blobs)) return nullptr;
+    hb_blob_t* blob = hb_face_reference_table(tables.face, tag);
+    tables.blobs[tables.count++] = blob;
+    unsigned bytes = 0;
+    const char* data = hb_blob_get_data(blob, &bytes);
+    *length = bytes;
+    return data;
+}
+
+// Whether Graphite reads `face` as HarfBuzz would ask it to (all glyphs
+// loaded at once); true where HarfBuzz has no Graphite to ask.
+bool graphite_reads(hb_face_t* face) {
+    void* library = dlopen("libgraphite2.so.3", RTLD_NOW | RTLD_NOLOAD);  // loaded with HarfBuzz, or not there
+    if (library == nullptr) return true;
+    const auto make = reinterpret_cast<decltype(&gr_make_face_with_ops)>(dlsym(library, "gr_make_face_with_ops"));
+    const auto destroy = reinterpret_cast<decltype(&gr_face_destroy)>(dlsym(library, "gr_face_destroy"));
+    bool reads = true;
+    if (make != nullptr && destroy != nullptr) {
+        GraphiteTables tables{face};
+        const gr_face_ops ops{sizeof(gr_face_ops), graphite_table, nullptr};
+        gr_face* read = make(&tables, &ops, gr_face_preloadAll);
+        reads = read != nullptr;
+        if (read != nullptr) destroy(read);
+        for (unsigned i = 0; i < tables.count; ++i) hb_blob_destroy(tables.blobs[i]);
+    }
+    dlclose(library);
+    return reads;
+}
+
+// The shapers for `face`: all HarfBuzz has, but Graphite for a face with
+// Graphite tables that Graphite cannot read. HarfBuzz then shapes it with
+// its OpenType shaper, as it would; but it asks Graphite again at every
+// run, and each time keeps the tables it handed over (some 300 bytes a
+// line, without end, on a malformed font). Graphite is asked once, here,
+// by zelk, which gives its tables back.
+const char* const* shapers_for(hb_face_t* face, const HarfBuzzFont::TableSource& source) {
+    static const char* const kWithoutGraphite[] = {"ot", "fallback", nullptr};
+    TableRecord table;
+    if (!find_table_tagged(source, HB_TAG('S', 'i', 'l', 'f'), table)) return nullptr;
+    return graphite_reads(face) ? nullptr : kWithoutGraphite;
+}
+
 }  // namespace
 
 HarfBuzzFont::HarfBuzzFont(const FontEntry* font, const uint8_t* data, std::size_t size, unsigned index,
@@ -225,6 +280,7 @@ HarfBuzzFont::HarfBuzzFont(const FontEntry* font, const uint8_t* data, std::size
     font_ = hb_font_create(face_);
     hb_font_set_scale(font_, unitsPerEm, unitsPerEm);
     if (!made_as_asked(font_, table_in_place, tables_)) tables_.lost.store(true, std::memory_order_relaxed);
+    shapers_ = shapers_for(face_, tables_);
     draw_funcs_ = make_draw_funcs();
 }
 
@@ -235,6 +291,7 @@ HarfBuzzFont::HarfBuzzFont(const FontEntry* font, uint16_t unitsPerEm) {
     font_ = hb_font_create(face_);
     hb_font_set_scale(font_, unitsPerEm, unitsPerEm);
     if (!made_as_asked(font_, copied_table, tables_)) tables_.lost.store(true, std::memory_order_relaxed);
+    shapers_ = shapers_for(face_, tables_);
     draw_funcs_ = make_draw_funcs();
 }
 

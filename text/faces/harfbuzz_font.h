@@ -76,6 +76,10 @@ public:
 
     hb_font_t* font() const { return font_; }
 
+    // The shapers HarfBuzz may try on this face, as hb_shape_full takes
+    // them (null: all it has).
+    const char* const* shapers() const { return shapers_; }
+
     // Draws glyph `glyph` at the instance set. Memory running out while it
     // draws throws std::bad_alloc once HarfBuzz has returned.
     void draw(uint32_t glyph, OutlineDrawing& drawing) const;
@@ -112,6 +116,7 @@ private:
     hb_blob_t* blob_;
     hb_face_t* face_;
     hb_font_t* font_;
+    const char* const* shapers_ = nullptr;
     hb_face_t* drawing_face_ = nullptr;  // for draw_without_glyf
     hb_font_t* drawing_font_ = nullptr;
     bool varied_ = false;

@@ -87,7 +87,7 @@ ShapedText::Result ShapedText::shape_once(const HarfBuzzFont& font, const char* 
     // HarfBuzz's answer whether a shaper could shape the run at all: not,
     // when memory ran out inside it.
     const bool shaped = hb_shape_full(font.font(), buffer, properties.features->data(),
-                                      static_cast<unsigned>(properties.features->size()), nullptr) != 0;
+                                      static_cast<unsigned>(properties.features->size()), font.shapers()) != 0;
 
     unsigned count = 0;
     infos_ = hb_buffer_get_glyph_infos(buffer, &count);
