@@ -4,8 +4,9 @@
 //
 // Its run ends here and nowhere else: whatever stops it (the command line
 // aside, which is refused as zelk refuses it) comes back to main as a
-// Failure, memory running out as std::bad_alloc, and main prints it, after
-// the lines drawn before it, and sets the status.
+// Failure, memory running out as std::bad_alloc or as memory a library
+// could not have (text/memory/memory_shortage.h), and main prints it,
+// after the lines drawn before it, and sets the status.
 #include <cmath>
 #include <memory>
 #include <new>
@@ -19,6 +20,7 @@
 #include "cli/text_mode_program.h"
 #include "text/faces/text_face.h"
 #include "text/input/line_reader.h"
+#include "text/memory/memory_shortage.h"
 #include "text/shaping/runs.h"
 #include "text/shaping/unicode_scripts.h"
 #include "text/text_mode.h"
@@ -37,7 +39,11 @@ void prepare_heap(std::size_t text_size) {
     prepared = text_size;
     constexpr std::size_t kLongText = 16384;
     constexpr std::size_t kBytesPerTextByte = 64;
-    if (text_size >= kLongText) grow_heap_at_once(text_size * kBytesPerTextByte);
+    // Only memory there is: a heap that could not grow would be memory run
+    // short (text/memory/memory_shortage.h), where the line may need less.
+    if (text_size >= kLongText && memory_to_spare(text_size * kBytesPerTextByte)) {
+        grow_heap_at_once(text_size * kBytesPerTextByte);
+    }
 }
 
 std::optional<Failure> run(int argc, char** argv) {
@@ -127,6 +133,10 @@ int main(int argc, char** argv) {
     } catch (const std::bad_alloc&) {
         failure = Failure::out_of_memory();
     }
+    // A library that went without memory may have said something else
+    // (no such font, no outlines) or nothing at all: what the run did after
+    // it is not to be trusted as done, and what it says is not the cause.
+    if (memory_ran_short()) failure = Failure::out_of_memory();
     if (failure) end_run(*failure);
     return 0;
 }

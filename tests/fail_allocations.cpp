@@ -1,5 +1,8 @@
 // Preloaded into zelk-text by the tests, to make memory run out where a
-// test wants it:
+// test wants it. zelk-text's own allocator (text/memory/allocator.cpp)
+// takes its memory from the C library's __libc_malloc, __libc_calloc and
+// __libc_realloc: these are the ones replaced here, and an allocation
+// counts as its caller's (the frame above zelk-text's malloc).
 // - ZELK_FAIL_ALLOCATIONS_FROM=N: from the Nth allocation on, every
 //   malloc, calloc and realloc fails;
 // - ZELK_FAIL_ALLOCATIONS_IN=NAME: only allocations a library whose file
@@ -18,11 +21,9 @@
 #include <cstdlib>
 #include <cstring>
 
-extern "C" {
-void* __libc_malloc(std::size_t size);
-void* __libc_calloc(std::size_t count, std::size_t size);
-void* __libc_realloc(void* block, std::size_t size);
-}
+using Malloc = void* (*)(std::size_t);
+using Calloc = void* (*)(std::size_t, std::size_t);
+using Realloc = void* (*)(void*, std::size_t);
 
 namespace {
 
@@ -60,14 +61,31 @@ bool fails(const void* caller) {
     return n >= fail_from && (fail_count < 0 || n < fail_from + fail_count);
 }
 
+// The C library's own, found past this library.
+template <typename Function>
+Function real(Function& found, const char* name) {
+    if (found == nullptr) found = reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+    return found;
+}
+Malloc real_malloc = nullptr;
+Calloc real_calloc = nullptr;
+Realloc real_realloc = nullptr;
+
 }  // namespace
 
+// Called by zelk-text's malloc, calloc and realloc, built with frame
+// pointers as this library is: this frame's link is theirs, and theirs
+// holds where they return to, the allocation's caller.
+#define ALLOCATION_CALLER (static_cast<void* const*>(*static_cast<void* const*>(__builtin_frame_address(0)))[1])
+
 extern "C" {
-void* malloc(std::size_t size) { return fails(__builtin_return_address(0)) ? nullptr : __libc_malloc(size); }
-void* calloc(std::size_t count, std::size_t size) {
-    return fails(__builtin_return_address(0)) ? nullptr : __libc_calloc(count, size);
+void* __libc_malloc(std::size_t size) {
+    return fails(ALLOCATION_CALLER) ? nullptr : real(real_malloc, "__libc_malloc")(size);
 }
-void* realloc(void* block, std::size_t size) {
-    return fails(__builtin_return_address(0)) ? nullptr : __libc_realloc(block, size);
+void* __libc_calloc(std::size_t count, std::size_t size) {
+    return fails(ALLOCATION_CALLER) ? nullptr : real(real_calloc, "__libc_calloc")(count, size);
+}
+void* __libc_realloc(void* block, std::size_t size) {
+    return fails(ALLOCATION_CALLER) ? nullptr : real(real_realloc, "__libc_realloc")(block, size);
 }
 }

@@ -78,6 +78,41 @@ void expect_whole_or_out_of_memory(const RunResult& r, const RunResult& whole, c
     EXPECT_TRUE(whole.out.compare(0, r.out.size(), r.out) == 0) << where << ": not a part of the whole scene";
 }
 
+
+// Runs `args` with the allocations `library` makes itself failing, from
+// the Nth on or the Nth alone, for each N of `points`: the whole scene or
+// "Out of memory". How many ran out.
+std::size_t expect_no_wrong_scene_when_failing(const char* library, const std::vector<std::string>& args,
+                                               const std::vector<int>& points, bool alone, const std::string& what) {
+    const RunResult whole = run_zelk(args);
+    EXPECT_EQ(whole.status, 0) << what << ": " << whole.err;
+    std::size_t ran_out = 0;
+    for (const int n : points) {
+        std::vector<std::string> command = {"/usr/bin/env", "LD_PRELOAD=" ZELK_FAIL_ALLOCATIONS,
+                                            std::string("ZELK_FAIL_ALLOCATIONS_IN=") + library,
+                                            "ZELK_FAIL_ALLOCATIONS_FROM=" + std::to_string(n)};
+        if (alone) command.push_back("ZELK_FAIL_ALLOCATIONS_COUNT=1");
+        command.push_back(ZELK_BINARY);
+        command.insert(command.end(), args.begin(), args.end());
+        const RunResult r = run_command(command);
+        ran_out += r.status == 1;
+        expect_whole_or_out_of_memory(r, whole, what + (alone ? ", the allocation " : ", from the allocation ") +
+                                                    std::to_string(n) + " of " + library);
+    }
+    return ran_out;
+}
+
+const std::string kPointedHebrew =
+    "\xd7\x91\xd6\xbc\xd6\xb0\xd7\xa8\xd6\xb5\xd7\x90\xd7\xa9\xd7\x81\xd6\xb4\xd7\x99\xd7\xaa "
+    "\xd7\x91\xd6\xbc\xd6\xb8\xd7\xa8\xd6\xb8\xd7\x90 (abc) \xd7\x90\xd6\xb1\xd7\x9c\xd6\xb9\xd7\x94\xd6\xb4"
+    "\xd7\x99\xd7\x9d";
+
+std::vector<int> points(int first, int last, int step) {
+    std::vector<int> all;
+    for (int n = first; n <= last; n += step) all.push_back(n);
+    return all;
+}
+
 }  // namespace
 
 // fontconfig's caches are read, never written: not for a font folder
@@ -107,33 +142,49 @@ TEST(RunningOut, FontconfigsCachesAreReadAndNeverWritten) {
     EXPECT_TRUE(files_in(fontconfig.cache()) == caches) << "a cache was written under a limit on memory";
 }
 
-// Memory that runs out inside HarfBuzz (every allocation it makes itself
-// fails from the Nth on), on pointed Hebrew with Latin after it, as the
-// string and from a file: the whole scene or "Out of memory".
+
+// Memory that runs out inside HarfBuzz, on pointed Hebrew with Latin after
+// it, as the string and from a file (the shaping thread): every allocation
+// HarfBuzz makes itself failing from the Nth on, as under a limit, or the
+// Nth alone, memory there again at once. HarfBuzz meets most of those in
+// silence (an empty object in its place, a lookup or a shape plan's
+// feature left out), and shaped on.
 TEST(RunningOut, InsideHarfBuzzIsNeverAWrongScene) {
     if (kSanitized) GTEST_SKIP() << "the sanitizers' allocator cannot be replaced";
-    const std::string text =
-        "\xd7\x91\xd6\xbc\xd6\xb0\xd7\xa8\xd6\xb5\xd7\x90\xd7\xa9\xd7\x81\xd6\xb4\xd7\x99\xd7\xaa "
-        "\xd7\x91\xd6\xbc\xd6\xb8\xd7\xa8\xd6\xb8\xd7\x90 (abc) \xd7\x90\xd6\xb1\xd7\x9c\xd6\xb9\xd7\x94\xd6\xb4"
-        "\xd7\x99\xd7\x9d";
-    const TempFile file(Bytes(text.begin(), text.end()));
+    const TempFile file(Bytes(kPointedHebrew.begin(), kPointedHebrew.end()));
     for (const bool from_file : {false, true}) {
         const std::vector<std::string> args =
             from_file ? std::vector<std::string>{"--text", "--text-file", file.path(), kSans}
-                      : std::vector<std::string>{"--text", kSans, text};
-        const RunResult whole = run_zelk(args);
-        ASSERT_EQ(whole.status, 0) << whole.err;
-        std::size_t ran_out = 0;
-        for (int n = 1; n <= 160; ++n) {
-            std::vector<std::string> command = {"/usr/bin/env", "LD_PRELOAD=" ZELK_FAIL_ALLOCATIONS,
-                                                "ZELK_FAIL_ALLOCATIONS_IN=libharfbuzz",
-                                                "ZELK_FAIL_ALLOCATIONS_FROM=" + std::to_string(n), ZELK_BINARY};
-            command.insert(command.end(), args.begin(), args.end());
-            const RunResult r = run_command(command);
-            ran_out += r.status == 1;
-            expect_whole_or_out_of_memory(r, whole, "from " + std::to_string(n) + (from_file ? ", file" : ", string"));
+                      : std::vector<std::string>{"--text", kSans, kPointedHebrew};
+        for (const bool alone : {false, true}) {
+            const std::size_t ran_out = expect_no_wrong_scene_when_failing(
+                "libharfbuzz", args, points(1, 160, 1), alone, from_file ? "from a file" : "the string");
+            EXPECT_GT(ran_out, 0u) << "no allocation of HarfBuzz's failed";
         }
-        EXPECT_GT(ran_out, 0u) << "no allocation of HarfBuzz's failed";
+    }
+}
+
+// One allocation failing alone inside FriBiDi or fontconfig, memory there
+// again at once. FriBiDi 1.0.8 uses one of its runs unchecked (the process
+// ended by SIGSEGV); fontconfig's parser went on with a part of its
+// configuration (another font) or ended by SIGSEGV destroying a rule.
+TEST(RunningOut, OneAllocationFailingInsideFriBiDiOrFontconfig) {
+    if (kSanitized) GTEST_SKIP() << "the sanitizers' allocator cannot be replaced";
+    struct Case {
+        const char* library;
+        std::vector<std::string> args;
+        std::vector<int> points;
+    };
+    const Case cases[] = {
+        {"libfribidi", {"--text", kSans, kPointedHebrew}, points(1, 80, 1)},
+        // The machine's own configuration, its caches read as they are:
+        // every allocation its parser makes at first, then a spread.
+        {"libfontconfig", {"--text", "--font-name", "DejaVu Sans", "abc \xe6\x9d\xb1"}, points(1, 300, 1)},
+        {"libfontconfig", {"--text", "--font-name", "DejaVu Sans", "abc \xe6\x9d\xb1"}, points(301, 6000, 29)},
+    };
+    for (const Case& c : cases) {
+        const std::size_t ran_out = expect_no_wrong_scene_when_failing(c.library, c.args, c.points, true, c.args.back());
+        EXPECT_GT(ran_out, 0u) << "no allocation of " << c.library << "'s failed";
     }
 }
 

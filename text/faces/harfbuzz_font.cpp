@@ -17,6 +17,7 @@
 #include "font/face.h"
 #include "font/font_data.h"
 #include "text/input/setting_list.h"
+#include "text/memory/memory_shortage.h"
 
 namespace {
 
@@ -354,7 +355,7 @@ bool HarfBuzzFont::set_variations(const std::string& list, std::string& error) {
 void HarfBuzzFont::draw(uint32_t glyph, OutlineDrawing& drawing) const {
     DrawingCall call{drawing};
     hb_font_get_glyph_shape(drawing_font_ != nullptr ? drawing_font_ : font_, glyph, draw_funcs_, &call);
-    if (call.out_of_memory || lost()) throw std::bad_alloc();
+    if (call.out_of_memory || lost() || memory_ran_short()) throw std::bad_alloc();
 }
 
 namespace {

@@ -81,7 +81,8 @@ public:
     const char* const* shapers() const { return shapers_; }
 
     // Draws glyph `glyph` at the instance set. Memory running out while it
-    // draws throws std::bad_alloc once HarfBuzz has returned.
+    // draws, or short before (text/memory/memory_shortage.h), throws
+    // std::bad_alloc once HarfBuzz has returned.
     void draw(uint32_t glyph, OutlineDrawing& drawing) const;
 
     // Whether something HarfBuzz needed could not be made for want of

@@ -9,6 +9,7 @@
 
 #include "text/shaping/unicode_scripts.h"
 #include "text/input/utf8.h"
+#include "text/memory/memory_shortage.h"
 
 
 namespace {
@@ -95,9 +96,11 @@ void RunSplitter::resolve_levels(uint32_t highest, hb_direction_t paragraph) {
     // back just before: memory that is short ends the run here.
     constexpr std::size_t kFriBidiBytesPerCharacter = 160;
     constexpr std::size_t kFriBidiFixedBytes = std::size_t{64} << 10;
+    // (Room that came from zelk-text's reserve, memory_shortage.h, is not
+    // room: FriBiDi would meet the end of the reserve instead.)
     void* room = std::malloc(n * kFriBidiBytesPerCharacter + kFriBidiFixedBytes);
-    if (room == nullptr) return ran_out();
     std::free(room);
+    if (room == nullptr || memory_ran_short()) return ran_out();
     if (fribidi_get_par_embedding_levels_ex(bidi_types_.data(), bracket_types_.data(), length, &direction,
                                             levels_.data()) == 0) {
         return ran_out();

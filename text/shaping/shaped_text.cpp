@@ -5,6 +5,7 @@
 #include "base/memory_pages.h"
 #include "text/input/setting_list.h"
 #include "text/input/utf8.h"
+#include "text/memory/memory_shortage.h"
 
 ShapedText::~ShapedText() {
     hb_buffer_destroy(buffer_);  // null is HarfBuzz's empty buffer, and fine
@@ -42,15 +43,21 @@ ShapedText::Result why_not_shaped(std::size_t code_points) {
 ShapedText::Result ShapedText::shape(const HarfBuzzFont& font, const char* line, std::size_t line_length,
                                      std::size_t start, std::size_t length, const RunProperties& properties,
                                      char32_t hyphen, std::size_t hyphen_cluster) {
+    // Memory HarfBuzz could not have, whether it said so or not: what it
+    // shaped without it is not the font's shaping.
+    const auto unless_memory_ran_short = [](Result result) {
+        return memory_ran_short() ? Result::kOutOfMemory : result;
+    };
     const Result result = shape_once(font, line, line_length, start, length, properties, hyphen, hyphen_cluster);
-    if (result != Result::kPastTheShapersLimit) return result;
+    if (result != Result::kPastTheShapersLimit) return unless_memory_ran_short(result);
     // HarfBuzz says only that an allocation was not made. The limit on a
     // run's glyphs is met again by the same run; an allocation that failed
     // once need not fail again: the run is shaped once more, in a buffer of
     // its own.
     hb_buffer_destroy(buffer_);
     buffer_ = nullptr;
-    return shape_once(font, line, line_length, start, length, properties, hyphen, hyphen_cluster);
+    return unless_memory_ran_short(
+        shape_once(font, line, line_length, start, length, properties, hyphen, hyphen_cluster));
 }
 
 ShapedText::Result ShapedText::shape_once(const HarfBuzzFont& font, const char* line, std::size_t line_length,
