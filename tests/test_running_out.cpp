@@ -229,3 +229,41 @@ TEST(RunningOut, ALineWhosePositionsPassSinglePrecisionIsRefused) {
         EXPECT_EQ(r.out.find("inf"), std::string::npos);
     }
 }
+
+// A line set in a paragraph's box is aligned against its width in font
+// units, which CHAR_OFFSET after every cluster can push past what a width
+// holds (DejaVu's 2048 units to the em: 4e18 units is about 1.95e15 em).
+// Such a line is refused, not aligned against a width cut short; where
+// the box comes from every line (a right-to-left text), before any line.
+TEST(RunningOut, ALineTooWideToMeasureInItsBoxIsRefused) {
+    const std::string hebrew = "\xd7\x90\xd7\x91\n\xd7\x90\xd7\x91\xd7\x92\xd7\x93\n";  // two letters, then four
+    const TempFile file(Bytes(hebrew.begin(), hebrew.end()));
+    const std::string four = "\xd7\x90\xd7\x91\xd7\x92\xd7\x93";
+    struct Case {
+        std::vector<std::string> args;
+        std::size_t characters;  // drawn
+        std::string error;       // empty: status 0
+    };
+    const Case cases[] = {
+        // The widest line, four letters 3e14 em apart, measured: the
+        // two-letter line stands 6e14 em in from the left.
+        {{"--text", "--text-file", file.path(), kSans, "3e14"}, 6, ""},
+        {{"--text", "--text-file", file.path(), kSans, "6e14"},
+         0,
+         "zelk: line 2: CHAR_OFFSET places its characters too far apart to measure the line in its box\n"},
+        // A word that stays whole in a box of 20 em, and the same broken
+        // between its letters, each line measured.
+        {{"--text", "--width", "20", "--align", "right", kSans, four, "1e15"},
+         0,
+         "zelk: line 1: CHAR_OFFSET places its characters too far apart to measure the line in its box\n"},
+        {{"--text", "--width", "20", "--wrap", "char", "--align", "right", kSans, four, "1e15"}, 4, ""},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = run_zelk(c.args);
+        EXPECT_EQ(r.status, c.error.empty() ? 0 : 1) << c.args.back();
+        EXPECT_EQ(r.err, c.error) << c.args.back();
+        EXPECT_EQ(count_of(r.out, "Char: "), c.characters) << c.args.back();
+    }
+    const RunResult measured = run_zelk(cases[0].args);
+    EXPECT_NE(measured.out.find("<600000019038208.000000,"), std::string::npos) << "the short line set against the widest";
+}

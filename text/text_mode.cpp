@@ -35,9 +35,16 @@ Failure text_unreadable(const std::string& text_file, int error) {
 
 namespace {
 
+// A line set in its box whose width passes what zelk measures.
+Failure too_far_apart(std::size_t number) {
+    return Failure::failed("line " + std::to_string(number) +
+                           ": CHAR_OFFSET places its characters too far apart to measure the line in its box");
+}
+
 // Why line `number` could not be shaped.
 Failure not_shaped(ShapedText::Result result, std::size_t number, const FaceSet& faces) {
     if (result == ShapedText::Result::kOutOfMemory) return Failure::out_of_memory();
+    if (result == ShapedText::Result::kTooWideToMeasure) return too_far_apart(number);
     if (result == ShapedText::Result::kFaceFailed) {
         if (std::optional<Failure> failure = faces.failure()) return *failure;
     }
@@ -115,14 +122,14 @@ std::optional<Failure> place_shaped(ShapingThread& ahead, TextLayout& layout, co
 
 // For a text with a paragraph that runs right to left: its widest line's
 // width in `wrapping` (its lines kept whole), and true, from a pass that
-// reads the text again from its start. `result` is the first line's that
-// could not be shaped: the lines before it are the lines the run draws,
-// and the width theirs; but memory that ran out in this pass may be there
-// again when the run shapes that line, so the width is unknown and the
-// run must end.
+// reads the text again from its start. A line that cannot be shaped is
+// left for the run to report, after the lines before it: they are the
+// lines the run draws, and the width theirs. But the run ends before it
+// draws any (`failure`) where the width is unknown: memory that ran out in
+// this pass (it may be there again when the run shapes that line), or a
+// line too wide to be measured.
 bool rereads_for_widest_line(LineReader& lines, FaceSet& faces, const RunProperties& given, double char_offset,
-                             bool right_to_left_paragraphs, Wrapping& wrapping, ShapedText::Result& result) {
-    result = ShapedText::Result::kShaped;
+                             bool right_to_left_paragraphs, Wrapping& wrapping, std::optional<Failure>& failure) {
     const bool right_to_left = given.direction == HB_DIRECTION_RTL ||
                                (given.direction == HB_DIRECTION_INVALID && right_to_left_paragraphs);
     if (!right_to_left) return false;
@@ -133,15 +140,18 @@ bool rereads_for_widest_line(LineReader& lines, FaceSet& faces, const RunPropert
     whole.trailing_counts = true;
     LineShaper measure(faces, given, whole);
     int64_t widest = 0;
+    std::size_t number = 0;
+    ShapedText::Result result = ShapedText::Result::kShaped;
     const LineReader::Read read = lines.check_whole_text([&](std::string_view line) {
-        // A line that cannot be shaped is left for the run to report, after
-        // the lines before it.
-        if (result != ShapedText::Result::kShaped) return;
+        if (result != ShapedText::Result::kShaped || failure) return;
+        ++number;
         result = measure.shape(
             line, [&](const LineMetrics& metrics) { widest = std::max(widest, metrics.box.width); },
             [](std::size_t, std::size_t, const ShapedGlyphs&, unsigned, int32_t) {});
+        if (result == ShapedText::Result::kOutOfMemory) failure = Failure::out_of_memory();
+        if (result == ShapedText::Result::kTooWideToMeasure) failure = too_far_apart(number);
     });
-    if (read != LineReader::Read::kEnd) return false;
+    if (read != LineReader::Read::kEnd || failure) return false;
     wrapping = whole;
     wrapping.width = widest;
     return true;
@@ -199,15 +209,15 @@ std::optional<Failure> run_text_mode(TextFace& face, const TextModeRequest& requ
     // can be read again (the string, a file), from a pass that shapes
     // every line; a text without a right-to-left paragraph, most text,
     // needs none. A stream's lines stand at the left.
-    ShapedText::Result measured = ShapedText::Result::kShaped;
+    std::optional<Failure> unmeasured;
     if (!box.on && !vertical && request.shape_ahead &&
         rereads_for_widest_line(lines, faces, given, request.char_offset * scale, request.right_to_left_paragraphs,
-                                wrapping, measured)) {
-        if (measured == ShapedText::Result::kOutOfMemory) return Failure::out_of_memory();
+                                wrapping, unmeasured)) {
         box.on = true;
         box.width = wrapping.width;
         wrapping.width = INT64_MAX;  // set in the box, never wrapped
     }
+    if (unmeasured) return unmeasured;
     TextLayout layout(scene, faces, vertical, given.direction == HB_DIRECTION_BTT, request.char_offset,
                       face.line_advance(vertical), box);
     LineShaper line_shaper(faces, given, wrapping);

@@ -1,6 +1,7 @@
 #include "text/shaping/line_shaper.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "text/input/utf8.h"
 
@@ -159,7 +160,9 @@ ShapedText::Result LineShaper::shape_and_keep(std::string_view paragraph, std::s
     line.end_run = kept_runs_.size();
     LineBox& box = line.metrics.box;
     box.wrapped = true;
-    box.width = units_in_range(static_cast<double>(advance) + static_cast<double>(clusters) * wrapping_.char_offset);
+    const double width = static_cast<double>(advance) + static_cast<double>(clusters) * wrapping_.char_offset;
+    if (!(std::fabs(width) <= kFarthestUnits)) return ShapedText::Result::kTooWideToMeasure;
+    box.width = static_cast<int64_t>(width);
     box.trailing = trailing;
     box.last = last;
     box.right_to_left = right_to_left;
@@ -238,8 +241,12 @@ ShapedText::Result LineShaper::shape_wrapped(std::string_view paragraph) {
     const hb_direction_t direction = splitter_.paragraph_direction();
     const bool right_to_left = direction == HB_DIRECTION_RTL && given_.direction != HB_DIRECTION_LTR;
     const ShapedText::Result whole = shape_and_keep(paragraph, 0, paragraph.size(), false, true, right_to_left);
-    if (whole != ShapedText::Result::kShaped) return whole;
-    if (lines_.back().metrics.box.width <= wrapping_.width) return ShapedText::Result::kShaped;
+    // A paragraph too wide to be measured whole is wider than any box
+    // --width sets (its lines, each measured, are found below), but stays
+    // unmeasured in a box that is never wrapped (INT64_MAX wide).
+    const bool too_wide = whole == ShapedText::Result::kTooWideToMeasure;
+    if (too_wide ? wrapping_.width == INT64_MAX : whole != ShapedText::Result::kShaped) return whole;
+    if (!too_wide && lines_.back().metrics.box.width <= wrapping_.width) return ShapedText::Result::kShaped;
     // Else the advance of every cluster, where it begins, with the char
     // offset after it, to find where its lines end.
     before_.assign(paragraph.size() + 1, 0.0);

@@ -48,10 +48,12 @@ struct LineMetrics {
 // times the clusters, a line spacing): held inside int64's range, which
 // CHAR_OFFSET, --width and --line-spacing may pass (a float holds up to
 // 3.4e38). A line whose characters stand that far is refused before it is
-// drawn; the lengths need only stay defined and finite.
+// drawn, and a line set in a box whose width passes it is not measured
+// (kTooWideToMeasure); the lengths need only stay defined and finite.
+constexpr double kFarthestUnits = 4.0e18;
 inline int64_t units_in_range(double units) {
-    constexpr double kFarthest = 4.0e18;
-    return static_cast<int64_t>(units < -kFarthest ? -kFarthest : units > kFarthest ? kFarthest : units);
+    return static_cast<int64_t>(units < -kFarthestUnits ? -kFarthestUnits : units > kFarthestUnits ? kFarthestUnits
+                                                                                                    : units);
 }
 
 // Paragraphs wrapped into lines no wider than a box.
