@@ -3,6 +3,7 @@
 // every block, or assemble the same components again for every glyph.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "font_builder.h"
@@ -179,6 +180,44 @@ TEST(TextBounds, AFontChangedDuringTheRunNeverEndsItBySignal) {
             EXPECT_EQ(r.status, 0) << r.err;
             EXPECT_EQ(r.err, "");
         }
+    }
+}
+
+// A writer that rewrites the font in place (another font of the same
+// family, half its size) while the run is about to take its lease, held
+// there by strace for a second and a half: the run takes the lease after
+// the writer is done, and reads the file as the writer left it, directory
+// and tables alike. Before, the run read the directory first and then
+// drew from the new bytes at the old offsets ("has no outlines to draw").
+TEST(TextBounds, AWriterBeforeTheLeaseIsReadAsItLeftTheFile) {
+    if (run_command({"sh", "-c", "command -v strace"}).status != 0) GTEST_SKIP() << "strace is not installed";
+    const Bytes sans = read_bytes("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    const std::string serif = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
+    TempFile font(read_bytes(serif));
+    const RunResult as_left = run_zelk({"--text", font.path(), "abc"});
+    ASSERT_EQ(as_left.status, 0) << as_left.err;
+    {
+        std::ofstream rewrite(font.path(), std::ios::binary | std::ios::trunc);
+        rewrite.write(reinterpret_cast<const char*>(sans.data()), static_cast<std::streamsize>(sans.size()));
+    }
+    TempFile trace(Bytes{});
+    // zelk-text's second fcntl is the lease (the first sets its signal).
+    // (LeakSanitizer cannot run under ptrace.)
+    const std::string script =
+        "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 strace -f -o \"$3\" -e trace=fcntl -e inject=fcntl:delay_enter=1500000:when=2 \"$0\" --text \"$1\" abc & "
+        "sleep 0.5; cat \"$2\" > \"$1\"; wait $!";
+    const RunResult r = run_command({"sh", "-c", script, ZELK_BINARY, font.path(), serif, trace.path()});
+    const Bytes log = read_bytes(trace.path());
+    const std::string calls(log.begin(), log.end());
+    const std::size_t lease = calls.find("F_SETLEASE, F_RDLCK)");
+    ASSERT_NE(lease, std::string::npos) << calls;
+    ASSERT_NE(calls.substr(lease, calls.find('\n', lease) - lease).find("= 0 (DELAYED)"), std::string::npos) << calls;
+    if (r.status == 1) {
+        // A writer later than the window (a slow machine) is told apart.
+        EXPECT_EQ(r.err, "zelk: '" + font.path() + "' is being changed: the run stops here\n");
+    } else {
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(r.out == as_left.out) << "not the font the writer left";
     }
 }
 
