@@ -3,11 +3,9 @@
 #include <dlfcn.h>
 #include <sys/mman.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <iterator>
 #include <new>
-#include <optional>
 #include <vector>
 
 #include <graphite2/Font.h>
@@ -130,90 +128,6 @@ hb_blob_t* table_in_place(hb_face_t*, hb_tag_t tag, void* user_data) {
     return blob;
 }
 
-// What a font answers of what HarfBuzz makes for it and its face the first
-// time each is asked: the functions the font reads its face through
-// (glyphs for a few characters of several scripts, the advances of its
-// first glyphs), and the face's accelerators of GSUB, GPOS and GDEF. Where
-// HarfBuzz cannot make one for want of memory, it keeps an empty one for
-// the font or the face, which answers no glyph, no advance, no lookup, and
-// says nothing.
-struct Answers {
-    hb_codepoint_t glyphs[10] = {};
-    bool mapped[10] = {};
-    hb_position_t advances[4] = {};
-    unsigned lookups[2] = {};
-    bool glyph_classes = false;
-
-    bool operator==(const Answers& other) const {
-        return std::equal(std::begin(glyphs), std::end(glyphs), std::begin(other.glyphs)) &&
-               std::equal(std::begin(mapped), std::end(mapped), std::begin(other.mapped)) &&
-               std::equal(std::begin(advances), std::end(advances), std::begin(other.advances)) &&
-               lookups[0] == other.lookups[0] && lookups[1] == other.lookups[1] &&
-               glyph_classes == other.glyph_classes;
-    }
-};
-
-Answers answers_of(hb_font_t* font, bool layout = true) {
-    Answers answers;
-    hb_face_t* face = hb_font_get_face(font);
-    const hb_codepoint_t characters[10] = {0x20, 0x30, 0x41, 0x61, 0x5D0, 0x627, 0x915, 0x3042, 0x4E00, 0xAC00};
-    for (int i = 0; i < 10; ++i) answers.mapped[i] = hb_font_get_nominal_glyph(font, characters[i], &answers.glyphs[i]);
-    const unsigned glyphs = hb_face_get_glyph_count(face);
-    for (hb_codepoint_t glyph = 0; glyph < 4 && glyph < glyphs; ++glyph) {
-        answers.advances[glyph] = hb_font_get_glyph_h_advance(font, glyph);
-    }
-    if (!layout) return answers;
-    answers.lookups[0] = hb_ot_layout_table_get_lookup_count(face, HB_OT_TAG_GSUB);
-    answers.lookups[1] = hb_ot_layout_table_get_lookup_count(face, HB_OT_TAG_GPOS);
-    answers.glyph_classes = hb_ot_layout_has_glyph_classes(face);
-    return answers;
-}
-
-// The answers of a font made over `face` as `font` is (`layout`: the
-// face's accelerators asked too); none when HarfBuzz could not make it.
-std::optional<Answers> second_font_answers(hb_face_t* face, hb_font_t* font, bool layout = true) {
-    hb_font_t* second = hb_font_create(face);
-    if (second == hb_font_get_empty()) return std::nullopt;
-    int x_scale = 0;
-    int y_scale = 0;
-    hb_font_get_scale(font, &x_scale, &y_scale);
-    hb_font_set_scale(second, x_scale, y_scale);
-    const Answers answers = answers_of(second, layout);
-    hb_font_destroy(second);
-    return answers;
-}
-
-// Whether `font`, over a face that reads its tables through `tables` from
-// `source`, has what HarfBuzz makes for it: a second font over the same
-// face must answer as it does (the font's functions), and where the face
-// answers nothing for a table its directory holds (no glyph from cmap, no
-// advance from hmtx, no lookup of GSUB or GPOS, no classes from GDEF,
-// which a malformed table also gives), a second face must answer as it
-// does (the face's accelerators). Only memory makes them differ; the
-// second face is made only for such a font.
-bool made_as_asked(hb_font_t* font, hb_reference_table_func_t tables, HarfBuzzFont::TableSource& source) {
-    const Answers first = answers_of(font);
-    const std::optional<Answers> second = second_font_answers(hb_font_get_face(font), font);
-    if (!second || !(*second == first)) return false;
-    TableRecord table;
-    const auto holds = [&](hb_tag_t tag) { return find_table_tagged(source, tag, table); };
-    const bool maps_any = std::find(std::begin(first.mapped), std::end(first.mapped), true) != std::end(first.mapped);
-    const bool advances_any = std::find_if(std::begin(first.advances), std::end(first.advances),
-                                           [](hb_position_t a) { return a != 0; }) != std::end(first.advances);
-    const bool answers_less = (holds(HB_TAG('c', 'm', 'a', 'p')) && !maps_any) ||
-                              (holds(HB_TAG('h', 'm', 't', 'x')) && !advances_any) ||
-                              (holds(HB_OT_TAG_GSUB) && first.lookups[0] == 0) ||
-                              (holds(HB_OT_TAG_GPOS) && first.lookups[1] == 0) ||
-                              (holds(HB_OT_TAG_GDEF) && !first.glyph_classes);
-    if (!answers_less) return true;
-    hb_face_t* face = hb_face_create_for_tables(tables, &source, nullptr);
-    if (face == hb_face_get_empty()) return false;
-    hb_face_set_index(face, hb_face_get_index(hb_font_get_face(font)));
-    const std::optional<Answers> again = second_font_answers(face, font);
-    hb_face_destroy(face);
-    return again && *again == first;
-}
-
 // The tables Graphite asks of a face while it reads it, kept until it is
 // done.
 struct GraphiteTables {
@@ -280,7 +194,6 @@ HarfBuzzFont::HarfBuzzFont(const FontEntry* font, const uint8_t* data, std::size
     hb_face_set_index(face_, index);
     font_ = hb_font_create(face_);
     hb_font_set_scale(font_, unitsPerEm, unitsPerEm);
-    if (!made_as_asked(font_, table_in_place, tables_)) tables_.lost.store(true, std::memory_order_relaxed);
     shapers_ = shapers_for(face_, tables_);
     draw_funcs_ = make_draw_funcs();
 }
@@ -291,7 +204,6 @@ HarfBuzzFont::HarfBuzzFont(const FontEntry* font, uint16_t unitsPerEm) {
     face_ = hb_face_create_for_tables(copied_table, &tables_, nullptr);
     font_ = hb_font_create(face_);
     hb_font_set_scale(font_, unitsPerEm, unitsPerEm);
-    if (!made_as_asked(font_, copied_table, tables_)) tables_.lost.store(true, std::memory_order_relaxed);
     shapers_ = shapers_for(face_, tables_);
     draw_funcs_ = make_draw_funcs();
 }
@@ -399,10 +311,7 @@ void HarfBuzzFont::draw_without_glyf() {
     int y_scale;
     hb_font_get_scale(font_, &x_scale, &y_scale);
     hb_font_set_scale(drawing_font_, x_scale, y_scale);
-    // Drawn from, never shaped with: its functions are asked, not the
-    // accelerators of its layout tables.
-    const std::optional<Answers> second = second_font_answers(drawing_face_, drawing_font_, false);
-    if (drawing_face_ == hb_face_get_empty() || !second || !(*second == answers_of(drawing_font_, false))) {
+    if (drawing_face_ == hb_face_get_empty() || drawing_font_ == hb_font_get_empty()) {
         tables_.lost.store(true, std::memory_order_relaxed);
     }
     unsigned length = 0;

@@ -68,7 +68,9 @@ public:
 
     // Whether HarfBuzz made its objects: each it could not make for want of
     // memory is its empty one, which would draw nothing or the wrong
-    // glyphs and say nothing.
+    // glyphs and say nothing. (What it makes later, the first time it is
+    // needed, it keeps empty in the same silence: zelk-text's allocator
+    // notes that memory ran short, text/memory/memory_shortage.h.)
     bool made() const;
 
     // Sets a named instance of a variable font (fvar's instance `instance`).
@@ -86,9 +88,9 @@ public:
     void draw(uint32_t glyph, OutlineDrawing& drawing) const;
 
     // Whether something HarfBuzz needed could not be made for want of
-    // memory (a table handed over, copied or in place; a font's functions;
-    // the Macintosh map's): HarfBuzz then went on without it, as if the
-    // font lacked it, and what it gave since is wrong.
+    // memory (a table handed over, copied or in place; the Macintosh map's
+    // font and functions; the drawing font): HarfBuzz then went on without
+    // it, as if the font lacked it, and what it gave since is wrong.
     bool lost() const { return tables_.lost.load(std::memory_order_relaxed); }
 
     // From now on maps characters to glyphs through `map` (which must
