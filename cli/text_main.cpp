@@ -117,6 +117,7 @@ std::optional<Failure> run(int argc, char** argv) {
     request.line_spacing = options.line_spacing;
     request.lines = &lines;
     request.shape_ahead = text.rereadable();
+    request.rereadable = text.rereadable();
     request.long_line = prepare_heap;
     request.char_offset = positional.char_offset;
     return run_text_mode(*face, request);

@@ -185,6 +185,7 @@ TextRun run_text(TextFace& face, TextModeRequest request, const std::string& pat
     if (!text.opened() || lines.check_whole_text() != LineReader::Read::kEnd) std::abort();
     request.lines = &lines;
     request.shape_ahead = shape_ahead;
+    request.rereadable = true;  // either way, as a file is
     TextRun run;
     try {
         if (std::optional<Failure> failure = run_text_mode(face, request)) run.failure = failure->message;
@@ -242,6 +243,7 @@ void run_text_mode_on(const FuzzInput& input, float char_offset) {
         LineReader lines(text, true);
         if (!text.opened() || lines.check_whole_text() != LineReader::Read::kEnd) return;
         request.lines = &lines;
+        request.rereadable = true;
         try {
             run_text_mode(*face, request);
         } catch (const std::bad_alloc&) {

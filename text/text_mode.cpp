@@ -210,7 +210,7 @@ std::optional<Failure> run_text_mode(TextFace& face, const TextModeRequest& requ
     // every line; a text without a right-to-left paragraph, most text,
     // needs none. A stream's lines stand at the left.
     std::optional<Failure> unmeasured;
-    if (!box.on && !vertical && request.shape_ahead &&
+    if (!box.on && !vertical && request.rereadable &&
         rereads_for_widest_line(lines, faces, given, request.char_offset * scale, request.right_to_left_paragraphs,
                                 wrapping, unmeasured)) {
         box.on = true;

@@ -39,6 +39,10 @@ struct TextModeRequest {
     // stream's lines are shaped and written as each comes, and a line that
     // cannot be shaped ends the run before the next is waited for.
     bool shape_ahead = false;
+    // The text can be read again from its start (a file, the string): a
+    // right-to-left paragraph is then set in a block as wide as its widest
+    // line, measured in a pass of its own before the first line is drawn.
+    bool rereadable = false;
     // The text, all there, has a paragraph whose first strong character is
     // right to left (text/shaping/runs.h, paragraph_direction_of).
     bool right_to_left_paragraphs = false;
