@@ -143,7 +143,7 @@ bool rereads_for_widest_line(LineReader& lines, FaceSet& faces, const RunPropert
     std::size_t number = 0;
     ShapedText::Result result = ShapedText::Result::kShaped;
     const LineReader::Read read = lines.check_whole_text([&](std::string_view line) {
-        if (result != ShapedText::Result::kShaped || failure) return;
+        if (result != ShapedText::Result::kShaped) return;
         ++number;
         result = measure.shape(
             line, [&](const LineMetrics& metrics) { widest = std::max(widest, metrics.box.width); },

@@ -49,11 +49,12 @@ ShapedText::Result ShapedText::shape(const HarfBuzzFont& font, const char* line,
         return memory_ran_short() ? Result::kOutOfMemory : result;
     };
     const Result result = shape_once(font, line, line_length, start, length, properties, hyphen, hyphen_cluster);
-    if (result != Result::kPastTheShapersLimit) return unless_memory_ran_short(result);
+    if (result != Result::kPastTheShapersLimit || memory_ran_short()) return unless_memory_ran_short(result);
     // HarfBuzz says only that an allocation was not made. The limit on a
     // run's glyphs is met again by the same run; an allocation that failed
-    // once need not fail again: the run is shaped once more, in a buffer of
-    // its own.
+    // once need not fail again (where zelk-text's allocator saw none fail,
+    // or there is none): the run is shaped once more, in a buffer of its
+    // own.
     hb_buffer_destroy(buffer_);
     buffer_ = nullptr;
     return unless_memory_ran_short(
