@@ -114,6 +114,7 @@ const OptionRule kOptionRules[] = {
          return "--align is left, center or right, not '" + o.align + "'";
      }},
     {"--justify", false, [](Options& o, const char*) { o.justify = true; return std::string(); }},
+    {"--keep-overlaps", false, [](Options& o, const char*) { o.keep_overlaps = true; return std::string(); }},
     {"--line-spacing", true,
      [](Options& o, const char* value) {
          o.has_line_spacing = true;
@@ -210,6 +211,7 @@ std::string text_options_without_text(const Options& options) {
                                       {"--align", !options.align.empty()},
                                       {"--justify", options.justify},
                                       {"--line-spacing", options.has_line_spacing},
+                                      {"--keep-overlaps", options.keep_overlaps},
                                       {"--no-fallback", options.fallback == 0}}) {
         if (given) return std::string(name) + " needs --text";
     }

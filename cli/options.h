@@ -41,6 +41,7 @@ struct Options {
     std::string wrap = "word";
     std::string align;  // empty: left
     bool justify = false;
+    bool keep_overlaps = false;  // --keep-overlaps
     bool has_line_spacing = false;
     double line_spacing = 1;
     int font_argument = 0;         // argv index of the font path; 0 when there is none

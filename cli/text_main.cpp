@@ -114,6 +114,7 @@ std::optional<Failure> run(int argc, char** argv) {
     request.wrap = options.wrap;
     if (!options.align.empty()) request.align = options.align;
     request.justify = options.justify;
+    request.keep_overlaps = options.keep_overlaps;
     request.line_spacing = options.line_spacing;
     request.lines = &lines;
     request.shape_ahead = text.rereadable();

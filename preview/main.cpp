@@ -1,4 +1,4 @@
-// zelk-svg [--points] [--margin EM]: draws zelk's scene text, read on
+// zelk-svg [--points] [--margin EM] [--fill-rule RULE]: draws zelk's scene text, read on
 // standard input, as an SVG picture on standard output.
 #include <cstdio>
 #include <cstdlib>
@@ -13,9 +13,10 @@
 namespace {
 
 const char kUsage[] =
-    "usage: zelk-svg [--points] [--margin EM] < scene-text > picture.svg\n"
+    "usage: zelk-svg [--points] [--margin EM] [--fill-rule nonzero|evenodd] < scene-text > picture.svg\n"
     "  --points      mark on-curve points (filled) and off-curve points (hollow)\n"
-    "  --margin EM   space around the outlines, in em units (default 0.05)\n";
+    "  --margin EM   space around the outlines, in em units (default 0.05)\n"
+    "  --fill-rule R nonzero (the default, as fonts are drawn) or evenodd (as some scenes fill)\n";
 
 }  // namespace
 
@@ -29,6 +30,12 @@ int main(int argc, char** argv) {
             options.margin = std::strtod(argv[++i], &end);
             if (*end != '\0' || !(options.margin >= 0) || options.margin > 1e6) {
                 std::fprintf(stderr, "zelk-svg: bad margin '%s'\n", argv[i]);
+                return 2;
+            }
+        } else if (std::strcmp(argv[i], "--fill-rule") == 0 && i + 1 < argc) {
+            options.fill_rule = argv[++i];
+            if (options.fill_rule != "nonzero" && options.fill_rule != "evenodd") {
+                std::fprintf(stderr, "zelk-svg: --fill-rule is nonzero or evenodd, not '%s'\n", argv[i]);
                 return 2;
             }
         } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {

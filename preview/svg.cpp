@@ -91,7 +91,7 @@ std::string render_svg(const Scene& scene, const SvgOptions& options) {
     for (const SceneGlyph& glyph : scene.glyphs) {
         std::string d;
         for (const SceneContour& contour : glyph.contours) d += contour_path(contour);
-        if (!d.empty()) svg += "<path fill=\"black\" fill-rule=\"nonzero\" d=\"" + d + "\"/>\n";
+        if (!d.empty()) svg += "<path fill=\"black\" fill-rule=\"" + options.fill_rule + "\" d=\"" + d + "\"/>\n";
     }
     if (options.mark_points) {
         const std::string r = number(stroke * 2.5);

@@ -9,6 +9,9 @@
 struct SvgOptions {
     bool mark_points = false;  // on-curve points filled, off-curve hollow
     double margin = 0.05;      // em units around the points
+    // How contours fill: "nonzero", as font rasterizers fill, or
+    // "evenodd", to see what a scene that fills even-odd will show.
+    std::string fill_rule = "nonzero";
 };
 
 // Path data of one contour as TrueType draws it: quadratic pieces, with the

@@ -219,7 +219,7 @@ std::optional<Failure> run_text_mode(TextFace& face, const TextModeRequest& requ
     }
     if (unmeasured) return unmeasured;
     TextLayout layout(scene, faces, vertical, given.direction == HB_DIRECTION_BTT, request.char_offset,
-                      face.line_advance(vertical), box);
+                      face.line_advance(vertical), box, request.keep_overlaps);
     LineShaper line_shaper(faces, given, wrapping);
     // Past its first batch of text, a text that is all there shapes its
     // lines on a thread of their own, ahead of the lines being written.

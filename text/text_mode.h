@@ -29,6 +29,9 @@ struct TextModeRequest {
     std::string align = "left";
     bool justify = false;
     double line_spacing = 1;
+    // Each glyph's contours as the font has them, overlaps and all, where
+    // by default overlapping contours are merged into clean ones.
+    bool keep_overlaps = false;
     LineReader* lines = nullptr;  // the text, line after line as it comes
     // How the messages name the text: "'FILE'" or "the string"; and the
     // file, for one that cannot be read.

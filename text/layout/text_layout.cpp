@@ -37,7 +37,7 @@ uint32_t bits_of(float value) {
 }  // namespace
 
 TextLayout::TextLayout(Scene& scene, FaceSet& faces, bool vertical, bool upwards, float char_offset,
-                       int32_t line_advance, const ParagraphBox& box)
+                       int32_t line_advance, const ParagraphBox& box, bool keep_overlaps)
     : scene_(scene),
       faces_(faces),
       units_(static_cast<double>(faces.face(0).scale())),
@@ -45,7 +45,8 @@ TextLayout::TextLayout(Scene& scene, FaceSet& faces, bool vertical, bool upwards
       upwards_(upwards),
       char_offset_(static_cast<double>(char_offset)),
       line_advance_(line_advance),
-      box_(box) {}
+      box_(box),
+      keep_overlaps_(keep_overlaps) {}
 
 void TextLayout::find_cluster_ends(std::size_t start, std::size_t end, const ShapedGlyphs& glyphs) {
     // A cluster runs from its start to the next cluster's start in the
@@ -79,7 +80,16 @@ inline const BlockMemo<TextLayout::Kept>::Entry& TextLayout::block_of(unsigned f
         entry = &memo_.add(key);
         TextOutlines& outlines = faces_.face(face).outlines();
         if (!outlines.decode(glyph)) return *entry;
-        memo_.make_template(entry->extra.block, outlines.view());
+        OutlineView outline = outlines.view();
+        if (!keep_overlaps_) {
+            // Once per glyph: the memo keeps the merged block.
+            switch (merger_.merge(outline)) {
+            case OverlapMerger::Result::kClean: break;
+            case OverlapMerger::Result::kMerged: outline = merger_.view(); break;
+            case OverlapMerger::Result::kBeyondBounds: entry->extra.overlaps_kept = true; break;
+            }
+        }
+        memo_.make_template(entry->extra.block, outline);
     } else if (!entry->drawn || entry->extra.height == bits_of(y)) {
         return *entry;
     }
@@ -88,16 +98,20 @@ inline const BlockMemo<TextLayout::Kept>::Entry& TextLayout::block_of(unsigned f
     return *entry;
 }
 
-std::string_view TextLayout::label_with_face(std::string_view label, unsigned face) {
-    // The block's own closing quote follows: "Char: 'X' Face N of 'PATH'".
-    if (face >= face_notes_.size()) face_notes_.resize(face + 1);
-    std::string& note = face_notes_[face];
-    if (note.empty()) {
-        const TextFace& drawn_from = faces_.face(face);
-        note = "' Face " + std::to_string(drawn_from.index()) + " of '" + drawn_from.path();
-    }
+std::string_view TextLayout::label_with_notes(std::string_view label, unsigned face, bool overlaps_kept) {
+    // The block's own closing quote follows: "Char: 'X' Face N of 'PATH'",
+    // "Char: 'X' Overlaps: 'kept, beyond the merge's bounds'".
     labelled_.assign(label.data(), label.size());
-    labelled_ += note;
+    if (face != 0) {
+        if (face >= face_notes_.size()) face_notes_.resize(face + 1);
+        std::string& note = face_notes_[face];
+        if (note.empty()) {
+            const TextFace& drawn_from = faces_.face(face);
+            note = "' Face " + std::to_string(drawn_from.index()) + " of '" + drawn_from.path();
+        }
+        labelled_ += note;
+    }
+    if (overlaps_kept) labelled_ += "' Overlaps: 'kept, beyond the merge's bounds";
     return labelled_;
 }
 
@@ -133,7 +147,8 @@ void TextLayout::place_run(std::string_view line, std::size_t start, std::size_t
         if (entry.drawn) {
             const std::size_t begin = std::min<std::size_t>(std::max<std::size_t>(g.cluster, start), end);
             const std::string_view label = label_of(line, begin, next_start_[begin - start], cut_);
-            scene_.place(face == 0 ? label : label_with_face(label, face), entry.block, x);
+            const bool plain = face == 0 && !entry.extra.overlaps_kept;
+            scene_.place(plain ? label : label_with_notes(label, face, entry.extra.overlaps_kept), entry.block, x);
         }
         pen_x += g.x_advance;
         pen_y += g.y_advance;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "contours/overlap_merger.h"
 #include "output/block_memo.h"
 #include "text/shaping/line_shaper.h"
 #include "text/shaping/shaped_text.h"
@@ -33,8 +34,10 @@ public:
     // cluster; `line_advance` (font units) is how far the next line stands
     // from this one: below it, or left of it for vertical lines. Positions
     // come in the first face's units; each glyph is drawn from its face.
+    // Each glyph's contours are merged where they overlap
+    // (contours/overlap_merger.h), unless `keep_overlaps`.
     TextLayout(Scene& scene, FaceSet& faces, bool vertical, bool upwards, float char_offset, int32_t line_advance,
-               const ParagraphBox& box = {});
+               const ParagraphBox& box = {}, bool keep_overlaps = false);
 
     // A line begins: the pen at its start, the first line at 0 and each
     // further one a line further on. Between two lines that the first face
@@ -63,6 +66,9 @@ public:
     struct Kept {
         BlockTemplate block;
         uint32_t height = 0;
+        // Its contours overlap, and the merge could not take them within
+        // its bounds: drawn as the font has them, and its blocks say so.
+        bool overlaps_kept = false;
     };
 
 private:
@@ -72,8 +78,9 @@ private:
     // values formatted again when it stood at another height), or decoded,
     // formatted and kept there; not drawn when the glyph has no outline.
     const BlockMemo<Kept>::Entry& block_of(unsigned face, uint32_t glyph, float y);
-    // The label of a glyph of face `face`: its cluster's text, and the face.
-    std::string_view label_with_face(std::string_view label, unsigned face);
+    // The label of a glyph of face `face`: its cluster's text, the face,
+    // and whether its overlaps were kept.
+    std::string_view label_with_notes(std::string_view label, unsigned face, bool overlaps_kept);
 
     Scene& scene_;
     FaceSet& faces_;
@@ -97,6 +104,8 @@ private:
     uint32_t spaces_passed_ = 0;  // on the line
     LineMetrics previous_;   // of the line before
     BlockMemo<Kept> memo_;
+    bool keep_overlaps_;
+    OverlapMerger merger_;
     std::vector<uint32_t> next_start_;
     std::vector<bool> is_start_;
     std::string cut_;  // a label cut short
