@@ -1,7 +1,7 @@
 #!/bin/sh
 # The layers point one way: every #include "..." of a folder names its own
 # folder or one below it.
-#   cli/ -> text/ -> curves/, output/, font/ -> base/      preview/ stands alone
+#   cli/ -> text/ -> contours/, curves/, output/, font/ -> base/      preview/ stands alone
 # and so do text mode's rooms:
 #   text/ (the run) -> layout/ -> shaping/ -> faces/ -> input/ -> memory/
 # usage: layers_test.sh SOURCE_DIR
@@ -25,9 +25,10 @@ out=$(
     check base "base"
     check font "font base"
     check output "output base"
-    check text "text curves output font base"
+    check text "text contours curves output font base"
+    check contours "contours output"
     check curves "curves"
-    check cli "cli text curves output font base"
+    check cli "cli text contours curves output font base"
     check preview "preview"
 )
 [ -z "$out" ] || status=1

@@ -334,7 +334,7 @@ TEST_P(TextLines, MatchHbShapeRunByRun) {
         {"/usr/bin/python3", ZELK_SOURCE_DIR "/tests/oracle/runs_scene.py", c.font, c.char_offset, spec_of(c)});
     ASSERT_EQ(expected.status, 0) << expected.err;
     TempFile text(Bytes(c.text.begin(), c.text.end()));
-    std::vector<std::string> args{"--text", "--text-file", text.path()};
+    std::vector<std::string> args{"--text", "--keep-overlaps", "--text-file", text.path()};
     args.insert(args.end(), c.options.begin(), c.options.end());
     args.insert(args.end(), {c.font, c.char_offset});
     RunResult r = run_zelk(args);

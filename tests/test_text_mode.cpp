@@ -27,7 +27,8 @@ struct TextCase {
 };
 
 std::vector<std::string> zelk_args(const TextCase& c) {
-    std::vector<std::string> args{"--text"};
+    // fontTools' points, one for one: the font's contours as they are.
+    std::vector<std::string> args{"--text", "--keep-overlaps"};
     if (*c.features != '\0') args.insert(args.end(), {"--features", c.features});
     if (c.index != 0) args.insert(args.end(), {"--index", std::to_string(c.index)});
     args.insert(args.end(), {c.font, c.text, c.char_offset});

@@ -196,7 +196,8 @@ def spline_turn(points, at, slack):
 
 
 def run(zelk, font, index, variations, text):
-    args = [zelk, "--text", "--index", str(index)]
+    # The font's contours as they are, point near point.
+    args = [zelk, "--text", "--keep-overlaps", "--index", str(index)]
     if variations:
         args += ["--variations", variations]
     r = subprocess.run(args + [font, text], capture_output=True)

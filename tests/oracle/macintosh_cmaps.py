@@ -87,7 +87,7 @@ def write_font(path, script, language, format, with_unicode, with_symbol=False):
 
 
 def drawn_bars(zelk, font, text):
-    r = subprocess.run([zelk, "--text", font, text], capture_output=True)
+    r = subprocess.run([zelk, "--text", "--keep-overlaps", font, text], capture_output=True)
     if r.returncode != 0:
         sys.exit("FAIL zelk exited %d: %s" % (r.returncode, r.stderr.decode()))
     bars = []

@@ -62,7 +62,8 @@ def pango_options(options):
 
 
 def zelk_blocks(zelk, name, text, language, options):
-    args = [zelk, "--text", "--font-name", name] + zelk_options(options)
+    # The font's contours as they are: the first point of each is compared.
+    args = [zelk, "--text", "--keep-overlaps", "--font-name", name] + zelk_options(options)
     if language:
         args += ["--language", language]
     out = subprocess.run(args + [text], capture_output=True, check=True).stdout.decode()
