@@ -10,12 +10,13 @@
 namespace {
 
 // The grid the geometry is done on: a 65536th of an em (a thirtieth of a
-// unit of a 2048-unit font), and the flattening tolerance, a 4096th of an
-// em: where two curves cross, the crossing found on their flattened edges
-// is this close to the true one, far within the thousandth of an em the
-// scene is drawn to.
+// unit of a 2048-unit font), and the flattening tolerance, a 2048th of an
+// em: a crossing found on the flattened edges is this close to the curves'
+// own, and two curves that cross less deeply than twice this (under a
+// thousandth of an em, the precision the scene is drawn to) may go
+// unseen.
 constexpr double kGrid = 65536.0;
-constexpr double kFlatness = 1.0 / 4096.0;
+constexpr double kFlatness = 1.0 / 2048.0;
 // Coordinates within this many em: differences of grid coordinates then
 // hold in 31 bits, and their cross products in int64 (and Clipper takes
 // them on its fast path).
@@ -75,6 +76,13 @@ void note_crossing(IntPoint& e1_bot, IntPoint& e1_top, IntPoint& e2_bot, IntPoin
 
 float midpoint(float a, float b) { return static_cast<float>((static_cast<double>(a) + b) * 0.5); }
 
+// To the nearest grid point, halves away from zero; |v| is within
+// kMaxCoordinate em, so the product fits.
+int64_t to_grid(double v) {
+    const double scaled = v * kGrid;
+    return static_cast<int64_t>(scaled < 0 ? scaled - 0.5 : scaled + 0.5);
+}
+
 int64_t cross(int64_t ax, int64_t ay, int64_t bx, int64_t by) { return ax * by - ay * bx; }
 
 int sign(int64_t v) { return (v > 0) - (v < 0); }
@@ -110,8 +118,22 @@ struct OverlapMerger::Work {
     std::vector<Vertex> vertices;
     std::vector<Ring> rings;
     std::vector<Edge> edges;
-    std::vector<uint32_t> cell_start;
-    std::vector<uint32_t> cell_edges;
+    std::vector<int> pieces;  // per segment, flattened into
+    std::vector<uint32_t> segment_first;  // per segment, the vertex it starts at
+    // A piece of the font's outline as flattened: its edges (from vertex
+    // `first`, `count` of them, in a contour whose vertices run from
+    // ring_first to ring_end) and their box.
+    struct Span {
+        uint32_t first, count, ring_first, ring_end;
+        int64_t lo_x, lo_y, hi_x, hi_y;
+    };
+    std::vector<Span> spans;
+    struct Box {
+        int64_t lo_x, lo_y, hi_x, hi_y;
+        __int128 area2;  // twice the signed area
+        uint32_t ring;
+    };
+    std::vector<Box> boxes;
     std::vector<Crossing> crossings;
     std::vector<std::pair<std::pair<int64_t, int64_t>, uint32_t>> by_place;  // vertices by grid point
 
@@ -132,6 +154,8 @@ struct OverlapMerger::Work {
     }
     enum class Quick { kClean, kUnclean, kBeyond };
     Quick quick_test();
+    bool spans_meet(const Span& e, const Span& f) const;
+    void make_edges();
     bool nesting_alternates();
     bool sweep_within_bounds() const;
     bool same_rings(const ClipperLib::Paths& paths) const;
@@ -237,7 +261,7 @@ bool OverlapMerger::Work::split_into_segments(const OutlineView& outline) {
 // pieces as keep it within the flatness, the points in a row that fall on
 // one grid point once. False beyond kMaxMergeVertices.
 bool OverlapMerger::Work::flatten(std::size_t& total) {
-    std::vector<int> pieces(segments.size());
+    pieces.resize(segments.size());
     total = 0;
     for (std::size_t s = 0; s < segments.size(); ++s) {
         const Segment& g = segments[s];
@@ -254,17 +278,23 @@ bool OverlapMerger::Work::flatten(std::size_t& total) {
     }
     vertices.clear();
     vertices.reserve(total);
+    segment_first.resize(segments.size());
     for (uint32_t r = 0; r < rings.size(); ++r) {
         Ring& ring = rings[r];
         ring.first = static_cast<uint32_t>(vertices.size());
         for (uint32_t s = ring.first_segment; s < ring.first_segment + ring.segment_count; ++s) {
             const Segment& g = segments[s];
+            segment_first[s] = static_cast<uint32_t>(vertices.size());
             for (int k = 0; k < pieces[s]; ++k) {
                 const double t = static_cast<double>(k) / pieces[s];
                 const double x = k == 0 ? g.x0 : point_on(g, t, false);
                 const double y = k == 0 ? g.y0 : point_on(g, t, true);
-                const Vertex v{std::llround(x * kGrid), std::llround(y * kGrid), r, s, t};
-                if (vertices.size() > ring.first && vertices.back().x == v.x && vertices.back().y == v.y) continue;
+                const Vertex v{to_grid(x), to_grid(y), r, s, t};
+                if (vertices.size() > ring.first && vertices.back().x == v.x && vertices.back().y == v.y) {
+                    // The piece starts where the last one ended, on the vertex kept there.
+                    if (k == 0) --segment_first[s];
+                    continue;
+                }
                 vertices.push_back(v);
             }
         }
@@ -285,92 +315,93 @@ bool OverlapMerger::Work::flatten(std::size_t& total) {
 
 // Whether the flattened contours are clean as they are: no two edges meet
 // but two in a row at their shared vertex (and those not folding back on
-// each other), and nested contours alternate in direction. Edges are
-// bucketed on a coarse grid over the glyph, and a pair is tested in the one
-// cell where their boxes' overlap begins.
+// each other), and nested contours alternate in direction. The font's
+// pieces, as flattened, are swept by their boxes: a pair whose boxes meet
+// has its edges tested. Most pieces of a glyph meet only their neighbours.
 OverlapMerger::Work::Quick OverlapMerger::Work::quick_test() {
-    edges.clear();
-    int64_t lo_x = INT64_MAX, lo_y = INT64_MAX, hi_x = INT64_MIN, hi_y = INT64_MIN;
+    spans.clear();
     bool clean = true;
     for (const Ring& ring : rings) {
-        for (uint32_t v = ring.first; v < ring.first + ring.count; ++v) {
+        if (ring.count == 0) continue;
+        const uint32_t last = ring.first + ring.count - 1;
+        for (uint32_t v = ring.first; v <= last; ++v) {
             const Vertex& p = vertices[v];
-            const Vertex& q = vertices[next(v)];
-            const Vertex& o = vertices[previous(v)];
+            const Vertex& q = vertices[v == last ? ring.first : v + 1];
+            const Vertex& o = vertices[v == ring.first ? last : v - 1];
             // A contour that turns straight back on itself.
             if (cross(o.x - p.x, o.y - p.y, q.x - p.x, q.y - p.y) == 0 &&
                 (o.x - p.x) * (q.x - p.x) + (o.y - p.y) * (q.y - p.y) > 0) {
                 clean = false;
             }
-            edges.push_back({v, next(v), std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x),
-                             std::max(p.y, q.y)});
-            lo_x = std::min(lo_x, p.x);
-            lo_y = std::min(lo_y, p.y);
-            hi_x = std::max(hi_x, p.x);
-            hi_y = std::max(hi_y, p.y);
+        }
+        const uint32_t end = ring.first + ring.count;
+        for (uint32_t s = ring.first_segment; s < ring.first_segment + ring.segment_count; ++s) {
+            const uint32_t from = std::min(segment_first[s], end);
+            const uint32_t to =
+                s + 1 == ring.first_segment + ring.segment_count ? end : std::min(segment_first[s + 1], end);
+            if (to <= from) continue;
+            Span span{from, to - from, ring.first, end, INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+            for (uint32_t v = from; v <= to; ++v) {
+                const Vertex& p = vertices[v == end ? ring.first : v];
+                span.lo_x = std::min(span.lo_x, p.x);
+                span.lo_y = std::min(span.lo_y, p.y);
+                span.hi_x = std::max(span.hi_x, p.x);
+                span.hi_y = std::max(span.hi_y, p.y);
+            }
+            spans.push_back(span);
         }
     }
-    if (edges.empty()) return Quick::kClean;
+    if (spans.empty()) return Quick::kClean;
 
-    const int64_t cells = std::clamp<int64_t>(static_cast<int64_t>(std::sqrt(edges.size() / 2.0)), 1, 128);
-    const int64_t cell_w = (hi_x - lo_x) / cells + 1;
-    const int64_t cell_h = (hi_y - lo_y) / cells + 1;
-    auto column = [&](int64_t x) { return (x - lo_x) / cell_w; };
-    auto row = [&](int64_t y) { return (y - lo_y) / cell_h; };
-    cell_start.assign(static_cast<std::size_t>(cells * cells + 1), 0);
-    std::size_t placed = 0;
-    for (const Edge& e : edges) {
-        const int64_t area = (column(e.max_x) - column(e.min_x) + 1) * (row(e.max_y) - row(e.min_y) + 1);
-        placed += static_cast<std::size_t>(area);
-        if (placed > kMaxMergePairs) return Quick::kBeyond;
-        for (int64_t r = row(e.min_y); r <= row(e.max_y); ++r) {
-            for (int64_t c = column(e.min_x); c <= column(e.max_x); ++c) ++cell_start[static_cast<std::size_t>(r * cells + c + 1)];
-        }
-    }
-    for (std::size_t i = 1; i < cell_start.size(); ++i) cell_start[i] += cell_start[i - 1];
-    cell_edges.resize(placed);
-    {
-        std::vector<uint32_t> fill(cell_start.begin(), cell_start.end() - 1);
-        for (uint32_t i = 0; i < edges.size(); ++i) {
-            const Edge& e = edges[i];
-            for (int64_t r = row(e.min_y); r <= row(e.max_y); ++r) {
-                for (int64_t c = column(e.min_x); c <= column(e.max_x); ++c) {
-                    cell_edges[fill[static_cast<std::size_t>(r * cells + c)]++] = i;
-                }
-            }
-        }
-    }
-    std::size_t pairs = 0;
-    for (int64_t cell = 0; cell < cells * cells; ++cell) {
-        const uint32_t begin = cell_start[static_cast<std::size_t>(cell)];
-        const uint32_t end = cell_start[static_cast<std::size_t>(cell + 1)];
-        for (uint32_t i = begin; i < end; ++i) {
-            const Edge& e = edges[cell_edges[i]];
-            for (uint32_t j = i + 1; j < end; ++j) {
-                const Edge& f = edges[cell_edges[j]];
-                if (e.max_x < f.min_x || f.max_x < e.min_x || e.max_y < f.min_y || f.max_y < e.min_y) continue;
-                // Counted once: in the cell where the overlap of their boxes starts.
-                if (row(std::max(e.min_y, f.min_y)) * cells + column(std::max(e.min_x, f.min_x)) != cell) continue;
-                if (++pairs > kMaxMergePairs) return Quick::kBeyond;
-                if (!clean || e.b == f.a || f.b == e.a) continue;
-                if (segments_meet(vertices[e.a], vertices[e.b], vertices[f.a], vertices[f.b])) clean = false;
-            }
+    // Swept from left to right: each piece against those that start
+    // before it ends.
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.lo_x < b.lo_x; });
+    std::size_t work = 0;
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        const Span& e = spans[i];
+        for (std::size_t j = i + 1; j < spans.size() && spans[j].lo_x <= e.hi_x; ++j) {
+            const Span& f = spans[j];
+            if (++work > kMaxMergePairs) return Quick::kBeyond;
+            if (e.hi_y < f.lo_y || f.hi_y < e.lo_y) continue;
+            work += std::size_t{e.count} * f.count;
+            if (clean && spans_meet(e, f)) clean = false;
         }
     }
     if (!clean) return Quick::kUnclean;
     return nesting_alternates() ? Quick::kClean : Quick::kUnclean;
 }
 
+// Whether an edge of one flattened piece meets an edge of the other, but
+// for two edges in a row at their shared vertex.
+bool OverlapMerger::Work::spans_meet(const Span& e, const Span& f) const {
+    for (uint32_t a = e.first; a < e.first + e.count; ++a) {
+        const uint32_t a1 = a + 1 == e.ring_end ? e.ring_first : a + 1;
+        const Vertex& p = vertices[a];
+        const Vertex& q = vertices[a1];
+        if (std::max(p.x, q.x) < f.lo_x || f.hi_x < std::min(p.x, q.x) || std::max(p.y, q.y) < f.lo_y ||
+            f.hi_y < std::min(p.y, q.y)) {
+            continue;  // this edge is clear of the other piece
+        }
+        for (uint32_t b = f.first; b < f.first + f.count; ++b) {
+            const uint32_t b1 = b + 1 == f.ring_end ? f.ring_first : b + 1;
+            if (a1 == b || b1 == a) continue;
+            const Vertex& r = vertices[b];
+            const Vertex& t = vertices[b1];
+            if (std::max(p.x, q.x) < std::min(r.x, t.x) || std::max(r.x, t.x) < std::min(p.x, q.x) ||
+                std::max(p.y, q.y) < std::min(r.y, t.y) || std::max(r.y, t.y) < std::min(p.y, q.y)) {
+                continue;
+            }
+            if (segments_meet(p, q, r, t)) return true;
+        }
+    }
+    return false;
+}
+
 // For contours that neither cross nor touch: each must run against the
 // contour that most closely holds it, so that the winding is 0 or ±1
 // everywhere and nonzero fills what even-odd fills.
 bool OverlapMerger::Work::nesting_alternates() {
-    struct Box {
-        int64_t lo_x, lo_y, hi_x, hi_y;
-        __int128 area2;  // twice the signed area
-        uint32_t ring;
-    };
-    std::vector<Box> boxes;
+    boxes.clear();
     for (uint32_t r = 0; r < rings.size(); ++r) {
         const Ring& ring = rings[r];
         if (ring.count == 0) continue;
@@ -424,6 +455,18 @@ bool OverlapMerger::Work::nesting_alternates() {
 
 // Clipper's sweep meets, at each distinct height where a vertex stands,
 // every edge that spans it: the sum of those is its work between crossings.
+void OverlapMerger::Work::make_edges() {
+    edges.clear();
+    for (const Ring& ring : rings) {
+        for (uint32_t v = ring.first; v < ring.first + ring.count; ++v) {
+            const Vertex& p = vertices[v];
+            const Vertex& q = vertices[next(v)];
+            edges.push_back({v, next(v), std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x),
+                             std::max(p.y, q.y)});
+        }
+    }
+}
+
 bool OverlapMerger::Work::sweep_within_bounds() const {
     std::vector<int64_t> heights;
     heights.reserve(vertices.size());
@@ -669,7 +712,9 @@ OverlapMerger::Result OverlapMerger::merge(const OutlineView& outline) {
     if (!w.flatten(total)) return Result::kBeyondBounds;
     const Work::Quick quick = w.quick_test();
     if (quick == Work::Quick::kClean) return Result::kClean;
-    if (quick == Work::Quick::kBeyond || !w.sweep_within_bounds()) return Result::kBeyondBounds;
+    if (quick == Work::Quick::kBeyond) return Result::kBeyondBounds;
+    w.make_edges();
+    if (!w.sweep_within_bounds()) return Result::kBeyondBounds;
 
     ClipperLib::Paths paths;
     for (const Ring& ring : w.rings) {

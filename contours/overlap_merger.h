@@ -11,7 +11,7 @@
 // cross, the font's own quadratic pieces are split at the crossing and
 // kept; nothing becomes a polyline.
 //
-// How: each contour is flattened, finely (a 4096th of an em), onto an
+// How: each contour is flattened, finely (a 2048th of an em), onto an
 // integer grid (a 65536th of an em). A quick test then finds most glyphs
 // clean as they are (no two edges meet but neighbours at their shared
 // point, and nested contours alternate in direction): those are given back
