@@ -87,19 +87,36 @@ int64_t cross(int64_t ax, int64_t ay, int64_t bx, int64_t by) { return ax * by -
 
 int sign(int64_t v) { return (v > 0) - (v < 0); }
 
-// Whether closed segments pq and rs share a point.
-bool segments_meet(const Vertex& p, const Vertex& q, const Vertex& r, const Vertex& s) {
+// How two edges meet: not at all; touching (an end on the other edge, or
+// along a stretch of the same line), which may leave the fill as it is; or
+// crossing.
+enum class Meet { kApart, kTouch, kCross };
+
+// How closed segments pq and rs meet.
+Meet segments_meet(const Vertex& p, const Vertex& q, const Vertex& r, const Vertex& s) {
     const int d1 = sign(cross(q.x - p.x, q.y - p.y, r.x - p.x, r.y - p.y));
     const int d2 = sign(cross(q.x - p.x, q.y - p.y, s.x - p.x, s.y - p.y));
     const int d3 = sign(cross(s.x - r.x, s.y - r.y, p.x - r.x, p.y - r.y));
     const int d4 = sign(cross(s.x - r.x, s.y - r.y, q.x - r.x, q.y - r.y));
-    if (d1 * d2 < 0 && d3 * d4 < 0) return true;
+    if (d1 * d2 < 0 && d3 * d4 < 0) return Meet::kCross;
     auto within = [](const Vertex& a, const Vertex& b, const Vertex& c) {
         return std::min(a.x, b.x) <= c.x && c.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= c.y &&
                c.y <= std::max(a.y, b.y);
     };
-    return (d1 == 0 && within(p, q, r)) || (d2 == 0 && within(p, q, s)) || (d3 == 0 && within(r, s, p)) ||
-           (d4 == 0 && within(r, s, q));
+    const bool touch = (d1 == 0 && within(p, q, r)) || (d2 == 0 && within(p, q, s)) || (d3 == 0 && within(r, s, p)) ||
+                       (d4 == 0 && within(r, s, q));
+    return touch ? Meet::kTouch : Meet::kApart;
+}
+
+// Twice the area the union's contours enclose, holes taken away.
+__int128 twice_area(const ClipperLib::Paths& paths) {
+    __int128 sum = 0;
+    for (const ClipperLib::Path& path : paths) {
+        for (std::size_t i = 0, j = path.size() - 1; i < path.size(); j = i++) {
+            sum += static_cast<__int128>(path[j].X) * path[i].Y - static_cast<__int128>(path[i].X) * path[j].Y;
+        }
+    }
+    return sum;
 }
 
 double point_on(const Segment& s, double t, bool y) {
@@ -152,9 +169,11 @@ struct OverlapMerger::Work {
         const Ring& r = rings[vertices[v].ring];
         return v == r.first ? r.first + r.count - 1 : v - 1;
     }
-    enum class Quick { kClean, kUnclean, kBeyond };
+    // Clean; contours that touch (whose fill Clipper must say); contours
+    // that cross, fold back or nest the wrong way; beyond the bounds.
+    enum class Quick { kClean, kTouching, kUnclean, kBeyond };
     Quick quick_test();
-    bool spans_meet(const Span& e, const Span& f) const;
+    Meet spans_meet(const Span& e, const Span& f) const;
     void make_edges();
     bool nesting_alternates();
     bool sweep_within_bounds() const;
@@ -321,6 +340,7 @@ bool OverlapMerger::Work::flatten(std::size_t& total) {
 OverlapMerger::Work::Quick OverlapMerger::Work::quick_test() {
     spans.clear();
     bool clean = true;
+    bool touching = false;
     for (const Ring& ring : rings) {
         if (ring.count == 0) continue;
         const uint32_t last = ring.first + ring.count - 1;
@@ -364,16 +384,24 @@ OverlapMerger::Work::Quick OverlapMerger::Work::quick_test() {
             if (++work > kMaxMergePairs) return Quick::kBeyond;
             if (e.hi_y < f.lo_y || f.hi_y < e.lo_y) continue;
             work += std::size_t{e.count} * f.count;
-            if (clean && spans_meet(e, f)) clean = false;
+            if (clean) {
+                const Meet meet = spans_meet(e, f);
+                if (meet == Meet::kCross) clean = false;
+                if (meet == Meet::kTouch) touching = true;
+            }
         }
     }
     if (!clean) return Quick::kUnclean;
+    // A contour's point on another contour's edge leaves nesting unclear:
+    // Clipper says.
+    if (touching) return Quick::kTouching;
     return nesting_alternates() ? Quick::kClean : Quick::kUnclean;
 }
 
 // Whether an edge of one flattened piece meets an edge of the other, but
 // for two edges in a row at their shared vertex.
-bool OverlapMerger::Work::spans_meet(const Span& e, const Span& f) const {
+Meet OverlapMerger::Work::spans_meet(const Span& e, const Span& f) const {
+    Meet meet = Meet::kApart;
     for (uint32_t a = e.first; a < e.first + e.count; ++a) {
         const uint32_t a1 = a + 1 == e.ring_end ? e.ring_first : a + 1;
         const Vertex& p = vertices[a];
@@ -391,10 +419,12 @@ bool OverlapMerger::Work::spans_meet(const Span& e, const Span& f) const {
                 std::max(p.y, q.y) < std::min(r.y, t.y) || std::max(r.y, t.y) < std::min(p.y, q.y)) {
                 continue;
             }
-            if (segments_meet(p, q, r, t)) return true;
+            const Meet here = segments_meet(p, q, r, t);
+            if (here == Meet::kCross) return here;
+            if (here == Meet::kTouch) meet = here;
         }
     }
-    return false;
+    return meet;
 }
 
 // For contours that neither cross nor touch: each must run against the
@@ -745,6 +775,21 @@ OverlapMerger::Result OverlapMerger::merge(const OutlineView& outline) {
         return Result::kBeyondBounds;  // coordinates out of its range, which the bounds above rule out
     }
     if (w.same_rings(merged)) return Result::kClean;
+    if (quick == Work::Quick::kTouching) {
+        // Contours that only touch (at points, or along a stretch) are
+        // clean where they fill the same under both rules: abutting strokes,
+        // a mark set on its base. Drawn twice, or one inside another the
+        // same way round, they are not.
+        ClipperLib::Paths even_odd;
+        try {
+            ClipperLib::Clipper clipper;
+            clipper.AddPaths(paths, ClipperLib::ptSubject, true);
+            clipper.Execute(ClipperLib::ctUnion, even_odd, ClipperLib::pftEvenOdd, ClipperLib::pftEvenOdd);
+        } catch (const ClipperLib::clipperException&) {
+            return Result::kBeyondBounds;
+        }
+        if (twice_area(even_odd) == twice_area(merged)) return Result::kClean;
+    }
     if (!w.rebuild(merged, x_, y_, flags_, contour_end_)) return Result::kBeyondBounds;
     return Result::kMerged;
 }

@@ -8,10 +8,11 @@ Runs `zelk --text` on TEXT twice, merged (the default) and with
 --keep-overlaps, and for every block of the merged scene checks:
 - clean: no contour crosses itself, no two contours cross or overlap
   (they may touch at points), every contour runs against the one that most
-  closely holds it, and outer contours run clockwise;
+  closely holds it, and a merged block's outer contours run clockwise;
 - the same area: the font's contours filled nonzero and the merged ones
-  filled even-odd, drawn by rsvg-convert from an SVG written here, differ in
-  no pixel but at the outline's edge (antialiasing), counted over the text;
+  filled even-odd, drawn by rsvg-convert from an SVG written here (400
+  pixels to the em), differ in no pixel but at the outline's edge
+  (antialiasing), counted over the blocks the merge changed;
 - the same outline: every point of the merged contours lies within a
   thousandth of an em of the font's outline (a merge keeps the font's
   pieces, split where they cross), and the merged block has at most twice
@@ -28,7 +29,8 @@ import sys
 import tempfile
 import zlib
 
-from shapely.geometry import LinearRing, LineString, MultiLineString, Point, Polygon
+from shapely.geometry import LineString, MultiLineString, Point, Polygon
+from shapely.ops import polygonize, unary_union
 
 TOLERANCE = 1e-3  # em
 STEPS = 16  # pieces a quadratic curve is flattened into
@@ -94,35 +96,71 @@ def signed_area(points):
     return sum(points[i - 1][0] * p[1] - p[0] * points[i - 1][1] for i, p in enumerate(points)) / 2
 
 
-def clean_problem(contours):
-    """Why the contours are not clean, or None."""
+def winding(ring, point):
+    """How many times `ring` winds around `point`, counter-clockwise positive."""
+    x, y = point
+    w = 0
+    for i, (x1, y1) in enumerate(ring):
+        x0, y0 = ring[i - 1]
+        if y0 <= y < y1 and (x1 - x0) * (y - y0) - (x - x0) * (y1 - y0) > 0:
+            w += 1
+        elif y1 <= y < y0 and (x1 - x0) * (y - y0) - (x - x0) * (y1 - y0) < 0:
+            w -= 1
+    return w
+
+
+SLIVER = 1e-6  # em²: faces and overlaps smaller than this are flattening's, not the glyph's
+
+
+def clean_problem(contours, outer_clockwise):
+    """Why the contours are not clean, or None. Outer contours must run
+    clockwise when `outer_clockwise` (a merged glyph's, as TrueType's run); a
+    glyph left as the font has it may run either way (PostScript outlines run
+    counter-clockwise), but nested contours alternate. Contours may touch,
+    at points or along a stretch."""
     rings = [flattened(c) for c in contours]
-    rings = [r for r in rings if len(r) >= 3 and signed_area(r) != 0]
-    shapes = []
+    rings = [r for r in rings if len(r) >= 3 and abs(signed_area(r)) > 1e-12]
+    polygons = []
     for i, ring in enumerate(rings):
-        lr = LinearRing(ring)
-        if not lr.is_simple:
-            return "contour %d crosses itself" % i
-        shapes.append((lr, Polygon(ring), signed_area(ring)))
-    for i, (a, pa, _) in enumerate(shapes):
-        for j in range(i + 1, len(shapes)):
-            b, pb, _ = shapes[j]
-            if not a.intersects(b):
-                continue
-            # Touching at points is clean; sharing a stretch or crossing is not.
-            meet = a.intersection(b)
-            if meet.length > TOLERANCE / 10 or pa.intersection(pb).area > 1e-9 and not (
-                    pa.within(pb.buffer(1e-9)) or pb.within(pa.buffer(1e-9))):
-                return "contours %d and %d cross or overlap" % (i, j)
-    for i, (a, pa, area) in enumerate(shapes):
-        holders = [(abs(other_area), other_area) for j, (_, po, other_area) in enumerate(shapes)
-                   if j != i and abs(other_area) > abs(area) and po.buffer(1e-9).contains(pa)]
+        # A contour crosses itself where it winds the other way round some
+        # part of what it encloses (a figure eight), or twice round it.
+        sign = 1 if signed_area(ring) > 0 else -1
+        for face in polygonize(unary_union(LineString(ring + ring[:1]))):
+            if face.area > SLIVER and winding(ring, face.representative_point().coords[0]) not in (0, sign):
+                return "contour %d crosses itself" % i
+        polygons.append(Polygon(ring).buffer(0))
+    for i, a in enumerate(polygons):
+        for j in range(i + 1, len(polygons)):
+            b = polygons[j]
+            shared = a.intersection(b).area
+            if shared > SLIVER and shared < min(a.area, b.area) - SLIVER:
+                return "contours %d and %d cross" % (i, j)
+    # Everywhere at most once round: contours drawn twice, or nested the
+    # same way round, wind twice round what they share.
+    for face in polygonize(unary_union([LineString(r + r[:1]) for r in rings])):
+        if face.area > SLIVER:
+            w = sum(winding(r, face.representative_point().coords[0]) for r in rings)
+            if abs(w) > 1:
+                return "contours wind %d times round a part of the glyph (they overlap)" % abs(w)
+    areas = [signed_area(r) for r in rings]
+    for i, ring in enumerate(rings):
+        inside = polygons[i].representative_point()
+        holders = [(abs(areas[j]), areas[j]) for j in range(len(rings))
+                   if j != i and abs(areas[j]) > abs(areas[i]) and polygons[j].contains(inside)]
         if holders:
-            if (min(holders)[1] > 0) == (area > 0):
-                return "contour %d runs as the contour that holds it" % i
-        elif area > 0:
+            if (min(holders)[1] > 0) == (areas[i] > 0):
+                return "contour %d runs as the contour that holds it (their fills overlap)" % i
+        elif areas[i] > 0 and outer_clockwise:
             return "outer contour %d runs counter-clockwise" % i
     return None
+
+
+def apart(contours):
+    """Whether the contours keep clear of one another by more than the
+    flattening could hide (a hair's overlap, which the merge rightly takes
+    away, can look clean here)."""
+    rings = [LineString(r + r[:1]) for r in map(flattened, contours) if len(r) >= 3]
+    return all(a.distance(b) > 1e-4 for i, a in enumerate(rings) for b in rings[i + 1:])
 
 
 def svg(blocks, rule, box):
@@ -207,16 +245,17 @@ def main(zelk, font, text, options):
     merged, kept = run([]), run(["--keep-overlaps"])
     if len(merged) != len(kept):
         sys.exit("FAIL %d blocks merged, %d as the font has them" % (len(merged), len(kept)))
-    failures, changed = [], 0
+    failures, changed, differ = [], 0, 0
     for (text_m, contours_m), (text_k, contours_k) in zip(merged, kept):
         label = text_m.split("\n", 1)[0]
-        problem = clean_problem(contours_m)
+        same = text_m == text_k
+        problem = clean_problem(contours_m, not same)
         if problem:
             failures.append("%s: %s" % (label, problem))
-        if text_m == text_k:
+        if same:
             continue
         changed += 1
-        if clean_problem(contours_k) is None:
+        if clean_problem(contours_k, False) is None and apart(contours_k):
             failures.append("%s: clean in the font, yet changed" % label)
         points_m = sum(len(c) for c in contours_m)
         points_k = sum(len(c) for c in contours_k)
@@ -228,21 +267,22 @@ def main(zelk, font, text, options):
         # (at most a 512th of a curve's bend) comes on top of the tolerance.
         if far > 2 * TOLERANCE:
             failures.append("%s: %.5f em from the font's outline" % (label, far))
-    xs = [p[0] for _, cs in kept for c in cs for p in c]
-    ys = [p[1] for _, cs in kept for c in cs for p in c]
-    differ = 0
-    if xs:
+        # The block drawn as the font's contours filled nonzero and as
+        # zelk's filled even-odd (a block left as it was is clean, which the
+        # check above has shown: its two fills agree).
+        xs = [p[0] for c in contours_k for p in c]
+        ys = [p[1] for c in contours_k for p in c]
         box = (min(xs) - 0.05, min(ys) - 0.05, max(xs) + 0.05, max(ys) + 0.05)
         with tempfile.TemporaryDirectory() as work:
-            nonzero = picture(kept, "nonzero", box, work)
-            evenodd = picture(merged, "evenodd", box, work)
+            nonzero = picture([(text_k, contours_k)], "nonzero", box, work)
+            evenodd = picture([(text_m, contours_m)], "evenodd", box, work)
         # A pixel differs when one picture has it more black than white and
         # the other more white than black.
-        differ = sum(1 for a, b in zip(nonzero, evenodd) if (a < 128) != (b < 128) and abs(a - b) > 64)
-        total = len(nonzero)
-        if differ > total // 2000 + 4:
-            failures.append("%d of %d pixels differ between the font filled nonzero and zelk even-odd" %
-                            (differ, total))
+        here = sum(1 for a, b in zip(nonzero, evenodd) if (a < 128) != (b < 128) and abs(a - b) > 64)
+        differ += here
+        if here > len(nonzero) // 2000 + 4:
+            failures.append("%s: %d of %d pixels differ between the font filled nonzero and zelk even-odd" %
+                            (label, here, len(nonzero)))
     for failure in failures:
         print("FAIL " + failure)
     print("blocks %d merged %d unchanged %d pixels %d" % (len(merged), changed, len(merged) - changed, differ))
