@@ -91,7 +91,7 @@ _zelk() {
         esac
     done
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W "--text --text-file --font-name --fallback --no-fallback --width --wrap --align --justify --line-spacing --direction --script --language --features --variations --index --help --version --" -- "$cur"))
+        COMPREPLY=($(compgen -W "--text --text-file --font-name --fallback --no-fallback --width --wrap --align --justify --line-spacing --keep-overlaps --direction --script --language --features --variations --index --help --version --" -- "$cur"))
         return
     fi
     # A font by name takes the font path's place: the string follows.

@@ -140,6 +140,7 @@ TEST(Cli, WrongCommandLinesEndWithStatusTwoAndNoOutput) {
     expect_refused({
         {{"--features", "-kern", kSans, "A"}, "zelk: --features needs --text\n"},
         {{"--variations", "wght=700", kSans, "A"}, "zelk: --variations needs --text\n"},
+        {{"--keep-overlaps", kSans, "A"}, "zelk: --keep-overlaps needs --text\n"},
         {{"--index", "3", kCollection, "A"}, "zelk: --index 3: the collection '.*' holds 3 fonts, 0 to 2\n"},
         {{"--index", "1", single.path(), "A"}, "zelk: --index 1: '.*' is a single font, not a collection.*\n"},
         {{"--index", "one", kSans}, "zelk: --index needs a font number .*\n"},
@@ -160,7 +161,7 @@ TEST(Cli, OptionsComeBeforeTheFontPath) {
     RunResult help = run_zelk({"--help"});
     EXPECT_EQ(help.status, 0);
     for (const char* option : {"--text", "--text-file", "--features", "--variations", "--direction", "--script",
-                               "--language", "--index", "--help", "--version"}) {
+                               "--language", "--index", "--keep-overlaps", "--help", "--version"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
     RunResult version = run_zelk({"--version"});

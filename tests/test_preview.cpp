@@ -2,6 +2,10 @@
 // the program end to end with a real SVG renderer.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "preview/scene_text.h"
 #include "preview/svg.h"
 #include "process.h"
@@ -105,6 +109,20 @@ TEST(PreviewProgram, DrawsTheDemoFontForARealRenderer) {
     }
 }
 
+// The fill rule the picture's paths are filled by: nonzero unless asked.
+TEST(PreviewProgram, FillsByTheRuleAsked) {
+    RunResult scene = run_zelk({ZELK_SOURCE_DIR "/demo/Go-Regular.ttf", "o"});
+    ASSERT_EQ(scene.status, 0);
+    for (const auto& [arguments, rule] :
+         {std::pair<std::vector<std::string>, std::string>{{ZELK_SVG_BINARY}, "nonzero"},
+          {{ZELK_SVG_BINARY, "--fill-rule", "nonzero"}, "nonzero"},
+          {{ZELK_SVG_BINARY, "--fill-rule", "evenodd"}, "evenodd"}}) {
+        RunResult svg = run_command(arguments, scene.out);
+        ASSERT_EQ(svg.status, 0) << svg.err;
+        EXPECT_NE(svg.out.find("<path fill=\"black\" fill-rule=\"" + rule + "\" d=\"M"), std::string::npos) << rule;
+    }
+}
+
 TEST(PreviewProgram, MessagesAreSkippedWithAWarningAndBadInputFails) {
     RunResult warned = run_command({ZELK_SVG_BINARY}, "// Font: 'f'\nCan't handle multiple component glyphs\n");
     EXPECT_EQ(warned.status, 0);
@@ -115,6 +133,10 @@ TEST(PreviewProgram, MessagesAreSkippedWithAWarningAndBadInputFails) {
     EXPECT_EQ(bad.status, 1);
     EXPECT_EQ(bad.out, "");
     EXPECT_EQ(bad.err, "zelk-svg: malformed scene text at line 3: expected a coordinate\n");
+
+    RunResult rule = run_command({ZELK_SVG_BINARY, "--fill-rule", "winding"}, "");
+    EXPECT_EQ(rule.status, 2);
+    EXPECT_EQ(rule.err, "zelk-svg: --fill-rule is nonzero or evenodd, not 'winding'\n");
 
     RunResult usage = run_command({ZELK_SVG_BINARY, "--frobnicate"});
     EXPECT_EQ(usage.status, 2);

@@ -157,10 +157,11 @@ def clean_problem(contours, outer_clockwise):
 
 def apart(contours):
     """Whether the contours keep clear of one another by more than the
-    flattening could hide (a hair's overlap, which the merge rightly takes
-    away, can look clean here)."""
+    tolerance: zelk flattens to a 2048th of an em, so contours closer than
+    about a thousandth of an em may be seen to touch or overlap by a hair,
+    and merged (within the tolerance)."""
     rings = [LineString(r + r[:1]) for r in map(flattened, contours) if len(r) >= 3]
-    return all(a.distance(b) > 1e-4 for i, a in enumerate(rings) for b in rings[i + 1:])
+    return all(a.distance(b) > TOLERANCE for i, a in enumerate(rings) for b in rings[i + 1:])
 
 
 def svg(blocks, rule, box):
