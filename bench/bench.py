@@ -2,7 +2,7 @@
 """zelk's benchmark: wall time against a FreeType-based extractor and a floor,
 or instruction counts.
 
-usage: bench/bench.py [time|instructions|text|scaling] [--zelk PATH] [--rounds N]
+usage: bench/bench.py [time|instructions|text|scaling|paragraphs|overlaps] [--zelk PATH] [--rounds N]
 
 time          Builds the peers (bench/ft_extract.c against libfreetype-dev,
               bench/floor.c, bench/argv_shell.c), checks that zelk and the
@@ -29,6 +29,12 @@ scaling       W2's letters 1, 10 and 100 times over (100 kB to 10 MB), read
               line and in lines of some 80 characters with a Hebrew word
               each (text mode), beside hb-shape on the same file: time and
               peak memory, and the time of each size over the first's.
+overlaps      Text mode with overlapping contours merged (the default) against
+              --keep-overlaps, side by side in each round: O1, the GPL 3
+              three times over in Inter at wght=700; O2, French, Polish and
+              Vietnamese lines in DejaVu Sans (119 kB); O3, 3,000 distinct
+              CJK characters in Droid Sans Fallback, 50 a line. Goals: 1.10,
+              1.10 and 1.5 (a merge is made once per glyph and kept).
 instructions  User-space instructions of one zelk run per workload
               (valgrind --tool=callgrind), which do not move with the load
               of the machine, beside the most each may take.
@@ -428,10 +434,72 @@ def instructions_mode(zelk):
     sys.exit(0 if all_met else 1)
 
 
+INTER = "/usr/share/fonts/truetype/inter-vf/Inter.var.ttf"
+EUROPEAN_LINES = [
+    "Le cœur déçu mais l'âme plutôt naïve, Louÿs rêva de crapaüter en canoë au delà des îles, "
+    "près du mälström où brûlent les novæ.",
+    "Pchnąć w tę łódź jeża lub ośm skrzyń fig. Zażółć gęślą jaźń, Źdźbło ściółki żądło.",
+    "Tiếng Việt có dấu: Chữ Quốc ngữ được viết bằng những ký tự của bảng chữ cái Latinh, ợ ự ộ ệ ớ ứ.",
+]
+
+
+def overlaps_mode(zelk, rounds):
+    if not shutil.which("hyperfine"):
+        fail("hyperfine is needed")
+    work = tempfile.mkdtemp(prefix="zelk-bench-")
+    try:
+        tools = build_peers(work)
+        texts = {
+            "O1": gpl3(3),
+            "O2": (("\n".join(EUROPEAN_LINES) + "\n") * 300).encode(),
+            "O3": "\n".join("".join(chr(0x4E00 + i + j) for j in range(50)) for i in range(0, 3000, 50)).encode(),
+        }
+        cases = {"O1": (INTER, ["--variations", "wght=700"], 1.10), "O2": (DEJAVU, [], 1.10),
+                 "O3": (DROID, [], 1.5)}
+        commands = {}
+        for name, text in texts.items():
+            path = os.path.join(work, name + ".text")
+            with open(path, "wb") as f:
+                f.write(text)
+            font, options, _ = cases[name]
+            commands[name] = ([zelk, "--text"] + options + ["--text-file", path, font],
+                              [zelk, "--text", "--keep-overlaps"] + options + ["--text-file", path, font])
+        ratios = {name: [] for name in cases}
+        ms = {name: ([], []) for name in cases}
+        for r in range(rounds):
+            for name, (merged, kept) in commands.items():
+                out = os.path.join(work, "round.json")
+                subprocess.run(["hyperfine", "--shell=" + tools["argv_shell"], "--runs", "3", "--warmup",
+                                "2" if r == 0 else "0", "--style", "none", "--export-json", out, " ".join(merged),
+                                " ".join(kept)], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                with open(out) as f:
+                    a, b = (statistics.mean(result["times"]) for result in json.load(f)["results"])
+                ratios[name].append(a / b)
+                ms[name][0].append(a * 1000)
+                ms[name][1].append(b * 1000)
+            print("round %d of %d done" % (r + 1, rounds), file=sys.stderr)
+        print()
+        print("| workload | merged ms | --keep-overlaps ms | time ratio | goal | met |")
+        print("|---|---|---|---|---|---|")
+        all_met = True
+        for name, (_, _, goal) in cases.items():
+            ratio = statistics.median(ratios[name])
+            met = ratio <= goal
+            all_met = all_met and met
+            print("| %s | %.2f | %.2f | %.3f | <= %.2f | %s |" % (
+                name, statistics.median(ms[name][0]), statistics.median(ms[name][1]), ratio, goal,
+                "yes" if met else "NO"))
+        print()
+        print("medians of %d rounds; ratios are medians of the per-round ratios" % rounds)
+        sys.exit(0 if all_met else 1)
+    finally:
+        shutil.rmtree(work)
+
+
 def main():
     parser = argparse.ArgumentParser(description="zelk's benchmark")
     parser.add_argument("mode", nargs="?", default="time",
-                        choices=["time", "instructions", "text", "scaling", "paragraphs"])
+                        choices=["time", "instructions", "text", "scaling", "paragraphs", "overlaps"])
     parser.add_argument("--zelk", default=os.path.join(HERE, "..", "build", "zelk"))
     parser.add_argument("--rounds", type=int, default=15)
     args = parser.parse_args()
@@ -447,6 +515,8 @@ def main():
         scaling_mode(zelk, args.rounds)
     elif args.mode == "paragraphs":
         paragraphs_mode(zelk, args.rounds)
+    elif args.mode == "overlaps":
+        overlaps_mode(zelk, args.rounds)
     else:
         instructions_mode(zelk)
 
