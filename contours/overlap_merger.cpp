@@ -742,7 +742,7 @@ OverlapMerger::Result OverlapMerger::merge(const OutlineView& outline) {
     if (!w.flatten(total)) return Result::kBeyondBounds;
     const Work::Quick quick = w.quick_test();
     if (quick == Work::Quick::kClean) return Result::kClean;
-    if (quick == Work::Quick::kBeyond) return Result::kBeyondBounds;
+    if (quick == Work::Quick::kBeyond || w.vertices.size() > kMaxUnionVertices) return Result::kBeyondBounds;
     w.make_edges();
     if (!w.sweep_within_bounds()) return Result::kBeyondBounds;
 

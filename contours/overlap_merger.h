@@ -26,12 +26,15 @@
 // parameters where the run starts and ends. A glyph whose union gives back
 // exactly its own contours is clean too, and given back untouched.
 //
-// Bounds: a glyph is merged only while it stays within kMaxMergeVertices
-// flattened vertices and kMaxMergePairs pairs of edges whose boxes meet
-// (the test's work, and a bound on the crossings Clipper can meet), and
-// kMaxMergeSweep edges met by Clipper's sweep, line after line (its work
-// between crossings), with coordinates within 8192 em; a glyph beyond them is given back as the
-// font draws it, and told apart (`Result::kBeyondBounds`).
+// Bounds: the quick test takes a glyph of up to kMaxMergeVertices
+// flattened vertices and kMaxMergePairs pairs of edges whose boxes meet,
+// with coordinates within 8192 em; Clipper takes one of up to
+// kMaxUnionVertices vertices whose sweep meets up to kMaxMergeSweep edges,
+// height after height (Clipper's work grows with it, and faster). Real
+// glyphs stay far within (the most tangled CJK glyphs: some 400 edges and a
+// sweep of 4,000). A glyph beyond them is given back as the font draws it,
+// and told apart (`Result::kBeyondBounds`): at most some 30 ms of work a
+// glyph, once.
 #ifndef ZELK_CONTOURS_OVERLAP_MERGER_H
 #define ZELK_CONTOURS_OVERLAP_MERGER_H
 
@@ -42,12 +45,13 @@
 
 #include "output/outline_view.h"
 
-// Flattened vertices, and pairs of edges whose boxes meet, a glyph may have
-// and still be merged: a few milliseconds of work at most. Real glyphs stay
-// far below (a complex CJK glyph: some 2,000 vertices, 10,000 pairs).
+// The bounds above. Measured on hostile glyphs at their edge (coils of
+// 300 to 20,000 points crossing their neighbours, 2,000 overlapping
+// squares, a 20,000-point star): at most 25 ms a glyph.
 constexpr std::size_t kMaxMergeVertices = 200000;
 constexpr std::size_t kMaxMergePairs = 4000000;
-constexpr std::size_t kMaxMergeSweep = 20000000;
+constexpr std::size_t kMaxUnionVertices = 5000;
+constexpr std::size_t kMaxMergeSweep = 100000;
 
 class OverlapMerger {
 public:

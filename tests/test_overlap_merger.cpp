@@ -265,10 +265,22 @@ TEST(Merging, HostileGlyphsAreBounded) {
         const double a = 2 * M_PI * (i * 9973 % 20000) / 20000.0;
         star.push_back({static_cast<float>(0.5 + 0.4 * std::cos(a)), static_cast<float>(0.5 + 0.4 * std::sin(a))});
     }
+    // A coil whose every segment crosses its neighbours': merged at 1,000
+    // points, beyond the bounds at 20,000.
+    auto coil = [](int points) {
+        Contour c;
+        for (int i = 0; i < points; ++i) {
+            c.push_back({static_cast<float>(0.05 + i * 0.0004 + 0.02 * std::cos(i * 2.5)),
+                         static_cast<float>(0.5 + 0.02 * std::sin(i * 2.5))});
+        }
+        return c;
+    };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const std::vector<Hostile> cases = {
         {"2,000 overlapping squares", squares, OverlapMerger::Result::kBeyondBounds},
         {"a 20,000-point star", {star}, OverlapMerger::Result::kBeyondBounds},
+        {"a 1,000-point coil", {coil(1000)}, OverlapMerger::Result::kMerged},
+        {"a 20,000-point coil", {coil(20000)}, OverlapMerger::Result::kBeyondBounds},
         {"a point that is not a number", {{{0, 0}, {0, nan}, {0.5f, 0.5f}}}, OverlapMerger::Result::kBeyondBounds},
         {"a point 10,000 em away", {{{0, 0}, {0, 10000}, {0.5f, 0.5f}}}, OverlapMerger::Result::kBeyondBounds},
     };
