@@ -103,7 +103,11 @@ _zelk_svg() {
     local prev=${COMP_WORDS[COMP_CWORD - 1]}
     COMPREPLY=()
     [[ $prev == --margin ]] && return
-    COMPREPLY=($(compgen -W "--points --margin --help" -- "$cur"))
+    if [[ $prev == --fill-rule ]]; then
+        COMPREPLY=($(compgen -W "nonzero evenodd" -- "$cur"))
+        return
+    fi
+    COMPREPLY=($(compgen -W "--points --margin --fill-rule --help" -- "$cur"))
 }
 
 complete -F _zelk zelk

@@ -62,4 +62,5 @@ complete -c zelk -n __zelk_before_font -l version -d 'the version'
 complete -c zelk-svg -f
 complete -c zelk-svg -l points -d 'mark on-curve and off-curve points'
 complete -c zelk-svg -l margin -x -d 'the space around the outlines, in em'
+complete -c zelk-svg -l fill-rule -x -a 'nonzero evenodd' -d 'how contours fill: nonzero (as fonts) or evenodd'
 complete -c zelk-svg -l help -d 'the options'

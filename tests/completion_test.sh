@@ -52,7 +52,7 @@ expect "zelk --text --direction |btt ltr rtl ttb "
 expect "zelk --text --text-file notes.txt |B.TTC a.ttf c.Ttf sub "  # the font follows the file
 expect "zelk --text --font-name x | "  # the string follows a font by name
 grep -q "^zelk --text --font-name |.*DejaVu" "$work/out" || { echo "no family names for --font-name" >&2; cat "$work/out" >&2; exit 1; }
-expect "zelk-svg --|--help --margin --points "
+expect "zelk-svg --|--fill-rule --help --margin --points "
 echo "bash completes zelk and zelk-svg as installed"
 
 # fish, where it is there: it finds completions in fish/vendor_completions.d
@@ -74,7 +74,7 @@ if command -v fish > /dev/null; then
     expect "zelk --index |0 1 2 3 4 5 6 7 8 9 "
     expect "zelk --text --direction |btt ltr rtl ttb "
     expect "zelk --text --text-file notes.txt |B.TTC a.ttf c.Ttf sub/ "
-    expect "zelk-svg --|--help --margin --points "
+    expect "zelk-svg --|--fill-rule --help --margin --points "
     expect "zelk --text --font-name x |"
     grep -q "^zelk --text --font-name |.*DejaVu Sans" "$work/out" || { echo "fish offers no family names" >&2; exit 1; }
     echo "fish completes zelk and zelk-svg as installed"
@@ -94,7 +94,7 @@ if command -v zsh > /dev/null; then
     expect "zelk --index |0 1 2 3 4 5 6 7 8 9"
     expect "zelk --text --direction |btt ltr rtl ttb"
     expect "zelk --text --text-file notes.txt |B.TTC a.ttf c.Ttf sub/"
-    expect "zelk-svg --|--help --margin --points"
+    expect "zelk-svg --|--fill-rule --help --margin --points"
     expect "zelk --text --font-name x |"
     grep -q "^zelk --text --font-name |.*Cantarell" "$work/out" || { echo "zsh offers no family names" >&2; cat "$work/out" >&2; exit 1; }
     echo "zsh completes zelk and zelk-svg as installed"
