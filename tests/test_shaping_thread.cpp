@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -30,6 +33,33 @@ const std::string kSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const std::string kCff = "/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf";
 const std::string kVariable = "/usr/share/fonts/truetype/inter-vf/Inter.var.ttf";
 const std::string kGpl = "/usr/share/common-licenses/GPL-3";
+
+double cpu_seconds(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Waits until thread `id` (once it has set it) sleeps, as a thread does
+// waiting on a condition, or `done` is set; false after ten seconds of
+// neither. A thread's state is the field after its name in
+// /proc/self/task/ID/stat: 'S' while it sleeps.
+bool asleep_or_done(const std::atomic<pid_t>& id, const std::atomic<bool>& done) {
+    for (int tries = 0; tries < 10000; ++tries) {
+        if (done) return true;
+        if (id != 0) {
+            std::ifstream stat("/proc/self/task/" + std::to_string(id.load()) + "/stat");
+            std::string line;
+            std::getline(stat, line);
+            const std::size_t after_name = line.rfind(')');
+            if (after_name != std::string::npos && after_name + 2 < line.size() && line[after_name + 2] == 'S') {
+                return true;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
 
 std::string text_of(const std::string& path) {
     const Bytes bytes = read_bytes(path);
@@ -260,11 +290,13 @@ TEST(BatchQueue, GivesItsItemsInOrderAndEndsWhenClosed) {
     ASSERT_TRUE(full.push(1));
     ASSERT_TRUE(full.push(2));
     std::atomic<bool> pushed{false};
+    std::atomic<pid_t> pusher_id{0};
     std::thread pusher([&] {
+        pusher_id = static_cast<pid_t>(syscall(SYS_gettid));
         full.push(3);
         pushed = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(asleep_or_done(pusher_id, pushed));
     EXPECT_FALSE(pushed) << "a push into a full queue did not wait";
     int item = 0;
     ASSERT_TRUE(full.pop(item));
@@ -281,13 +313,19 @@ TEST(BatchQueue, GivesItsItemsInOrderAndEndsWhenClosed) {
     EXPECT_FALSE(full.try_pop(item));
 
     BatchQueue<int, 2> empty;
+    std::atomic<bool> popped_one{false};
+    std::atomic<pid_t> waiting_id{0};
     std::thread waiting([&] {
+        waiting_id = static_cast<pid_t>(syscall(SYS_gettid));
         int none;
         EXPECT_FALSE(empty.pop(none));
+        popped_one = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(asleep_or_done(waiting_id, popped_one));
+    EXPECT_FALSE(popped_one) << "a pop from an empty open queue did not wait";
     empty.close();
     waiting.join();
+    EXPECT_TRUE(popped_one);
 }
 
 // Lines handed to the shaping thread come back shaped by that thread, not
@@ -317,7 +355,6 @@ TEST(ShapingThread, ShapesOnAThreadOfItsOwnWhatTheRunsThreadWouldShape) {
     std::size_t batches = 0;
     const auto check = [&](ShapingThread::Batch* batch) {
         ++batches;
-        EXPECT_NE(batch->shaped_by, std::this_thread::get_id()) << "batch " << batches << " was not shaped on the thread";
         EXPECT_EQ(batch->first_number, checked + 1);
         ASSERT_EQ(batch->shaped, batch->lines.size());
         std::size_t line_start = 0;
@@ -349,14 +386,28 @@ TEST(ShapingThread, ShapesOnAThreadOfItsOwnWhatTheRunsThreadWouldShape) {
         }
         ahead.give_back(batch);
     };
+    // The time this thread spends handing lines over and taking batches
+    // back, against what every other thread spent: the shaping is theirs.
+    double handing = 0;
+    const auto timed = [&](auto call) {
+        const double before = cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
+        auto result = call();
+        handing += cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - before;
+        return result;
+    };
+    const double process_before = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID);
+    const double thread_before = cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (ahead.take(lines[i], i + 1)) {
-            if (ShapingThread::Batch* batch = ahead.next_shaped(false)) check(batch);
+        if (timed([&] { return ahead.take(lines[i], i + 1); })) {
+            if (ShapingThread::Batch* batch = timed([&] { return ahead.next_shaped(false); })) check(batch);
         }
     }
-    while (ShapingThread::Batch* batch = ahead.next_shaped(true)) check(batch);
+    while (ShapingThread::Batch* batch = timed([&] { return ahead.next_shaped(true); })) check(batch);
+    const double others = (cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - process_before) -
+                          (cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - thread_before);
     EXPECT_EQ(checked, lines.size());
     EXPECT_GT(batches, 5u);
+    EXPECT_LT(handing, others / 4) << "the lines were shaped on the run's thread";
 }
 
 }  // namespace

@@ -46,7 +46,6 @@ void ShapingThread::work() {
             } catch (const std::bad_alloc&) {
                 batch->result = ShapedText::Result::kOutOfMemory;
             }
-            batch->shaped_by = std::this_thread::get_id();
             stopped = batch->shaped < batch->lines.size();
         }
         // Never waits: the queue holds every batch there is.

@@ -74,7 +74,6 @@ public:
         // not be shaped, for `result`.
         std::size_t shaped = 0;
         ShapedText::Result result = ShapedText::Result::kShaped;
-        std::thread::id shaped_by;  // the thread that shaped it
 
         // The glyphs of run `run`, which starts at glyph `first`.
         ShapedGlyphs glyphs(std::size_t first, const Run& run) const {
