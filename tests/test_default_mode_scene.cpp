@@ -1,4 +1,5 @@
-// The whole scene text end to end: the built binary on fixture fonts with
+// The default mode's scene text end to end (cli/character_layout.h: each
+// character after the one before): the built binary on fixture fonts with
 // hand-computed expectations, and on real fonts against a reference that
 // fontTools computes independently.
 #include <gtest/gtest.h>
