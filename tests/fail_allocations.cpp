@@ -1,7 +1,7 @@
 // Preloaded into zelk-text by the tests, to make memory run out where a
 // test wants it. zelk-text's own allocator (text/memory/allocator.cpp)
-// takes its memory from the C library's __libc_malloc, __libc_calloc and
-// __libc_realloc: these are the ones replaced here, and an allocation
+// takes its memory from the C library's __libc_malloc, __libc_calloc,
+// __libc_realloc and __libc_memalign: these are the ones replaced here, and an allocation
 // counts as its caller's (the frame above zelk-text's malloc).
 // - ZELK_FAIL_ALLOCATIONS_FROM=N: from the Nth allocation on, every
 //   malloc, calloc and realloc fails;
@@ -24,6 +24,7 @@
 using Malloc = void* (*)(std::size_t);
 using Calloc = void* (*)(std::size_t, std::size_t);
 using Realloc = void* (*)(void*, std::size_t);
+using Memalign = void* (*)(std::size_t, std::size_t);
 
 namespace {
 
@@ -70,6 +71,7 @@ Function real(Function& found, const char* name) {
 Malloc real_malloc = nullptr;
 Calloc real_calloc = nullptr;
 Realloc real_realloc = nullptr;
+Memalign real_memalign = nullptr;
 
 }  // namespace
 
@@ -87,5 +89,8 @@ void* __libc_calloc(std::size_t count, std::size_t size) {
 }
 void* __libc_realloc(void* block, std::size_t size) {
     return fails(ALLOCATION_CALLER) ? nullptr : real(real_realloc, "__libc_realloc")(block, size);
+}
+void* __libc_memalign(std::size_t alignment, std::size_t size) {
+    return fails(ALLOCATION_CALLER) ? nullptr : real(real_memalign, "__libc_memalign")(alignment, size);
 }
 }

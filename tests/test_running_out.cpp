@@ -149,6 +149,20 @@ TEST(RunningOut, FontconfigsCachesAreReadAndNeverWritten) {
 // Nth alone, memory there again at once. HarfBuzz meets most of those in
 // silence (an empty object in its place, a lookup or a shape plan's
 // feature left out), and shaped on.
+// zelk-text's allocator itself, the C library's allocations failing on a
+// second thread (tests/allocator_check.cpp): blocks from the reserve with
+// errno kept and their sizes known, calloc's zeroed, realloc into and out
+// of the reserve keeping the bytes, posix_memalign's failure noted and
+// answered, reserved blocks freed harmlessly.
+TEST(RunningOut, TheAllocatorGivesFromItsReserveWhatTheCLibraryCannot) {
+    if (kSanitized) GTEST_SKIP() << "the sanitizers' allocator cannot be replaced";
+    const RunResult r = run_command({"/usr/bin/env", "LD_PRELOAD=" ZELK_FAIL_ALLOCATIONS,
+                                     "ZELK_FAIL_ALLOCATIONS_FROM=1", "ZELK_FAIL_ALLOCATIONS_COUNT=4",
+                                     ZELK_ALLOCATOR_CHECK});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "ok\n");
+}
+
 TEST(RunningOut, InsideHarfBuzzIsNeverAWrongScene) {
     if (kSanitized) GTEST_SKIP() << "the sanitizers' allocator cannot be replaced";
     const TempFile file(Bytes(kPointedHebrew.begin(), kPointedHebrew.end()));

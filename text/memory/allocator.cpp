@@ -13,17 +13,20 @@
 // fails, as it would have.
 //
 // Reserved blocks are never used twice: freeing one does nothing, and
-// calloc's come zeroed as the reserve began. Every block of the C
-// library's still goes back to it. The functions are defined in the
+// calloc's come zeroed as the reserve began; malloc_usable_size answers
+// for them too (glibc asks a program that replaces malloc to provide it),
+// and a block from the reserve leaves errno as it was. Every block of the
+// C library's still goes back to it. The functions are defined in the
 // program itself, so that every shared library's calls reach them, as the
-// C library lets a program replace its allocator; its memalign,
-// aligned_alloc and posix_memalign are left as they are (their blocks are
-// the C library's, and operator new's aligned form, which uses them,
-// throws std::bad_alloc where it fails).
+// C library lets a program replace its allocator. memalign, aligned_alloc
+// and posix_memalign (libstdc++'s aligned operator new and GLib use them)
+// are the C library's, their failures noted; they take nothing from the
+// reserve, whose blocks are aligned as malloc's only.
 //
 // Built with frame pointers: a tool that walks the frames of an allocation
 // (a debugger, the tests' allocator that asks which library made one)
 // walks through these.
+#include <dlfcn.h>
 #include <malloc.h>
 
 #include <algorithm>
@@ -40,6 +43,7 @@ void* __libc_malloc(std::size_t size);
 void* __libc_calloc(std::size_t count, std::size_t size);
 void* __libc_realloc(void* block, std::size_t size);
 void __libc_free(void* block);
+void* __libc_memalign(std::size_t alignment, std::size_t size);
 }
 
 namespace {
@@ -69,8 +73,8 @@ std::size_t reserved_size(const void* block) {
 }
 
 // The C library could not give `size` bytes: noted, and a block of the
-// reserve where one is left.
-void* from_reserve(std::size_t size) {
+// reserve where one is left (errno as it was before the C library set it).
+void* from_reserve(std::size_t size, int errno_before) {
     note_memory_shortage();
     if (size > kReserveBytes - kAlignment) return nullptr;
     const std::size_t taken = kAlignment + (size + kAlignment - 1) / kAlignment * kAlignment;
@@ -80,6 +84,21 @@ void* from_reserve(std::size_t size) {
     } while (!reserve_used.compare_exchange_weak(used, used + taken, std::memory_order_relaxed));
     unsigned char* block = reserve + used + kAlignment;
     std::memcpy(block - kAlignment, &size, sizeof size);
+    errno = errno_before;
+    return block;
+}
+
+// The C library's own malloc_usable_size, for its blocks.
+std::size_t libc_usable_size(void* block) {
+    using UsableSize = std::size_t (*)(void*);
+    static const auto libc = reinterpret_cast<UsableSize>(dlsym(RTLD_NEXT, "malloc_usable_size"));
+    return libc != nullptr ? libc(block) : 0;
+}
+
+// An aligned block of the C library's; its failure noted.
+void* aligned_block(std::size_t alignment, std::size_t size) {
+    void* block = __libc_memalign(alignment, size);
+    if (block == nullptr && size != 0) note_memory_shortage();
     return block;
 }
 
@@ -88,16 +107,18 @@ void* from_reserve(std::size_t size) {
 extern "C" {
 
 void* malloc(std::size_t size) {
+    const int errno_before = errno;
     void* block = __libc_malloc(size);
-    return block != nullptr ? block : from_reserve(size);
+    return block != nullptr ? block : from_reserve(size, errno_before);
 }
 
 void* calloc(std::size_t count, std::size_t size) {
+    const int errno_before = errno;
     void* block = __libc_calloc(count, size);
     if (block != nullptr) return block;
     // A size past size_t is the caller's error, not memory that ran short.
     if (size != 0 && count > SIZE_MAX / size) return nullptr;
-    return from_reserve(count * size);
+    return from_reserve(count * size, errno_before);
 }
 
 void* realloc(void* block, std::size_t size) {
@@ -108,12 +129,13 @@ void* realloc(void* block, std::size_t size) {
         if (moved != nullptr) std::memcpy(moved, block, std::min(size, reserved_size(block)));
         return moved;
     }
+    const int errno_before = errno;
     void* grown = __libc_realloc(block, size);
     if (grown != nullptr || size == 0) return grown;
     // The block is still the caller's, whole: it moves to the reserve.
-    void* moved = from_reserve(size);
+    void* moved = from_reserve(size, errno_before);
     if (moved == nullptr) return nullptr;
-    std::memcpy(moved, block, std::min(size, malloc_usable_size(block)));
+    std::memcpy(moved, block, std::min(size, libc_usable_size(block)));
     __libc_free(block);
     return moved;
 }
@@ -130,6 +152,26 @@ void* reallocarray(void* block, std::size_t count, std::size_t size) {
 void free(void* block) {
     if (reserved(block)) return;
     __libc_free(block);
+}
+
+std::size_t malloc_usable_size(void* block) {
+    if (block == nullptr) return 0;
+    return reserved(block) ? reserved_size(block) : libc_usable_size(block);
+}
+
+void* memalign(std::size_t alignment, std::size_t size) { return aligned_block(alignment, size); }
+
+void* aligned_alloc(std::size_t alignment, std::size_t size) { return aligned_block(alignment, size); }
+
+int posix_memalign(void** out, std::size_t alignment, std::size_t size) {
+    // A power of two, a multiple of a pointer's size: what the C library asks.
+    if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0) return EINVAL;
+    const int errno_before = errno;
+    void* block = aligned_block(alignment, size);
+    errno = errno_before;  // posix_memalign answers with its status, not errno
+    if (block == nullptr && size != 0) return ENOMEM;
+    *out = block;
+    return 0;
 }
 
 }  // extern "C"
