@@ -616,7 +616,8 @@ bool OverlapMerger::Work::rebuild(ClipperLib::Paths& paths, std::vector<float>& 
             add_edges_of(q.Z, candidates);
             Piece piece{0, 0, 0, false, j};
             double best = std::numeric_limits<double>::infinity();
-            for (const auto& [a, b] : candidates) {
+            for (const std::pair<uint32_t, uint32_t>& candidate : candidates) {
+                const uint32_t a = candidate.first, b = candidate.second;
                 const Vertex& va = vertices[a];
                 const Vertex& vb = vertices[b];
                 const double dx = static_cast<double>(vb.x - va.x), dy = static_cast<double>(vb.y - va.y);

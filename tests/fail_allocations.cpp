@@ -17,6 +17,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -80,17 +81,23 @@ Memalign real_memalign = nullptr;
 // holds where they return to, the allocation's caller.
 #define ALLOCATION_CALLER (static_cast<void* const*>(*static_cast<void* const*>(__builtin_frame_address(0)))[1])
 
+// A failure as the C library's: null, errno ENOMEM.
+void* failed() {
+    errno = ENOMEM;
+    return nullptr;
+}
+
 extern "C" {
 void* __libc_malloc(std::size_t size) {
-    return fails(ALLOCATION_CALLER) ? nullptr : real(real_malloc, "__libc_malloc")(size);
+    return fails(ALLOCATION_CALLER) ? failed() : real(real_malloc, "__libc_malloc")(size);
 }
 void* __libc_calloc(std::size_t count, std::size_t size) {
-    return fails(ALLOCATION_CALLER) ? nullptr : real(real_calloc, "__libc_calloc")(count, size);
+    return fails(ALLOCATION_CALLER) ? failed() : real(real_calloc, "__libc_calloc")(count, size);
 }
 void* __libc_realloc(void* block, std::size_t size) {
-    return fails(ALLOCATION_CALLER) ? nullptr : real(real_realloc, "__libc_realloc")(block, size);
+    return fails(ALLOCATION_CALLER) ? failed() : real(real_realloc, "__libc_realloc")(block, size);
 }
 void* __libc_memalign(std::size_t alignment, std::size_t size) {
-    return fails(ALLOCATION_CALLER) ? nullptr : real(real_memalign, "__libc_memalign")(alignment, size);
+    return fails(ALLOCATION_CALLER) ? failed() : real(real_memalign, "__libc_memalign")(alignment, size);
 }
 }
