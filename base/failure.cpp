@@ -8,27 +8,28 @@
 #include "base/standard_output.h"
 
 Failure Failure::out_of_memory() {
-    return {"Out of memory\n", 1, false};
+    return {"Out of memory\n", 1, false, Kind::kOutOfMemory};
 }
 
 Failure Failure::cannot_open(const char* path) {
-    return {"Can't open font file: '" + std::string(path) + "'\n", 1, false};
+    return {"Can't open font file: '" + std::string(path) + "'\n", 1, false, Kind::kCannotOpen};
 }
 
 Failure Failure::directory_cut_short(int index) {
-    return {"Read failed on table #" + std::to_string(index) + "\n", -1, true};
+    return {"Read failed on table #" + std::to_string(index) + "\n", -1, true, Kind::kDirectoryCutShort};
 }
 
 Failure Failure::write_failed(int error) {
-    return {"Write failed on standard output: " + std::string(std::strerror(error)) + "\n", 1, false};
+    return {"Write failed on standard output: " + std::string(std::strerror(error)) + "\n", 1, false,
+            Kind::kWriteFailed};
 }
 
 Failure Failure::refused(const std::string& what) {
-    return {"zelk: " + what + "\n", 2, false};
+    return {"zelk: " + what + "\n", 2, false, Kind::kRefused};
 }
 
 Failure Failure::failed(const std::string& what) {
-    return {"zelk: " + what + "\n", 1, false};
+    return {"zelk: " + what + "\n", 1, false, Kind::kFailed};
 }
 
 void end_run(const Failure& failure) {

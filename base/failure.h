@@ -14,9 +14,22 @@
 #include <string>
 
 struct Failure {
+    // What failed, for a caller that acts on it (a fallback font that
+    // cannot be opened is passed over; any other failure of it is said);
+    // the message is for the user alone.
+    enum class Kind {
+        kOutOfMemory,
+        kCannotOpen,
+        kDirectoryCutShort,
+        kWriteFailed,
+        kRefused,
+        kFailed,
+    };
+
     std::string message;  // whole, with its line break; empty for a silent ending
     int status = 1;
     bool on_standard_output = false;  // the message belongs to the scene's stream
+    Kind kind = Kind::kFailed;
 
     // "Out of memory", status 1.
     static Failure out_of_memory();

@@ -182,7 +182,7 @@ int FaceSet::slot_of(Candidate& candidate) {
         // or not ours to read) is passed over; any other failure is the
         // font's, said as the first face's would be.
         candidate.slot = -2;
-        if (failure->message == Failure::cannot_open(candidate.path.c_str()).message) return -1;
+        if (failure->kind == Failure::Kind::kCannotOpen) return -1;
         fail(std::move(*failure));
         return -1;
     }
