@@ -5,7 +5,7 @@
 // Its run ends here and nowhere else: whatever stops it (the command line
 // aside, which is refused as zelk refuses it) comes back to main as a
 // Failure, memory running out as std::bad_alloc or as memory a library
-// could not have (text/memory/memory_shortage.h), and main prints it,
+// could not have (base/memory_shortage.h), and main prints it,
 // after the lines drawn before it, and sets the status.
 #include <cmath>
 #include <memory>
@@ -20,7 +20,7 @@
 #include "cli/text_mode_program.h"
 #include "text/faces/text_face.h"
 #include "text/input/line_reader.h"
-#include "text/memory/memory_shortage.h"
+#include "base/memory_shortage.h"
 #include "text/shaping/runs.h"
 #include "text/shaping/unicode_scripts.h"
 #include "text/text_mode.h"
@@ -40,7 +40,7 @@ void prepare_heap(std::size_t text_size) {
     constexpr std::size_t kLongText = 16384;
     constexpr std::size_t kBytesPerTextByte = 64;
     // Only memory there is: a heap that could not grow would be memory run
-    // short (text/memory/memory_shortage.h), where the line may need less.
+    // short (base/memory_shortage.h), where the line may need less.
     if (text_size >= kLongText && memory_to_spare(text_size * kBytesPerTextByte)) {
         grow_heap_at_once(text_size * kBytesPerTextByte);
     }

@@ -1,4 +1,4 @@
-// zelk-text's allocator (text/memory/allocator.cpp) on its own, with the
+// zelk-text's allocator (cli/zelk_text_allocator.cpp) on its own, with the
 // C library's allocations failing where tests/fail_allocations.cpp, preloaded,
 // makes them fail: on a thread other than the first, the first four fail,
 // then memory is there again. Prints what went wrong and exits 1, or
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <thread>
 
-#include "text/memory/memory_shortage.h"
+#include "base/memory_shortage.h"
 
 namespace {
 

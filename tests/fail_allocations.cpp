@@ -1,5 +1,5 @@
 // Preloaded into zelk-text by the tests, to make memory run out where a
-// test wants it. zelk-text's own allocator (text/memory/allocator.cpp)
+// test wants it. zelk-text's own allocator (cli/zelk_text_allocator.cpp)
 // takes its memory from the C library's __libc_malloc, __libc_calloc,
 // __libc_realloc and __libc_memalign: these are the ones replaced here, and an allocation
 // counts as its caller's (the frame above zelk-text's malloc).

@@ -3,7 +3,7 @@
 # folder or one below it.
 #   cli/ -> text/ -> contours/, curves/, output/, font/ -> base/      preview/ stands alone
 # and so do text mode's rooms:
-#   text/ (the run) -> layout/ -> shaping/ -> faces/ -> input/ -> memory/
+#   text/ (the run) -> layout/ -> shaping/ -> faces/ -> input/
 # usage: layers_test.sh SOURCE_DIR
 set -eu
 cd "$1"
@@ -48,12 +48,11 @@ check_rooms() {
     done
 }
 rooms=$(
-    check_rooms . ". layout shaping faces input memory"
-    check_rooms layout "layout shaping faces input memory"
-    check_rooms shaping "shaping faces input memory"
-    check_rooms faces "faces input memory"
-    check_rooms input "input memory"
-    check_rooms memory "memory"
+    check_rooms . ". layout shaping faces input"
+    check_rooms layout "layout shaping faces input"
+    check_rooms shaping "shaping faces input"
+    check_rooms faces "faces input"
+    check_rooms input "input"
 )
 [ -z "$rooms" ] || status=1
 # The default mode's program never reaches text mode's code.

@@ -15,7 +15,7 @@
 #include "font/face.h"
 #include "font/font_data.h"
 #include "text/input/setting_list.h"
-#include "text/memory/memory_shortage.h"
+#include "base/memory_shortage.h"
 
 namespace {
 

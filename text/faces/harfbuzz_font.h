@@ -70,7 +70,7 @@ public:
     // memory is its empty one, which would draw nothing or the wrong
     // glyphs and say nothing. (What it makes later, the first time it is
     // needed, it keeps empty in the same silence: zelk-text's allocator
-    // notes that memory ran short, text/memory/memory_shortage.h.)
+    // notes that memory ran short, base/memory_shortage.h.)
     bool made() const;
 
     // Sets a named instance of a variable font (fvar's instance `instance`).
@@ -83,7 +83,7 @@ public:
     const char* const* shapers() const { return shapers_; }
 
     // Draws glyph `glyph` at the instance set. Memory running out while it
-    // draws, or short before (text/memory/memory_shortage.h), throws
+    // draws, or short before (base/memory_shortage.h), throws
     // std::bad_alloc once HarfBuzz has returned.
     void draw(uint32_t glyph, OutlineDrawing& drawing) const;
 

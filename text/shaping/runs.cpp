@@ -9,7 +9,7 @@
 
 #include "text/shaping/unicode_scripts.h"
 #include "text/input/utf8.h"
-#include "text/memory/memory_shortage.h"
+#include "base/memory_shortage.h"
 
 
 namespace {

@@ -5,7 +5,7 @@
 #include "base/memory_pages.h"
 #include "text/input/setting_list.h"
 #include "text/input/utf8.h"
-#include "text/memory/memory_shortage.h"
+#include "base/memory_shortage.h"
 
 ShapedText::~ShapedText() {
     hb_buffer_destroy(buffer_);  // null is HarfBuzz's empty buffer, and fine

@@ -36,7 +36,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "text/memory/memory_shortage.h"
+#include "base/memory_shortage.h"
 
 extern "C" {
 void* __libc_malloc(std::size_t size);

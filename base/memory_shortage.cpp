@@ -1,4 +1,4 @@
-#include "text/memory/memory_shortage.h"
+#include "base/memory_shortage.h"
 
 #include <atomic>
 

@@ -4,17 +4,18 @@
 // own way, and several of them in none: an empty object in its place, a
 // part of a configuration, a lookup left out, a null pointer used. What
 // they then hand back looks like any other answer. zelk-text's allocator
-// (allocator.cpp) notes every allocation it could not make, and gives the
-// caller one from a reserve of its own where it can, so that a library
-// goes on with the memory it asked for. The run asks here before it uses
+// (cli/zelk_text_allocator.cpp, in zelk-text alone) notes every
+// allocation it could not make, and gives the caller one from a reserve of
+// its own where it can, so that a library goes on with the memory it asked
+// for. The run asks here before it uses
 // what a library made (a run's glyphs, a glyph's outline) and before it
 // reports success: memory that ran short ends it as "Out of memory".
 //
 // A program without that allocator (the tests, the fuzz target, a build
 // with the sanitizers, whose allocator comes first) never notes a
 // shortage here: there, a library's failure is seen only where it says so.
-#ifndef ZELK_TEXT_MEMORY_MEMORY_SHORTAGE_H
-#define ZELK_TEXT_MEMORY_MEMORY_SHORTAGE_H
+#ifndef ZELK_BASE_MEMORY_SHORTAGE_H
+#define ZELK_BASE_MEMORY_SHORTAGE_H
 
 // Notes that an allocation could not be made, from any thread.
 void note_memory_shortage();
