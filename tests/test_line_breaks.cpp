@@ -1,0 +1,61 @@
+// Where a paragraph may be broken (text/input/line_breaks.h), on its own,
+// without Pango: Unicode's line break opportunities (UAX #14) and grapheme
+// cluster boundaries (UAX #29), as ICU finds them, in byte offsets.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "text/input/line_breaks.h"
+
+namespace {
+
+struct BreakCase {
+    const char* name;
+    std::string text;
+    LineBreaks::Kind kind;
+    std::vector<std::size_t> expected;  // where a line may begin
+};
+
+void PrintTo(const BreakCase& c, std::ostream* os) { *os << c.name; }
+
+class Breaks : public testing::TestWithParam<BreakCase> {};
+
+TEST_P(Breaks, AreUnicodesOpportunities) {
+    std::string error;
+    ASSERT_TRUE(LineBreaks::load(error)) << error;
+    const BreakCase& c = GetParam();
+    LineBreaks breaks;
+    std::vector<std::size_t> positions;
+    ASSERT_TRUE(breaks.find(c.text, c.kind, positions));
+    EXPECT_EQ(positions, c.expected);
+    // Asked again, the same iterators give the same answer.
+    std::vector<std::size_t> again;
+    ASSERT_TRUE(breaks.find(c.text, c.kind, again));
+    EXPECT_EQ(again, positions);
+}
+
+constexpr LineBreaks::Kind kWords = LineBreaks::Kind::kWords;
+constexpr LineBreaks::Kind kCharacters = LineBreaks::Kind::kCharacters;
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, Breaks,
+    testing::Values(
+        // After spaces, a line begins at the next word.
+        BreakCase{"AfterSpaces", "one two  three", kWords, {4, 9, 14}},
+        // After a hyphen, and never before closing punctuation.
+        BreakCase{"AfterAHyphenNotBeforeAClosingBracket", "co-op (yes) ok", kWords, {3, 6, 12, 14}},
+        // Between ideographs, but never before a small kana or an
+        // ideographic full stop (each three bytes here).
+        BreakCase{"BetweenIdeographs", "\xe6\x9d\xb1\xe4\xba\xac\xe3\x82\xa1\xe3\x80\x82\xe5\xa4\xa7", kWords,
+                  {3, 12, 15}},
+        // A no-break space holds two words together.
+        BreakCase{"NotAtANoBreakSpace", "a\xc2\xa0" "b c", kWords, {5, 6}},
+        // Grapheme clusters: a letter with its combining mark is one; so is
+        // a Hangul syllable of three jamo.
+        BreakCase{"CharactersKeepMarksWithTheirLetters", "ae\xcc\x81" "b", kCharacters, {1, 4, 5}},
+        BreakCase{"CharactersKeepJamoTogether", "\xe1\x84\x80\xe1\x85\xa1\xe1\x86\xa8x", kCharacters, {9, 10}},
+        BreakCase{"AnEmptyParagraph", "", kWords, {}}),
+    [](const testing::TestParamInfo<BreakCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
