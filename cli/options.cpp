@@ -98,28 +98,45 @@ const OptionRule kOptionRules[] = {
          o.has_width = true;
          // Up to a million em: a box wider than zelk's positions in font
          // units hold would place its lines at arbitrary places.
-         if (parse_positive(value, o.width) && o.width <= 1e6) return std::string();
+         if (parse_positive(value, o.paragraph.width) && o.paragraph.width <= 1e6) return std::string();
          return "--width needs a positive number of em, at most 1000000, not '" + std::string(value) + "'";
      }},
     {"--wrap", true,
      [](Options& o, const char* value) {
-         o.wrap = value;
-         if (o.wrap == "word" || o.wrap == "char" || o.wrap == "word-char") return std::string();
-         return "--wrap is word, char or word-char, not '" + o.wrap + "'";
+         const std::string mode = value;
+         if (mode == "word") {
+             o.paragraph.wrap = ParagraphSettings::Wrap::kWord;
+         } else if (mode == "char") {
+             o.paragraph.wrap = ParagraphSettings::Wrap::kCharacter;
+         } else if (mode == "word-char") {
+             o.paragraph.wrap = ParagraphSettings::Wrap::kWordThenCharacter;
+         } else {
+             return "--wrap is word, char or word-char, not '" + mode + "'";
+         }
+         return std::string();
      }},
     {"--align", true,
      [](Options& o, const char* value) {
-         o.align = value;
-         if (o.align == "left" || o.align == "center" || o.align == "right") return std::string();
-         return "--align is left, center or right, not '" + o.align + "'";
+         o.has_align = true;
+         const std::string align = value;
+         if (align == "left") {
+             o.paragraph.align = ParagraphSettings::Align::kLeft;
+         } else if (align == "center") {
+             o.paragraph.align = ParagraphSettings::Align::kCenter;
+         } else if (align == "right") {
+             o.paragraph.align = ParagraphSettings::Align::kRight;
+         } else {
+             return "--align is left, center or right, not '" + align + "'";
+         }
+         return std::string();
      }},
-    {"--justify", false, [](Options& o, const char*) { o.justify = true; return std::string(); }},
+    {"--justify", false, [](Options& o, const char*) { o.paragraph.justify = true; return std::string(); }},
     {"--keep-overlaps", false, [](Options& o, const char*) { o.keep_overlaps = true; return std::string(); }},
     {"--line-spacing", true,
      [](Options& o, const char* value) {
          o.has_line_spacing = true;
          // Up to a thousand times the font's spacing, for the same reason.
-         if (parse_positive(value, o.line_spacing) && o.line_spacing <= 1000) return std::string();
+         if (parse_positive(value, o.paragraph.line_spacing) && o.paragraph.line_spacing <= 1000) return std::string();
          return "--line-spacing needs a positive factor, at most 1000, not '" + std::string(value) + "'";
      }},
     {"--fallback", false, [](Options& o, const char*) { o.fallback = 1; return std::string(); }},
@@ -207,9 +224,9 @@ std::string text_options_without_text(const Options& options) {
                                       {"--language", !options.language.empty()},
                                       {"--fallback", options.fallback == 1},
                                       {"--width", options.has_width},
-                                      {"--wrap", options.wrap != "word"},
-                                      {"--align", !options.align.empty()},
-                                      {"--justify", options.justify},
+                                      {"--wrap", options.paragraph.wrap != ParagraphSettings::Wrap::kWord},
+                                      {"--align", options.has_align},
+                                      {"--justify", options.paragraph.justify},
                                       {"--line-spacing", options.has_line_spacing},
                                       {"--keep-overlaps", options.keep_overlaps},
                                       {"--no-fallback", options.fallback == 0}}) {
@@ -237,16 +254,16 @@ Options parse_options(int argc, char** argv) {
     // wrapped (Pango sets no vertical paragraphs either).
     const bool vertical = options.direction == "ttb" || options.direction == "btt";
     for (const auto& [name, given] : {std::pair<const char*, bool>{"--width", options.has_width},
-                                      {"--align", !options.align.empty()},
-                                      {"--justify", options.justify}}) {
+                                      {"--align", options.has_align},
+                                      {"--justify", options.paragraph.justify}}) {
         if (vertical && given) {
             options.error = std::string(name) + " sets horizontal paragraphs: not with --direction " + options.direction;
             return options;
         }
     }
-    for (const auto& [name, given] : {std::pair<const char*, bool>{"--wrap", options.wrap != "word"},
-                                      {"--align", !options.align.empty()},
-                                      {"--justify", options.justify}}) {
+    for (const auto& [name, given] : {std::pair<const char*, bool>{"--wrap", options.paragraph.wrap != ParagraphSettings::Wrap::kWord},
+                                      {"--align", options.has_align},
+                                      {"--justify", options.paragraph.justify}}) {
         if (given && !options.has_width) {
             options.error = std::string(name) + " needs --width, the width of the paragraphs' box";
             return options;

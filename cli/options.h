@@ -12,6 +12,8 @@
 
 #include <string>
 
+#include "base/paragraph_settings.h"
+
 struct Options {
     bool help = false;
     bool version = false;
@@ -36,14 +38,11 @@ struct Options {
     // Paragraphs set in a box: --width EM (wrapped at that width), --wrap
     // word|char|word-char, --align left|center|right, --justify,
     // --line-spacing FACTOR.
+    ParagraphSettings paragraph;
     bool has_width = false;
-    double width = 0;
-    std::string wrap = "word";
-    std::string align;  // empty: left
-    bool justify = false;
-    bool keep_overlaps = false;  // --keep-overlaps
+    bool has_align = false;
     bool has_line_spacing = false;
-    double line_spacing = 1;
+    bool keep_overlaps = false;  // --keep-overlaps
     int font_argument = 0;         // argv index of the font path; 0 when there is none
     int string_argument = 0;       // argv index of what follows the font (STRING, or CHAR_OFFSET with --text-file)
     std::string error;             // set when the command line is wrong

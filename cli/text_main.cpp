@@ -110,12 +110,8 @@ std::optional<Failure> run(int argc, char** argv) {
     request.fallback.on = falls_back(options);
     if (options.has_font_name) request.fallback.font_name = options.font_name;
     request.fallback.language = options.language;
-    if (options.has_width) request.width = options.width;
-    request.wrap = options.wrap;
-    if (!options.align.empty()) request.align = options.align;
-    request.justify = options.justify;
+    request.paragraph = options.paragraph;
     request.keep_overlaps = options.keep_overlaps;
-    request.line_spacing = options.line_spacing;
     request.lines = &lines;
     request.shape_ahead = text.rereadable();
     request.rereadable = text.rereadable();

@@ -186,23 +186,20 @@ std::optional<Failure> run_text_mode(TextFace& face, const TextModeRequest& requ
     const double scale = face.scale();
     ParagraphBox box;
     Wrapping wrapping;
-    if (request.width > 0) {
+    const ParagraphSettings& paragraph = request.paragraph;
+    if (paragraph.width > 0) {
         std::string error;
         if (!LineBreaks::load(error)) return Failure::refused("--width: " + error);
         box.on = true;
-        box.width = units_in_range(std::round(request.width * scale));
-        box.align = request.align == "center"  ? ParagraphBox::Align::kCenter
-                    : request.align == "right" ? ParagraphBox::Align::kRight
-                                               : ParagraphBox::Align::kLeft;
-        box.justify = request.justify;
+        box.width = units_in_range(std::round(paragraph.width * scale));
+        box.align = paragraph.align;
+        box.justify = paragraph.justify;
         wrapping.on = true;
         wrapping.width = box.width;
         wrapping.char_offset = static_cast<double>(request.char_offset) * scale;
-        wrapping.mode = request.wrap == "char"        ? Wrapping::Mode::kCharacter
-                        : request.wrap == "word-char" ? Wrapping::Mode::kWordThenCharacter
-                                                      : Wrapping::Mode::kWord;
+        wrapping.mode = paragraph.wrap;
     }
-    box.line_spacing = request.line_spacing;
+    box.line_spacing = paragraph.line_spacing;
     // Without a width, a right-to-left paragraph among others starts at the
     // right edge of the block, as the widest line is wide, as Pango sets
     // it. That width is known before the first line only for a text that

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/failure.h"
+#include "base/paragraph_settings.h"
 #include "text/faces/face_set.h"
 
 class LineReader;
@@ -21,14 +22,9 @@ struct TextModeRequest {
     std::string language;         // a BCP 47 tag; empty: HarfBuzz's default
     // Characters the face lacks drawn from other fonts (fontconfig's).
     FallbackRequest fallback;
-    // Paragraphs wrapped in a box `width` em wide (0: not wrapped), `wrap`
-    // word, char or word-char; aligned left, center or right, or
-    // justified; lines `line_spacing` times as far apart.
-    double width = 0;
-    std::string wrap = "word";
-    std::string align = "left";
-    bool justify = false;
-    double line_spacing = 1;
+    // Paragraphs wrapped in a box (or not), aligned or justified in it, and
+    // lines spaced, as the command line asks.
+    ParagraphSettings paragraph;
     // Each glyph's contours as the font has them, overlaps and all, where
     // by default overlapping contours are merged into clean ones.
     bool keep_overlaps = false;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/paragraph_settings.h"
 #include "contours/overlap_merger.h"
 #include "output/block_memo.h"
 #include "text/shaping/line_shaper.h"
@@ -21,7 +22,8 @@ class Scene;
 struct ParagraphBox {
     bool on = false;
     int64_t width = 0;  // the first face's units
-    enum class Align { kLeft, kCenter, kRight } align = Align::kLeft;  // for a left-to-right paragraph
+    using Align = ParagraphSettings::Align;
+    Align align = Align::kLeft;  // for a left-to-right paragraph
     bool justify = false;
     double line_spacing = 1;  // the line height times this
 };

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/paragraph_settings.h"
 #include "text/faces/face_set.h"
 #include "text/faces/harfbuzz_font.h"
 #include "text/input/line_breaks.h"
@@ -65,11 +66,8 @@ struct Wrapping {
     // wrapped, set in a box as wide as the widest (Pango drops the white
     // space only where it wraps a line).
     bool trailing_counts = false;
-    enum class Mode {
-        kWord,               // at UAX #14's opportunities; a longer word overflows
-        kCharacter,          // between any two grapheme clusters
-        kWordThenCharacter,  // at words, and a word longer than the box between its characters
-    } mode = Mode::kWord;
+    using Mode = ParagraphSettings::Wrap;
+    Mode mode = Mode::kWord;
 };
 
 class LineShaper {
