@@ -159,14 +159,14 @@ bool rereads_for_widest_line(LineReader& lines, FaceSet& faces, const RunPropert
 
 }  // namespace
 
-std::optional<Failure> run_text_mode(TextFace& face, const TextModeRequest& request) {
-    std::vector<hb_feature_t> features;
+namespace {
+
+// What the command line sets that holds for every run (the rest comes from
+// the text): the features, the direction, the script and the language.
+std::optional<Failure> read_run_properties(const TextModeRequest& request, std::vector<hb_feature_t>& features,
+                                           RunProperties& given) {
     std::string error;
     if (!parse_features(request.features, features, error)) return Failure::refused("--features: " + error);
-
-    // What the command line sets holds for every run; the rest comes from
-    // the text.
-    RunProperties given;
     given.features = &features;
     if (!request.direction.empty()) {
         given.direction =
@@ -178,14 +178,19 @@ std::optional<Failure> run_text_mode(TextFace& face, const TextModeRequest& requ
     if (!request.language.empty()) {
         given.language = hb_language_from_string(request.language.data(), static_cast<int>(request.language.size()));
     }
-    const bool vertical = HB_DIRECTION_IS_VERTICAL(given.direction);
+    return std::nullopt;
+}
 
-    LineReader& lines = *request.lines;
-    FaceSet faces(face, request.fallback);
-    Scene scene(face.path(), lines.more_than_one_character());
+// The paragraphs' box and how lines are wrapped into it, in the first
+// face's units. Without a width, a right-to-left paragraph among others
+// starts at the right edge of the block, as the widest line is wide, as
+// Pango sets it. That width is known before the first line only for a
+// text that can be read again (the string, a file), from a pass that
+// shapes every line; a text without a right-to-left paragraph, most text,
+// needs none. A stream's lines stand at the left.
+std::optional<Failure> set_up_paragraphs(const TextModeRequest& request, const TextFace& face, FaceSet& faces,
+                                         const RunProperties& given, ParagraphBox& box, Wrapping& wrapping) {
     const double scale = face.scale();
-    ParagraphBox box;
-    Wrapping wrapping;
     const ParagraphSettings& paragraph = request.paragraph;
     if (paragraph.width > 0) {
         std::string error;
@@ -200,26 +205,24 @@ std::optional<Failure> run_text_mode(TextFace& face, const TextModeRequest& requ
         wrapping.mode = paragraph.wrap;
     }
     box.line_spacing = paragraph.line_spacing;
-    // Without a width, a right-to-left paragraph among others starts at the
-    // right edge of the block, as the widest line is wide, as Pango sets
-    // it. That width is known before the first line only for a text that
-    // can be read again (the string, a file), from a pass that shapes
-    // every line; a text without a right-to-left paragraph, most text,
-    // needs none. A stream's lines stand at the left.
     std::optional<Failure> unmeasured;
-    if (!box.on && !vertical && request.rereadable &&
-        rereads_for_widest_line(lines, faces, given, request.char_offset * scale, request.right_to_left_paragraphs,
-                                wrapping, unmeasured)) {
+    if (!box.on && !HB_DIRECTION_IS_VERTICAL(given.direction) && request.rereadable &&
+        rereads_for_widest_line(*request.lines, faces, given, request.char_offset * scale,
+                                request.right_to_left_paragraphs, wrapping, unmeasured)) {
         box.on = true;
         box.width = wrapping.width;
         wrapping.width = INT64_MAX;  // set in the box, never wrapped
     }
-    if (unmeasured) return unmeasured;
-    TextLayout layout(scene, faces, vertical, given.direction == HB_DIRECTION_BTT, request.char_offset,
-                      face.line_advance(vertical), box, request.keep_overlaps);
-    LineShaper line_shaper(faces, given, wrapping);
-    // Past its first batch of text, a text that is all there shapes its
-    // lines on a thread of their own, ahead of the lines being written.
+    return unmeasured;
+}
+
+// The run's lines, read, shaped (past its first batch of text, a text that
+// is all there shapes its lines on a thread of their own, ahead of the
+// lines being written), placed and written, until the text ends or a line
+// stops the run.
+std::optional<Failure> draw_lines(const TextModeRequest& request, FaceSet& faces, Scene& scene, TextLayout& layout,
+                                  LineShaper& line_shaper) {
+    LineReader& lines = *request.lines;
     std::optional<ShapingThread> ahead;
     bool may_shape_ahead = request.shape_ahead;  // until a thread could not be had
     std::size_t shaped_here = 0;
@@ -277,4 +280,24 @@ std::optional<Failure> run_text_mode(TextFace& face, const TextModeRequest& requ
         if (result != ShapedText::Result::kShaped) return not_shaped(result, line_number, faces);
         if (std::optional<Failure> failure = write_failure()) return failure;
     }
+}
+
+}  // namespace
+
+std::optional<Failure> run_text_mode(TextFace& face, const TextModeRequest& request) {
+    std::vector<hb_feature_t> features;
+    RunProperties given;
+    if (std::optional<Failure> failure = read_run_properties(request, features, given)) return failure;
+    const bool vertical = HB_DIRECTION_IS_VERTICAL(given.direction);
+    FaceSet faces(face, request.fallback);
+    Scene scene(face.path(), request.lines->more_than_one_character());
+    ParagraphBox box;
+    Wrapping wrapping;
+    if (std::optional<Failure> failure = set_up_paragraphs(request, face, faces, given, box, wrapping)) {
+        return failure;
+    }
+    TextLayout layout(scene, faces, vertical, given.direction == HB_DIRECTION_BTT, request.char_offset,
+                      face.line_advance(vertical), box, request.keep_overlaps);
+    LineShaper line_shaper(faces, given, wrapping);
+    return draw_lines(request, faces, scene, layout, line_shaper);
 }
