@@ -371,7 +371,7 @@ TEST(ShapingThread, ShapesOnAThreadOfItsOwnWhatTheRunsThreadWouldShape) {
                                   expected.push_back({glyphs[g].glyph, glyphs[g].x_advance});
                               }
                           }),
-                      ShapedText::Result::kShaped);
+                      LineResult::kSet);
             std::vector<std::pair<uint32_t, int32_t>> got;
             ASSERT_GT(line.outputs_end, 0u);
             const std::size_t runs_end = batch->outputs[line.outputs_end - 1].runs_end;

@@ -42,10 +42,10 @@ Failure too_far_apart(std::size_t number) {
 }
 
 // Why line `number` could not be shaped.
-Failure not_shaped(ShapedText::Result result, std::size_t number, const FaceSet& faces) {
-    if (result == ShapedText::Result::kOutOfMemory) return Failure::out_of_memory();
-    if (result == ShapedText::Result::kTooWideToMeasure) return too_far_apart(number);
-    if (result == ShapedText::Result::kFaceFailed) {
+Failure not_shaped(LineResult result, std::size_t number, const FaceSet& faces) {
+    if (result == LineResult::kOutOfMemory) return Failure::out_of_memory();
+    if (result == LineResult::kTooWideToMeasure) return too_far_apart(number);
+    if (result == LineResult::kFaceFailed) {
         if (std::optional<Failure> failure = faces.failure()) return *failure;
     }
     // Drawing what HarfBuzz kept would be a scene the font does not make
@@ -141,15 +141,15 @@ bool rereads_for_widest_line(LineReader& lines, FaceSet& faces, const RunPropert
     LineShaper measure(faces, given, whole);
     int64_t widest = 0;
     std::size_t number = 0;
-    ShapedText::Result result = ShapedText::Result::kShaped;
+    LineResult result = LineResult::kSet;
     const LineReader::Read read = lines.check_whole_text([&](std::string_view line) {
-        if (result != ShapedText::Result::kShaped) return;
+        if (result != LineResult::kSet) return;
         ++number;
         result = measure.shape(
             line, [&](const LineMetrics& metrics) { widest = std::max(widest, metrics.box.width); },
             [](std::size_t, std::size_t, const ShapedGlyphs&, unsigned, int32_t) {});
-        if (result == ShapedText::Result::kOutOfMemory) failure = Failure::out_of_memory();
-        if (result == ShapedText::Result::kTooWideToMeasure) failure = too_far_apart(number);
+        if (result == LineResult::kOutOfMemory) failure = Failure::out_of_memory();
+        if (result == LineResult::kTooWideToMeasure) failure = too_far_apart(number);
     });
     if (read != LineReader::Read::kEnd || failure) return false;
     wrapping = whole;
@@ -272,12 +272,12 @@ std::optional<Failure> draw_lines(const TextModeRequest& request, FaceSet& faces
         }
         if (std::optional<Failure> past = past_single_precision(line, line_number, request.char_offset)) return past;
         shaped_here += line.size() + 1;
-        const ShapedText::Result result = line_shaper.shape(
+        const LineResult result = line_shaper.shape(
             line, [&](const LineMetrics& metrics) { layout.begin_line(metrics); },
             [&](std::size_t start, std::size_t end, const ShapedGlyphs& glyphs, unsigned face, int32_t raise) {
                 layout.place_run(line, start, end, glyphs, face, raise);
             });
-        if (result != ShapedText::Result::kShaped) return not_shaped(result, line_number, faces);
+        if (result != LineResult::kSet) return not_shaped(result, line_number, faces);
         if (std::optional<Failure> failure = write_failure()) return failure;
     }
 }

@@ -117,8 +117,8 @@ bool LineShaper::cut_range(std::string_view paragraph, std::size_t start, std::s
     return true;
 }
 
-ShapedText::Result LineShaper::shape_and_keep(std::string_view paragraph, std::size_t start, std::size_t end,
-                                              bool hyphen, bool last, bool right_to_left) {
+LineResult LineShaper::shape_and_keep(std::string_view paragraph, std::size_t start, std::size_t end, bool hyphen,
+                                      bool last, bool right_to_left) {
     WrappedLine line{start, end, hyphen, kept_runs_.size(), kept_runs_.size(), metrics_};
     std::size_t last_character = end;
     while (hyphen && last_character > start && is_continuation_byte(paragraph[last_character - 1])) --last_character;
@@ -142,7 +142,7 @@ ShapedText::Result LineShaper::shape_and_keep(std::string_view paragraph, std::s
         const ShapedText::Result result =
             glyphs_.shape(faces_.face(run.face).harfbuzz(), paragraph.data(), paragraph.size(), run.start,
                           run.end - run.start, properties, hyphenated ? hyphen_ : 0, last_character);
-        if (result != ShapedText::Result::kShaped) return result;
+        if (result != ShapedText::Result::kShaped) return line_result_of(result);
         const ShapedGlyphs glyphs = glyphs_.glyphs();
         const std::size_t first = kept_infos_.size();
         kept_infos_.insert(kept_infos_.end(), glyphs.infos, glyphs.infos + glyphs.length);
@@ -161,7 +161,7 @@ ShapedText::Result LineShaper::shape_and_keep(std::string_view paragraph, std::s
     LineBox& box = line.metrics.box;
     box.wrapped = true;
     const double width = static_cast<double>(advance) + static_cast<double>(clusters) * wrapping_.char_offset;
-    if (!(std::fabs(width) <= kFarthestUnits)) return ShapedText::Result::kTooWideToMeasure;
+    if (!(std::fabs(width) <= kFarthestUnits)) return LineResult::kTooWideToMeasure;
     box.width = static_cast<int64_t>(width);
     box.trailing = trailing;
     box.last = last;
@@ -171,7 +171,7 @@ ShapedText::Result LineShaper::shape_and_keep(std::string_view paragraph, std::s
         if (paragraph[i] == ' ') ++box.spaces;
     }
     lines_.push_back(line);
-    return ShapedText::Result::kShaped;
+    return LineResult::kSet;
 }
 
 bool LineShaper::break_lines(std::string_view paragraph) {
@@ -229,24 +229,24 @@ bool LineShaper::break_lines(std::string_view paragraph) {
     return true;
 }
 
-ShapedText::Result LineShaper::shape_wrapped(std::string_view paragraph) {
+LineResult LineShaper::shape_wrapped(std::string_view paragraph) {
     kept_runs_.clear();
     kept_infos_.clear();
     kept_positions_.clear();
     lines_.clear();
     // The paragraph in one line, as it stands unwrapped: where it fits,
     // that is its one line.
-    if (!cut(paragraph, given_.direction)) return ShapedText::Result::kFaceFailed;
-    if (splitter_.out_of_memory()) return ShapedText::Result::kOutOfMemory;
+    if (!cut(paragraph, given_.direction)) return LineResult::kFaceFailed;
+    if (splitter_.out_of_memory()) return LineResult::kOutOfMemory;
     const hb_direction_t direction = splitter_.paragraph_direction();
     const bool right_to_left = direction == HB_DIRECTION_RTL && given_.direction != HB_DIRECTION_LTR;
-    const ShapedText::Result whole = shape_and_keep(paragraph, 0, paragraph.size(), false, true, right_to_left);
+    const LineResult whole = shape_and_keep(paragraph, 0, paragraph.size(), false, true, right_to_left);
     // A paragraph too wide to be measured whole is wider than any box
     // --width sets (its lines, each measured, are found below), but stays
     // unmeasured in a box that is never wrapped (INT64_MAX wide).
-    const bool too_wide = whole == ShapedText::Result::kTooWideToMeasure;
-    if (too_wide ? wrapping_.width == INT64_MAX : whole != ShapedText::Result::kShaped) return whole;
-    if (!too_wide && lines_.back().metrics.box.width <= wrapping_.width) return ShapedText::Result::kShaped;
+    const bool too_wide = whole == LineResult::kTooWideToMeasure;
+    if (too_wide ? wrapping_.width == INT64_MAX : whole != LineResult::kSet) return whole;
+    if (!too_wide && lines_.back().metrics.box.width <= wrapping_.width) return LineResult::kSet;
     // Else the advance of every cluster, where it begins, with the char
     // offset after it, to find where its lines end.
     before_.assign(paragraph.size() + 1, 0.0);
@@ -268,17 +268,17 @@ ShapedText::Result LineShaper::shape_wrapped(std::string_view paragraph) {
         advance[i] = sum;
         sum += here;
     }
-    if (!break_lines(paragraph)) return ShapedText::Result::kOutOfMemory;
+    if (!break_lines(paragraph)) return LineResult::kOutOfMemory;
     const std::vector<WrappedLine> ranges = lines_;
     lines_.clear();
     for (std::size_t i = 0; i < ranges.size(); ++i) {
-        if (!cut_range(paragraph, ranges[i].start, ranges[i].end, direction)) return ShapedText::Result::kFaceFailed;
-        if (splitter_.out_of_memory()) return ShapedText::Result::kOutOfMemory;
-        const ShapedText::Result result = shape_and_keep(paragraph, ranges[i].start, ranges[i].end, ranges[i].hyphen,
+        if (!cut_range(paragraph, ranges[i].start, ranges[i].end, direction)) return LineResult::kFaceFailed;
+        if (splitter_.out_of_memory()) return LineResult::kOutOfMemory;
+        const LineResult result = shape_and_keep(paragraph, ranges[i].start, ranges[i].end, ranges[i].hyphen,
                                                          i + 1 == ranges.size(), right_to_left);
-        if (result != ShapedText::Result::kShaped) return result;
+        if (result != LineResult::kSet) return result;
     }
-    return ShapedText::Result::kShaped;
+    return LineResult::kSet;
 }
 
 bool LineShaper::cut(std::string_view line, hb_direction_t direction) {

@@ -70,6 +70,32 @@ struct Wrapping {
     Mode mode = Mode::kWord;
 };
 
+// How a line came out: set (shaped, and in its box), or why not.
+enum class LineResult {
+    kSet,
+    kOutOfMemory,
+    // HarfBuzz stopped growing a run at its own limit on glyphs: the font's
+    // substitutions multiply the text beyond what it shapes.
+    kPastTheShapersLimit,
+    // A face the line needs could not be had (text/faces/face_set.h says
+    // why).
+    kFaceFailed,
+    // A line set in a paragraph's box whose width (CHAR_OFFSET after every
+    // cluster) passes what a width in font units holds: aligned against a
+    // width cut short, it would stand elsewhere.
+    kTooWideToMeasure,
+};
+
+// A run's shaping, as its line's result.
+inline LineResult line_result_of(ShapedText::Result shaped) {
+    switch (shaped) {
+        case ShapedText::Result::kShaped: return LineResult::kSet;
+        case ShapedText::Result::kOutOfMemory: return LineResult::kOutOfMemory;
+        case ShapedText::Result::kPastTheShapersLimit: return LineResult::kPastTheShapersLimit;
+    }
+    return LineResult::kOutOfMemory;
+}
+
 class LineShaper {
 public:
     // What the command line sets (`given`) holds for every run; the rest
@@ -91,7 +117,7 @@ public:
     // that keeps what it is given until the line is done (the shaping
     // thread's batches), and drops it when it is not.
     template <typename Begin, typename Take>
-    ShapedText::Result shape(std::string_view line, Begin begin, Take take, bool runs_as_shaped = false) {
+    LineResult shape(std::string_view line, Begin begin, Take take, bool runs_as_shaped = false) {
         const auto give_kept = [&] {
             for (const WrappedLine& wrapped : lines_) {
                 begin(wrapped.metrics);
@@ -103,21 +129,21 @@ public:
                          run.face, run.raise);
                 }
             }
-            return ShapedText::Result::kShaped;
+            return LineResult::kSet;
         };
         if (wrapping_.on) {
-            const ShapedText::Result result = shape_wrapped(line);
-            return result != ShapedText::Result::kShaped ? result : give_kept();
+            const LineResult result = shape_wrapped(line);
+            return result != LineResult::kSet ? result : give_kept();
         }
-        if (!cut(line, given_.direction)) return ShapedText::Result::kFaceFailed;
-        if (splitter_.out_of_memory()) return ShapedText::Result::kOutOfMemory;
+        if (!cut(line, given_.direction)) return LineResult::kFaceFailed;
+        if (splitter_.out_of_memory()) return LineResult::kOutOfMemory;
         if (runs_.size() > 1 && !runs_as_shaped) {
             kept_runs_.clear();
             kept_infos_.clear();
             kept_positions_.clear();
             lines_.clear();
-            const ShapedText::Result result = shape_and_keep(line, 0, line.size(), false, true, false);
-            return result != ShapedText::Result::kShaped ? result : give_kept();
+            const LineResult result = shape_and_keep(line, 0, line.size(), false, true, false);
+            return result != LineResult::kSet ? result : give_kept();
         }
         begin(metrics_);
         for (const TextRun& run : runs_) {
@@ -126,10 +152,10 @@ public:
             if (properties.script == HB_SCRIPT_INVALID) properties.script = run.script;
             const ShapedText::Result result = glyphs_.shape(faces_.face(run.face).harfbuzz(), line.data(), line.size(),
                                                             run.start, run.end - run.start, properties);
-            if (result != ShapedText::Result::kShaped) return result;
+            if (result != ShapedText::Result::kShaped) return line_result_of(result);
             take(run.start, run.end, glyphs_.glyphs(), run.face, metrics_.other_faces ? raise_of(run) : 0);
         }
-        return ShapedText::Result::kShaped;
+        return LineResult::kSet;
     }
 
 private:
@@ -157,9 +183,9 @@ private:
         std::size_t end_run;
         LineMetrics metrics;
     };
-    ShapedText::Result shape_wrapped(std::string_view paragraph);
+    LineResult shape_wrapped(std::string_view paragraph);
     // Shapes runs_ of `paragraph` and keeps them; the line's box from them.
-    ShapedText::Result shape_and_keep(std::string_view paragraph, std::size_t start, std::size_t end, bool hyphen,
+    LineResult shape_and_keep(std::string_view paragraph, std::size_t start, std::size_t end, bool hyphen,
                                       bool last, bool right_to_left);
     // Whether a line broken at byte `at` of `paragraph` ends with a hyphen:
     // the break is between two letters of a word, in a script written

@@ -64,13 +64,6 @@ public:
         // HarfBuzz stopped growing the run at its own limit on glyphs: the
         // font's substitutions multiply the text beyond what it shapes.
         kPastTheShapersLimit,
-        // A face the line needs could not be had (text/faces/face_set.h
-        // says why).
-        kFaceFailed,
-        // A line set in a paragraph's box whose width (CHAR_OFFSET after
-        // every cluster) passes what a width in font units holds: aligned
-        // against a width cut short, it would stand elsewhere.
-        kTooWideToMeasure,
     };
 
     // Shapes the `length` bytes of `line` from `start`, the rest of the

@@ -13,7 +13,7 @@ void ShapingThread::Batch::clear() {
     infos.clear();
     positions.clear();
     shaped = 0;
-    result = ShapedText::Result::kShaped;
+    result = LineResult::kSet;
 }
 
 ShapingThread::ShapingThread(LineShaper& shaper) : shaper_(shaper) {
@@ -44,7 +44,7 @@ void ShapingThread::work() {
             try {
                 shape(*batch);
             } catch (const std::bad_alloc&) {
-                batch->result = ShapedText::Result::kOutOfMemory;
+                batch->result = LineResult::kOutOfMemory;
             }
             stopped = batch->shaped < batch->lines.size();
         }
@@ -68,7 +68,7 @@ void ShapingThread::shape(Batch& batch) {
                 batch.outputs.back().runs_end = batch.runs.size();
             },
             true);
-        if (batch.result != ShapedText::Result::kShaped) return;
+        if (batch.result != LineResult::kSet) return;
         line.outputs_end = batch.outputs.size();
         ++batch.shaped;
         line_start = line.end;

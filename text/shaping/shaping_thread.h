@@ -73,7 +73,7 @@ public:
         // Lines shaped: all of them, or those before the one that could
         // not be shaped, for `result`.
         std::size_t shaped = 0;
-        ShapedText::Result result = ShapedText::Result::kShaped;
+        LineResult result = LineResult::kSet;
 
         // The glyphs of run `run`, which starts at glyph `first`.
         ShapedGlyphs glyphs(std::size_t first, const Run& run) const {
