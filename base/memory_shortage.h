@@ -14,6 +14,25 @@
 // A program without that allocator (the tests, the fuzz target, a build
 // with the sanitizers, whose allocator comes first) never notes a
 // shortage here: there, a library's failure is seen only where it says so.
+//
+// Where the allocator is (memory_watched()), the note is the one truth.
+// What remains beside it does what the note cannot:
+// - room asked for before a library that uses an allocation it did not
+//   check (FriBiDi 1.0.8's runs, text/shaping/runs.cpp) or that parses
+//   its configuration into partial rules (fontconfig: memory_to_spare,
+//   base/memory_pages.h, before it starts, text/faces/): a need larger
+//   than the reserve would crash or mislead it before the note is asked.
+//   In every build.
+// - HarfBuzz's answer that it could not shape a run: where memory is
+//   watched, the note tells a shortage from HarfBuzz's own limit on a
+//   run's glyphs; without the allocator, a probe of the memory that limit
+//   would need, and one more try of the run
+//   (text/shaping/shaped_text.cpp).
+// - HarfBuzz's empty objects and the tables it could not have
+//   (HarfBuzzFont::lost(), text/faces/harfbuzz_font.h): a face or font it
+//   could not make is told apart where it is made, in every build; a
+//   drawing made with them ends as std::bad_alloc, which the run's main
+//   takes for "Out of memory".
 #ifndef ZELK_BASE_MEMORY_SHORTAGE_H
 #define ZELK_BASE_MEMORY_SHORTAGE_H
 
@@ -22,5 +41,12 @@ void note_memory_shortage();
 
 // Whether an allocation could not be made since the run began.
 bool memory_ran_short();
+
+// The allocator says it is in the program, before main: from then on an
+// allocation that fails is noted.
+void note_memory_watched();
+
+// Whether zelk-text's allocator watches every allocation of the program.
+bool memory_watched();
 
 #endif

@@ -57,6 +57,11 @@ constexpr std::size_t kReserveBytes = std::size_t{256} << 10;
 constexpr std::size_t kAlignment = alignof(std::max_align_t);
 static_assert(kAlignment >= sizeof(std::size_t), "a block's size fits before it");
 
+// Says so before main, where every allocation from then on is watched.
+const struct Watching {
+    Watching() { note_memory_watched(); }
+} watching;
+
 alignas(kAlignment) unsigned char reserve[kReserveBytes];
 std::atomic<std::size_t> reserve_used{0};
 

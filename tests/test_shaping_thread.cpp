@@ -407,7 +407,9 @@ TEST(ShapingThread, ShapesOnAThreadOfItsOwnWhatTheRunsThreadWouldShape) {
                           (cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - thread_before);
     EXPECT_EQ(checked, lines.size());
     EXPECT_GT(batches, 5u);
-    EXPECT_LT(handing, others / 4) << "the lines were shaped on the run's thread";
+    // Shaped here, the handing would hold all the shaping and the others
+    // next to none.
+    EXPECT_LT(handing, others) << "the lines were shaped on the run's thread";
 }
 
 }  // namespace

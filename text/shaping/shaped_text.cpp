@@ -28,9 +28,11 @@ namespace {
 // Why HarfBuzz could not shape a run of `code_points`. It says only that an
 // allocation was not made: either memory ran out, or the buffer reached
 // the most glyphs HarfBuzz lets a run grow to (some tens of times its
-// characters). The memory the buffer would have needed at that limit
-// tells them apart: when it can be had, memory did not run out.
+// characters). Where zelk-text's allocator watches, its note tells them
+// apart; else the memory the buffer would have needed at that limit: when
+// it can be had, memory did not run out.
 ShapedText::Result why_not_shaped(std::size_t code_points) {
+    if (memory_watched()) return memory_ran_short() ? ShapedText::Result::kOutOfMemory : ShapedText::Result::kPastTheShapersLimit;
     constexpr std::size_t kGlyphBytes = 2 * (sizeof(hb_glyph_info_t) + sizeof(hb_glyph_position_t));
     constexpr std::size_t kMostProbed = std::size_t{256} << 20;
     const std::size_t glyphs = code_points * 64 + 16384;
@@ -49,11 +51,11 @@ ShapedText::Result ShapedText::shape(const HarfBuzzFont& font, const char* line,
         return memory_ran_short() ? Result::kOutOfMemory : result;
     };
     const Result result = shape_once(font, line, line_length, start, length, properties, hyphen, hyphen_cluster);
-    if (result != Result::kPastTheShapersLimit || memory_ran_short()) return unless_memory_ran_short(result);
-    // HarfBuzz says only that an allocation was not made. The limit on a
-    // run's glyphs is met again by the same run; an allocation that failed
-    // once need not fail again (where zelk-text's allocator saw none fail,
-    // or there is none): the run is shaped once more, in a buffer of its
+    if (result != Result::kPastTheShapersLimit || memory_watched()) return unless_memory_ran_short(result);
+    // HarfBuzz says only that an allocation was not made. Where zelk-text's
+    // allocator watches, it was HarfBuzz's limit on a run's glyphs, which
+    // the same run meets again. Without it, an allocation that failed once
+    // need not fail again: the run is shaped once more, in a buffer of its
     // own.
     hb_buffer_destroy(buffer_);
     buffer_ = nullptr;
