@@ -5,46 +5,9 @@
 
 #include "text/input/utf8.h"
 
-namespace {
-
-// Whether `c` belongs to the cluster of the character before it, for the
-// choice of its face: a mark, a joiner, a variation selector or an emoji
-// modifier is drawn by the face of its base.
-bool joins_cluster(char32_t c) {
-    if (c < 0x300) return false;
-    if (c == 0x200C || c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF) ||
-        (c >= 0x1F3FB && c <= 0x1F3FF)) {
-        return true;
-    }
-    switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), c)) {
-        case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
-        case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
-        case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK: return true;
-        default: return false;
-    }
-}
-
-// Whether `c` draws nothing visible (a space, a control, a format
-// character): no face is chosen for it, as Pango chooses none; it stays
-// in the face of the characters before it.
-bool keeps_face(char32_t c) {
-    if (c < 0x80) return c <= 0x20 || c == 0x7F;
-    switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), c)) {
-        case HB_UNICODE_GENERAL_CATEGORY_CONTROL:
-        case HB_UNICODE_GENERAL_CATEGORY_FORMAT:
-        case HB_UNICODE_GENERAL_CATEGORY_SURROGATE:
-        case HB_UNICODE_GENERAL_CATEGORY_SPACE_SEPARATOR: return true;
-        default: return false;
-    }
-}
-
-}  // namespace
 
 LineShaper::LineShaper(FaceSet& faces, const RunProperties& given, const Wrapping& wrapping)
-    : faces_(faces),
-      given_(given),
-      vertical_(HB_DIRECTION_IS_VERTICAL(given.direction)),
-      first_extents_(faces.face(0).extents()) {
+    : faces_(faces), given_(given), items_(faces, given) {
     wrapping_ = wrapping;
     if (!wrapping_.on) return;
     hb_font_t* font = faces_.face(0).harfbuzz().font();
@@ -108,18 +71,9 @@ bool trailing_space(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
-bool LineShaper::cut_range(std::string_view paragraph, std::size_t start, std::size_t end, hb_direction_t direction) {
-    if (!cut(paragraph.substr(start, end - start), direction)) return false;
-    for (TextRun& run : runs_) {
-        run.start += start;
-        run.end += start;
-    }
-    return true;
-}
-
 LineResult LineShaper::shape_and_keep(std::string_view paragraph, std::size_t start, std::size_t end, bool hyphen,
                                       bool last, bool right_to_left) {
-    WrappedLine line{start, end, hyphen, kept_runs_.size(), kept_runs_.size(), metrics_};
+    WrappedLine line{start, end, hyphen, kept_runs_.size(), kept_runs_.size(), items_.metrics()};
     std::size_t last_character = end;
     while (hyphen && last_character > start && is_continuation_byte(paragraph[last_character - 1])) --last_character;
     if (last_character > start) --last_character;
@@ -132,7 +86,7 @@ LineResult LineShaper::shape_and_keep(std::string_view paragraph, std::size_t st
     int64_t advance = 0;
     int64_t trailing = 0;
     uint64_t clusters = 0;
-    for (const TextRun& run : runs_) {
+    for (const TextRun& run : items_.runs()) {
         RunProperties properties = given_;
         properties.direction = run.direction;
         if (properties.script == HB_SCRIPT_INVALID) properties.script = run.script;
@@ -154,8 +108,7 @@ LineResult LineShaper::shape_and_keep(std::string_view paragraph, std::size_t st
                 ++clusters;
             }
         }
-        kept_runs_.push_back({run.start, run.end, first, kept_infos_.size(), run.face,
-                              metrics_.other_faces ? raise_of(run) : 0});
+        kept_runs_.push_back({run.start, run.end, first, kept_infos_.size(), run.face, items_.raise_of(run)});
     }
     line.end_run = kept_runs_.size();
     LineBox& box = line.metrics.box;
@@ -236,9 +189,9 @@ LineResult LineShaper::shape_wrapped(std::string_view paragraph) {
     lines_.clear();
     // The paragraph in one line, as it stands unwrapped: where it fits,
     // that is its one line.
-    if (!cut(paragraph, given_.direction)) return LineResult::kFaceFailed;
-    if (splitter_.out_of_memory()) return LineResult::kOutOfMemory;
-    const hb_direction_t direction = splitter_.paragraph_direction();
+    if (!items_.itemize(paragraph, given_.direction)) return LineResult::kFaceFailed;
+    if (items_.out_of_memory()) return LineResult::kOutOfMemory;
+    const hb_direction_t direction = items_.paragraph_direction();
     const bool right_to_left = direction == HB_DIRECTION_RTL && given_.direction != HB_DIRECTION_LTR;
     const LineResult whole = shape_and_keep(paragraph, 0, paragraph.size(), false, true, right_to_left);
     // A paragraph too wide to be measured whole is wider than any box
@@ -272,8 +225,10 @@ LineResult LineShaper::shape_wrapped(std::string_view paragraph) {
     const std::vector<WrappedLine> ranges = lines_;
     lines_.clear();
     for (std::size_t i = 0; i < ranges.size(); ++i) {
-        if (!cut_range(paragraph, ranges[i].start, ranges[i].end, direction)) return LineResult::kFaceFailed;
-        if (splitter_.out_of_memory()) return LineResult::kOutOfMemory;
+        if (!items_.itemize_range(paragraph, ranges[i].start, ranges[i].end, direction)) {
+            return LineResult::kFaceFailed;
+        }
+        if (items_.out_of_memory()) return LineResult::kOutOfMemory;
         const LineResult result = shape_and_keep(paragraph, ranges[i].start, ranges[i].end, ranges[i].hyphen,
                                                          i + 1 == ranges.size(), right_to_left);
         if (result != LineResult::kSet) return result;
@@ -281,102 +236,3 @@ LineResult LineShaper::shape_wrapped(std::string_view paragraph) {
     return LineResult::kSet;
 }
 
-bool LineShaper::cut(std::string_view line, hb_direction_t direction) {
-    // Most lines are plain ASCII, which both steps pass quickly: asked once.
-    const bool plain_ascii = is_ascii(line);
-    if (vertical_) {
-        // The direction of the whole line, as the command line sets it.
-        runs_.assign(1, {0, line.size(), given_.direction, HB_SCRIPT_INVALID});
-    } else {
-        // A paragraph direction given, or taken from the line.
-        splitter_.split(line, runs_, direction, plain_ascii);
-    }
-    cut_long_mark_sequences(line, runs_, plain_ascii);
-    metrics_ = {first_extents_.ascender, first_extents_.descender, first_extents_.line_gap, false, {}};
-    return !faces_.falls_back() || cut_by_face(line, plain_ascii);
-}
-
-unsigned LineShaper::face_of_cluster() {
-    if (cluster_.size() == 1) {
-        const char32_t c = cluster_[0];
-        if (c < 128 && faces_.first_draws(c)) return 0;
-        const auto known = face_of_.find(c);
-        if (known != face_of_.end()) return known->second;
-        const unsigned face = faces_.face_for(cluster_.data(), 1);
-        if (!faces_.failed()) face_of_.emplace(c, face);
-        return face;
-    }
-    return faces_.face_for(cluster_.data(), cluster_.size());
-}
-
-int32_t LineShaper::baseline_of(const TextRun& run, hb_ot_layout_baseline_tag_t tag) const {
-    hb_script_t script = run.script != HB_SCRIPT_INVALID ? run.script : HB_SCRIPT_LATIN;
-    if (given_.script != HB_SCRIPT_INVALID) script = given_.script;
-    hb_tag_t script_tags[HB_OT_MAX_TAGS_PER_SCRIPT];
-    hb_tag_t language_tags[HB_OT_MAX_TAGS_PER_LANGUAGE];
-    unsigned script_count = HB_OT_MAX_TAGS_PER_SCRIPT;
-    unsigned language_count = HB_OT_MAX_TAGS_PER_LANGUAGE;
-    hb_ot_tags_from_script_and_language(script, given_.language, &script_count, script_tags, &language_count,
-                                        language_tags);
-    hb_position_t coordinate = 0;
-    hb_ot_layout_get_baseline_with_fallback(faces_.face(run.face).harfbuzz().font(), tag, HB_DIRECTION_LTR,
-                                            script_count > 0 ? script_tags[script_count - 1] : HB_OT_TAG_DEFAULT_SCRIPT,
-                                            language_count > 0 ? language_tags[language_count - 1] : HB_TAG_NONE,
-                                            &coordinate);
-    return coordinate;
-}
-
-int32_t LineShaper::raise_of(const TextRun& run) const {
-    if (vertical_ || runs_.empty()) return 0;
-    const TextRun& first = runs_.front();
-    hb_script_t script = first.script != HB_SCRIPT_INVALID ? first.script : HB_SCRIPT_LATIN;
-    if (given_.script != HB_SCRIPT_INVALID) script = given_.script;
-    const hb_ot_layout_baseline_tag_t tag = hb_ot_layout_get_horizontal_baseline_tag_for_script(script);
-    return baseline_of(first, tag) - baseline_of(run, tag);
-}
-
-bool LineShaper::cut_by_face(std::string_view line, bool plain_ascii) {
-    if (plain_ascii && std::all_of(line.begin(), line.end(), [this](char c) { return faces_.first_draws(c); })) {
-        return true;
-    }
-    pieces_.clear();
-    uint64_t used = 0;  // the faces drawn from, but the first
-    // The face of the characters before, in the order of the text.
-    unsigned current = 0;
-    for (const TextRun& run : runs_) {
-        const std::size_t first_piece = pieces_.size();
-        std::size_t piece_start = run.start;
-        unsigned piece_face = 0;
-        for (std::size_t i = run.start; i < run.end;) {
-            const std::size_t cluster_start = i;
-            cluster_.assign(1, next_code_point(line, i));
-            for (std::size_t next = i; next < run.end;) {
-                const char32_t c = next_code_point(line, next);
-                if (!joins_cluster(c)) break;
-                cluster_.push_back(c);
-                i = next;
-            }
-            const unsigned face = keeps_face(cluster_[0]) ? current : face_of_cluster();
-            if (faces_.failed()) return false;
-            current = face;
-            if (face != piece_face && cluster_start > piece_start) {
-                pieces_.push_back({piece_start, cluster_start, run.direction, run.script, piece_face});
-                piece_start = cluster_start;
-            }
-            piece_face = face;
-            if (face != 0) used |= uint64_t{1} << (face % 64);
-        }
-        pieces_.push_back({piece_start, run.end, run.direction, run.script, piece_face});
-        // A right-to-left run's pieces stand right to left.
-        if (run.direction == HB_DIRECTION_RTL) std::reverse(pieces_.begin() + first_piece, pieces_.end());
-    }
-    runs_.swap(pieces_);
-    for (unsigned face = 1; face < FaceSet::kMostFaces; ++face) {
-        if ((used >> face & 1) == 0) continue;
-        const FaceExtents extents = faces_.face(face).extents();
-        metrics_.ascender = std::max(metrics_.ascender, extents.ascender);
-        metrics_.descender = std::min(metrics_.descender, extents.descender);
-        metrics_.other_faces = true;
-    }
-    return true;
-}

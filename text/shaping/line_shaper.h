@@ -1,7 +1,5 @@
-// One line shaped: cut into runs (FriBiDi's levels and the scripts, or the
-// whole line in the direction given for vertical text), long sequences of
-// marks cut, runs cut again where the face that draws them changes (a
-// character the first face lacks, from a font that has it), and each run
+// One line shaped: itemized (text/shaping/itemizer.h: runs by direction,
+// script and face), a paragraph in a box broken into lines, and each run
 // shaped by HarfBuzz in its face with the whole line as its context. The
 // run's own thread and the shaping thread (text/shaping/shaping_thread.h)
 // shape lines the same way through it.
@@ -17,45 +15,10 @@
 #include "text/faces/face_set.h"
 #include "text/faces/harfbuzz_font.h"
 #include "text/input/line_breaks.h"
-
-#include <hb-ot.h>
+#include "text/shaping/itemizer.h"
+#include "text/shaping/line_metrics.h"
 #include "text/shaping/runs.h"
 #include "text/shaping/shaped_text.h"
-
-// Where a line stands in its paragraph, for a paragraph set in a box:
-// what the layout aligns and justifies. In the first face's units.
-struct LineBox {
-    bool wrapped = false;        // the paragraph is set in a box
-    int64_t width = 0;           // its glyphs' advances and char offsets, but its trailing white space's
-    int64_t trailing = 0;        // the advance of its trailing white space
-    uint32_t spaces = 0;         // spaces between its words, where justification adds room
-    std::size_t visible_end = 0; // bytes of the paragraph: where its trailing white space begins
-    bool last = false;           // the paragraph's last line
-    bool right_to_left = false;  // the paragraph's direction
-};
-
-// How tall a line is, in the first face's units: its faces' largest
-// ascender and lowest descender (the first face's gap between lines), and
-// whether a face besides the first draws on it.
-struct LineMetrics {
-    int32_t ascender = 0;
-    int32_t descender = 0;
-    int32_t line_gap = 0;
-    bool other_faces = false;
-    LineBox box;
-};
-
-// A length in font units from one computed in double (a width, CHAR_OFFSET
-// times the clusters, a line spacing): held inside int64's range, which
-// CHAR_OFFSET, --width and --line-spacing may pass (a float holds up to
-// 3.4e38). A line whose characters stand that far is refused before it is
-// drawn, and a line set in a box whose width passes it is not measured
-// (kTooWideToMeasure); the lengths need only stay defined and finite.
-constexpr double kFarthestUnits = 4.0e18;
-inline int64_t units_in_range(double units) {
-    return static_cast<int64_t>(units < -kFarthestUnits ? -kFarthestUnits : units > kFarthestUnits ? kFarthestUnits
-                                                                                                    : units);
-}
 
 // Paragraphs wrapped into lines no wider than a box.
 struct Wrapping {
@@ -135,9 +98,9 @@ public:
             const LineResult result = shape_wrapped(line);
             return result != LineResult::kSet ? result : give_kept();
         }
-        if (!cut(line, given_.direction)) return LineResult::kFaceFailed;
-        if (splitter_.out_of_memory()) return LineResult::kOutOfMemory;
-        if (runs_.size() > 1 && !runs_as_shaped) {
+        if (!items_.itemize(line, given_.direction)) return LineResult::kFaceFailed;
+        if (items_.out_of_memory()) return LineResult::kOutOfMemory;
+        if (items_.runs().size() > 1 && !runs_as_shaped) {
             kept_runs_.clear();
             kept_infos_.clear();
             kept_positions_.clear();
@@ -145,27 +108,20 @@ public:
             const LineResult result = shape_and_keep(line, 0, line.size(), false, true, false);
             return result != LineResult::kSet ? result : give_kept();
         }
-        begin(metrics_);
-        for (const TextRun& run : runs_) {
+        begin(items_.metrics());
+        for (const TextRun& run : items_.runs()) {
             RunProperties properties = given_;
             properties.direction = run.direction;
             if (properties.script == HB_SCRIPT_INVALID) properties.script = run.script;
             const ShapedText::Result result = glyphs_.shape(faces_.face(run.face).harfbuzz(), line.data(), line.size(),
                                                             run.start, run.end - run.start, properties);
             if (result != ShapedText::Result::kShaped) return line_result_of(result);
-            take(run.start, run.end, glyphs_.glyphs(), run.face, metrics_.other_faces ? raise_of(run) : 0);
+            take(run.start, run.end, glyphs_.glyphs(), run.face, items_.raise_of(run));
         }
         return LineResult::kSet;
     }
 
 private:
-    // runs_ and metrics_ of `line`, a paragraph of direction `direction`
-    // (invalid: from its text); false when a face could not be had.
-    bool cut(std::string_view line, hb_direction_t direction);
-    // Bytes [start, end) of `paragraph` as one line of it, in `direction`:
-    // runs_ (their bytes the paragraph's) and metrics_.
-    bool cut_range(std::string_view paragraph, std::size_t start, std::size_t end, hb_direction_t direction);
-
     // A wrapped paragraph's lines, shaped and kept until the next one.
     struct KeptRun {
         std::size_t start;
@@ -207,28 +163,9 @@ private:
     std::vector<hb_glyph_info_t> kept_infos_;
     std::vector<hb_glyph_position_t> kept_positions_;
     std::vector<WrappedLine> lines_;
-    // Cuts runs_ where the face that draws their clusters changes.
-    bool cut_by_face(std::string_view line, bool plain_ascii);
-    // The face of the cluster in cluster_.
-    unsigned face_of_cluster();
-    // How far `run` is raised on a line that several faces draw: the
-    // line's dominant baseline (that of the script of its first run, as
-    // its face places it) less the same baseline in the run's face and
-    // script, as Pango aligns runs of several fonts. HarfBuzz makes up a
-    // baseline a face's BASE table lacks.
-    int32_t raise_of(const TextRun& run) const;
-    int32_t baseline_of(const TextRun& run, hb_ot_layout_baseline_tag_t tag) const;
-
     FaceSet& faces_;
     RunProperties given_;
-    bool vertical_;
-    FaceExtents first_extents_;
-    RunSplitter splitter_;
-    std::vector<TextRun> runs_;
-    std::vector<TextRun> pieces_;
-    std::vector<char32_t> cluster_;
-    std::unordered_map<char32_t, unsigned> face_of_;  // this shaper's own: no lock
-    LineMetrics metrics_;
+    Itemizer items_;
     ShapedText glyphs_;
 };
 

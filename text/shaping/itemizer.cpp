@@ -1,0 +1,155 @@
+#include "text/shaping/itemizer.h"
+
+#include <algorithm>
+
+#include "text/input/utf8.h"
+
+namespace {
+
+// Whether `c` belongs to the cluster of the character before it, for the
+// choice of its face: a mark, a joiner, a variation selector or an emoji
+// modifier is drawn by the face of its base.
+bool joins_cluster(char32_t c) {
+    if (c < 0x300) return false;
+    if (c == 0x200C || c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF) ||
+        (c >= 0x1F3FB && c <= 0x1F3FF)) {
+        return true;
+    }
+    switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), c)) {
+        case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
+        case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
+        case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK: return true;
+        default: return false;
+    }
+}
+
+// Whether `c` draws nothing visible (a space, a control, a format
+// character): no face is chosen for it, as Pango chooses none; it stays
+// in the face of the characters before it.
+bool keeps_face(char32_t c) {
+    if (c < 0x80) return c <= 0x20 || c == 0x7F;
+    switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), c)) {
+        case HB_UNICODE_GENERAL_CATEGORY_CONTROL:
+        case HB_UNICODE_GENERAL_CATEGORY_FORMAT:
+        case HB_UNICODE_GENERAL_CATEGORY_SURROGATE:
+        case HB_UNICODE_GENERAL_CATEGORY_SPACE_SEPARATOR: return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+Itemizer::Itemizer(FaceSet& faces, const RunProperties& given)
+    : faces_(faces),
+      given_(given),
+      vertical_(HB_DIRECTION_IS_VERTICAL(given.direction)),
+      first_extents_(faces.face(0).extents()) {}
+
+bool Itemizer::itemize_range(std::string_view paragraph, std::size_t start, std::size_t end, hb_direction_t direction) {
+    if (!itemize(paragraph.substr(start, end - start), direction)) return false;
+    for (TextRun& run : runs_) {
+        run.start += start;
+        run.end += start;
+    }
+    return true;
+}
+
+bool Itemizer::itemize(std::string_view line, hb_direction_t direction) {
+    // Most lines are plain ASCII, which both steps pass quickly: asked once.
+    const bool plain_ascii = is_ascii(line);
+    if (vertical_) {
+        // The direction of the whole line, as the command line sets it.
+        runs_.assign(1, {0, line.size(), given_.direction, HB_SCRIPT_INVALID});
+    } else {
+        // A paragraph direction given, or taken from the line.
+        splitter_.split(line, runs_, direction, plain_ascii);
+    }
+    cut_long_mark_sequences(line, runs_, plain_ascii);
+    metrics_ = {first_extents_.ascender, first_extents_.descender, first_extents_.line_gap, false, {}};
+    return !faces_.falls_back() || cut_by_face(line, plain_ascii);
+}
+
+unsigned Itemizer::face_of_cluster() {
+    if (cluster_.size() == 1) {
+        const char32_t c = cluster_[0];
+        if (c < 128 && faces_.first_draws(c)) return 0;
+        const auto known = face_of_.find(c);
+        if (known != face_of_.end()) return known->second;
+        const unsigned face = faces_.face_for(cluster_.data(), 1);
+        if (!faces_.failed()) face_of_.emplace(c, face);
+        return face;
+    }
+    return faces_.face_for(cluster_.data(), cluster_.size());
+}
+
+int32_t Itemizer::baseline_of(const TextRun& run, hb_ot_layout_baseline_tag_t tag) const {
+    hb_script_t script = run.script != HB_SCRIPT_INVALID ? run.script : HB_SCRIPT_LATIN;
+    if (given_.script != HB_SCRIPT_INVALID) script = given_.script;
+    hb_tag_t script_tags[HB_OT_MAX_TAGS_PER_SCRIPT];
+    hb_tag_t language_tags[HB_OT_MAX_TAGS_PER_LANGUAGE];
+    unsigned script_count = HB_OT_MAX_TAGS_PER_SCRIPT;
+    unsigned language_count = HB_OT_MAX_TAGS_PER_LANGUAGE;
+    hb_ot_tags_from_script_and_language(script, given_.language, &script_count, script_tags, &language_count,
+                                        language_tags);
+    hb_position_t coordinate = 0;
+    hb_ot_layout_get_baseline_with_fallback(faces_.face(run.face).harfbuzz().font(), tag, HB_DIRECTION_LTR,
+                                            script_count > 0 ? script_tags[script_count - 1] : HB_OT_TAG_DEFAULT_SCRIPT,
+                                            language_count > 0 ? language_tags[language_count - 1] : HB_TAG_NONE,
+                                            &coordinate);
+    return coordinate;
+}
+
+int32_t Itemizer::raise_across_faces(const TextRun& run) const {
+    if (vertical_ || runs_.empty()) return 0;
+    const TextRun& first = runs_.front();
+    hb_script_t script = first.script != HB_SCRIPT_INVALID ? first.script : HB_SCRIPT_LATIN;
+    if (given_.script != HB_SCRIPT_INVALID) script = given_.script;
+    const hb_ot_layout_baseline_tag_t tag = hb_ot_layout_get_horizontal_baseline_tag_for_script(script);
+    return baseline_of(first, tag) - baseline_of(run, tag);
+}
+
+bool Itemizer::cut_by_face(std::string_view line, bool plain_ascii) {
+    if (plain_ascii && std::all_of(line.begin(), line.end(), [this](char c) { return faces_.first_draws(c); })) {
+        return true;
+    }
+    pieces_.clear();
+    uint64_t used = 0;  // the faces drawn from, but the first
+    // The face of the characters before, in the order of the text.
+    unsigned current = 0;
+    for (const TextRun& run : runs_) {
+        const std::size_t first_piece = pieces_.size();
+        std::size_t piece_start = run.start;
+        unsigned piece_face = 0;
+        for (std::size_t i = run.start; i < run.end;) {
+            const std::size_t cluster_start = i;
+            cluster_.assign(1, next_code_point(line, i));
+            for (std::size_t next = i; next < run.end;) {
+                const char32_t c = next_code_point(line, next);
+                if (!joins_cluster(c)) break;
+                cluster_.push_back(c);
+                i = next;
+            }
+            const unsigned face = keeps_face(cluster_[0]) ? current : face_of_cluster();
+            if (faces_.failed()) return false;
+            current = face;
+            if (face != piece_face && cluster_start > piece_start) {
+                pieces_.push_back({piece_start, cluster_start, run.direction, run.script, piece_face});
+                piece_start = cluster_start;
+            }
+            piece_face = face;
+            if (face != 0) used |= uint64_t{1} << (face % 64);
+        }
+        pieces_.push_back({piece_start, run.end, run.direction, run.script, piece_face});
+        // A right-to-left run's pieces stand right to left.
+        if (run.direction == HB_DIRECTION_RTL) std::reverse(pieces_.begin() + first_piece, pieces_.end());
+    }
+    runs_.swap(pieces_);
+    for (unsigned face = 1; face < FaceSet::kMostFaces; ++face) {
+        if ((used >> face & 1) == 0) continue;
+        const FaceExtents extents = faces_.face(face).extents();
+        metrics_.ascender = std::max(metrics_.ascender, extents.ascender);
+        metrics_.descender = std::min(metrics_.descender, extents.descender);
+        metrics_.other_faces = true;
+    }
+    return true;
+}

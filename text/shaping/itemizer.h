@@ -1,0 +1,69 @@
+// A line itemized: cut into runs (FriBiDi's levels and the scripts, or the
+// whole line in the direction given for vertical text), long sequences of
+// marks cut, and runs cut again where the face that draws them changes (a
+// character the first face lacks, from a font that has it), with the
+// line's height from its faces and the raise of each run of another face.
+// The line shaper (text/shaping/line_shaper.h) shapes the runs it gives.
+#ifndef ZELK_TEXT_SHAPING_ITEMIZER_H
+#define ZELK_TEXT_SHAPING_ITEMIZER_H
+
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "text/faces/face_set.h"
+#include "text/shaping/line_metrics.h"
+#include "text/shaping/runs.h"
+#include "text/shaping/shaped_text.h"
+
+#include <hb-ot.h>
+
+class Itemizer {
+public:
+    // What the command line sets (`given`) holds for every run; `faces`
+    // must outlive the itemizer.
+    Itemizer(FaceSet& faces, const RunProperties& given);
+
+    // runs() and metrics() of `line`, a paragraph of direction `direction`
+    // (invalid: from its text); false when a face could not be had.
+    bool itemize(std::string_view line, hb_direction_t direction);
+    // Bytes [start, end) of `paragraph` as one line of it, in `direction`:
+    // runs() (their bytes the paragraph's) and metrics().
+    bool itemize_range(std::string_view paragraph, std::size_t start, std::size_t end, hb_direction_t direction);
+
+    const std::vector<TextRun>& runs() const { return runs_; }
+    const LineMetrics& metrics() const { return metrics_; }
+    // FriBiDi could not have the memory it needs for the line.
+    bool out_of_memory() const { return splitter_.out_of_memory(); }
+    // The direction of the paragraph last itemized.
+    hb_direction_t paragraph_direction() const { return splitter_.paragraph_direction(); }
+
+    // How far `run` is raised on a line that several faces draw (0 on a
+    // line the first face alone draws): the line's dominant baseline (that
+    // of the script of its first run, as its face places it) less the same
+    // baseline in the run's face and script, as Pango aligns runs of
+    // several fonts. HarfBuzz makes up a baseline a face's BASE table lacks.
+    int32_t raise_of(const TextRun& run) const { return metrics_.other_faces ? raise_across_faces(run) : 0; }
+
+private:
+    // Cuts runs_ where the face that draws their clusters changes.
+    bool cut_by_face(std::string_view line, bool plain_ascii);
+    // The face of the cluster in cluster_.
+    unsigned face_of_cluster();
+    int32_t raise_across_faces(const TextRun& run) const;
+    int32_t baseline_of(const TextRun& run, hb_ot_layout_baseline_tag_t tag) const;
+
+    FaceSet& faces_;
+    RunProperties given_;
+    bool vertical_;
+    FaceExtents first_extents_;
+    RunSplitter splitter_;
+    std::vector<TextRun> runs_;
+    std::vector<TextRun> pieces_;
+    std::vector<char32_t> cluster_;
+    std::unordered_map<char32_t, unsigned> face_of_;  // this itemizer's own: no lock
+    LineMetrics metrics_;
+};
+
+#endif

@@ -1,0 +1,46 @@
+// A line's measures in the first face's units: how tall its faces make
+// it, and where it stands in its paragraph's box. Itemizing finds the
+// first (text/shaping/itemizer.h), breaking and shaping the second
+// (text/shaping/line_shaper.h), the layout places from both.
+#ifndef ZELK_TEXT_SHAPING_LINE_METRICS_H
+#define ZELK_TEXT_SHAPING_LINE_METRICS_H
+
+#include <cstddef>
+#include <cstdint>
+
+// Where a line stands in its paragraph, for a paragraph set in a box:
+// what the layout aligns and justifies. In the first face's units.
+struct LineBox {
+    bool wrapped = false;        // the paragraph is set in a box
+    int64_t width = 0;           // its glyphs' advances and char offsets, but its trailing white space's
+    int64_t trailing = 0;        // the advance of its trailing white space
+    uint32_t spaces = 0;         // spaces between its words, where justification adds room
+    std::size_t visible_end = 0; // bytes of the paragraph: where its trailing white space begins
+    bool last = false;           // the paragraph's last line
+    bool right_to_left = false;  // the paragraph's direction
+};
+
+// How tall a line is, in the first face's units: its faces' largest
+// ascender and lowest descender (the first face's gap between lines), and
+// whether a face besides the first draws on it.
+struct LineMetrics {
+    int32_t ascender = 0;
+    int32_t descender = 0;
+    int32_t line_gap = 0;
+    bool other_faces = false;
+    LineBox box;
+};
+
+// A length in font units from one computed in double (a width, CHAR_OFFSET
+// times the clusters, a line spacing): held inside int64's range, which
+// CHAR_OFFSET, --width and --line-spacing may pass (a float holds up to
+// 3.4e38). A line whose characters stand that far is refused before it is
+// drawn, and a line set in a box whose width passes it is not measured
+// (kTooWideToMeasure); the lengths need only stay defined and finite.
+constexpr double kFarthestUnits = 4.0e18;
+inline int64_t units_in_range(double units) {
+    return static_cast<int64_t>(units < -kFarthestUnits ? -kFarthestUnits : units > kFarthestUnits ? kFarthestUnits
+                                                                                                    : units);
+}
+
+#endif
