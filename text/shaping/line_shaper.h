@@ -14,24 +14,12 @@
 #include "base/paragraph_settings.h"
 #include "text/faces/face_set.h"
 #include "text/faces/harfbuzz_font.h"
-#include "text/input/line_breaks.h"
 #include "text/shaping/itemizer.h"
+#include "text/shaping/line_breaker.h"
 #include "text/shaping/line_metrics.h"
 #include "text/shaping/runs.h"
 #include "text/shaping/shaped_text.h"
 
-// Paragraphs wrapped into lines no wider than a box.
-struct Wrapping {
-    bool on = false;
-    int64_t width = 0;       // the box's, in the first face's units
-    double char_offset = 0;  // added after every cluster, in the same units
-    // A line's trailing white space counts toward its width: lines never
-    // wrapped, set in a box as wide as the widest (Pango drops the white
-    // space only where it wraps a line).
-    bool trailing_counts = false;
-    using Mode = ParagraphSettings::Wrap;
-    Mode mode = Mode::kWord;
-};
 
 // How a line came out: set (shaped, and in its box), or why not.
 enum class LineResult {
@@ -140,23 +128,10 @@ private:
         LineMetrics metrics;
     };
     LineResult shape_wrapped(std::string_view paragraph);
-    // Shapes runs_ of `paragraph` and keeps them; the line's box from them.
-    LineResult shape_and_keep(std::string_view paragraph, std::size_t start, std::size_t end, bool hyphen,
-                                      bool last, bool right_to_left);
-    // Whether a line broken at byte `at` of `paragraph` ends with a hyphen:
-    // the break is between two letters of a word, in a script written
-    // with hyphens, as Pango inserts one.
-    bool breaks_word(std::string_view paragraph, std::size_t at) const;
-    // Where the lines of `paragraph` end, in lines_ (start and end only),
-    // from the advances of the whole paragraph shaped in one line.
-    bool break_lines(std::string_view paragraph);
-
-    Wrapping wrapping_;
-    char32_t hyphen_ = 0;        // U+2010, or U+002D where the first face lacks it
-    int64_t hyphen_advance_ = 0;
-    LineBreaks breaks_;
-    std::vector<std::size_t> word_breaks_;
-    std::vector<std::size_t> character_breaks_;
+    // Shapes the itemized runs of `paragraph` and keeps them; the line's box
+    // from them.
+    LineResult shape_and_keep(std::string_view paragraph, std::size_t start, std::size_t end, bool hyphen, bool last,
+                              bool right_to_left);
     std::vector<double> before_;  // the paragraph's advance before each byte
     std::vector<bool> cluster_start_;
     std::vector<KeptRun> kept_runs_;
@@ -165,7 +140,10 @@ private:
     std::vector<WrappedLine> lines_;
     FaceSet& faces_;
     RunProperties given_;
+    Wrapping wrapping_;
     Itemizer items_;
+    LineBreaker breaker_;
+    std::vector<LineBreaker::Range> ranges_;
     ShapedText glyphs_;
 };
 

@@ -1,0 +1,125 @@
+#include "text/shaping/line_breaker.h"
+
+#include <algorithm>
+
+#include "text/input/utf8.h"
+
+LineBreaker::LineBreaker(FaceSet& faces, const Wrapping& wrapping) : wrapping_(wrapping) {
+    if (!wrapping_.on) return;
+    hb_font_t* font = faces.face(0).harfbuzz().font();
+    hb_codepoint_t glyph = 0;
+    hyphen_ = hb_font_get_nominal_glyph(font, 0x2010, &glyph) ? 0x2010 : 0x2D;
+    if (hyphen_ == 0x2D) hb_font_get_nominal_glyph(font, 0x2D, &glyph);
+    hyphen_advance_ = hb_font_get_glyph_h_advance(font, glyph);
+}
+
+namespace {
+
+bool letter(char32_t c) {
+    switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), c)) {
+        case HB_UNICODE_GENERAL_CATEGORY_UPPERCASE_LETTER:
+        case HB_UNICODE_GENERAL_CATEGORY_LOWERCASE_LETTER:
+        case HB_UNICODE_GENERAL_CATEGORY_TITLECASE_LETTER:
+        case HB_UNICODE_GENERAL_CATEGORY_MODIFIER_LETTER:
+        case HB_UNICODE_GENERAL_CATEGORY_OTHER_LETTER: return true;
+        default: return false;
+    }
+}
+
+// Scripts whose words are not broken with a hyphen.
+bool written_without_hyphens(char32_t c) {
+    switch (hb_unicode_script(hb_unicode_funcs_get_default(), c)) {
+        case HB_SCRIPT_HAN:
+        case HB_SCRIPT_HIRAGANA:
+        case HB_SCRIPT_KATAKANA:
+        case HB_SCRIPT_HANGUL:
+        case HB_SCRIPT_BOPOMOFO:
+        case HB_SCRIPT_YI:
+        case HB_SCRIPT_THAI:
+        case HB_SCRIPT_LAO:
+        case HB_SCRIPT_KHMER:
+        case HB_SCRIPT_MYANMAR:
+        case HB_SCRIPT_TIBETAN:
+        case HB_SCRIPT_ARABIC:
+        case HB_SCRIPT_HEBREW: return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+bool LineBreaker::breaks_word(std::string_view paragraph, std::size_t at) const {
+    if (at == 0 || at >= paragraph.size()) return false;
+    if (std::binary_search(word_breaks_.begin(), word_breaks_.end(), at)) return false;
+    std::size_t before = at - 1;
+    while (before > 0 && is_continuation_byte(paragraph[before])) --before;
+    std::size_t i = before;
+    const char32_t previous = next_code_point(paragraph, i);
+    i = at;
+    const char32_t next = next_code_point(paragraph, i);
+    return letter(previous) && letter(next) && !written_without_hyphens(previous) && !written_without_hyphens(next);
+}
+
+namespace {
+
+// White space that ends a line without counting toward its width.
+bool trailing_space(char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
+bool LineBreaker::break_lines(std::string_view paragraph, const std::vector<double>& before_,
+                              const std::vector<bool>& cluster_start_, std::vector<Range>& lines_) {
+    const std::size_t size = paragraph.size();
+    lines_.clear();
+    if (size == 0) {
+        lines_.push_back({0, 0, false});
+        return true;
+    }
+    const bool words = wrapping_.mode != Wrapping::Mode::kCharacter;
+    if (!breaks_.find(paragraph, LineBreaks::Kind::kWords, word_breaks_)) return false;
+    if (!words && !breaks_.find(paragraph, LineBreaks::Kind::kCharacters, character_breaks_)) return false;
+    bool characters_found = !words;
+    const std::vector<std::size_t>& candidates = words ? word_breaks_ : character_breaks_;
+    // The width of [start, end) without its trailing white space.
+    const auto visible = [&](std::size_t start, std::size_t end) {
+        if (breaks_word(paragraph, end)) return before_[end] - before_[start] + static_cast<double>(hyphen_advance_);
+        while (end > start && trailing_space(paragraph[end - 1])) --end;
+        return before_[end] - before_[start];
+    };
+    const double width = static_cast<double>(wrapping_.width);
+    std::size_t start = 0;
+    std::size_t k = 0;
+    while (start < size) {
+        std::size_t end = 0;
+        for (; k < candidates.size(); ++k) {
+            const std::size_t c = candidates[k];
+            if (c <= start || (c < size && !cluster_start_[c])) continue;
+            if (visible(start, c) > width) break;
+            end = c;
+        }
+        if (end == 0) {
+            // Nothing fits from `start`: the first word overflows, or
+            // (word-char) is cut between its characters.
+            while (k < candidates.size() && (candidates[k] <= start || (candidates[k] < size && !cluster_start_[candidates[k]]))) ++k;
+            end = k < candidates.size() ? candidates[k] : size;
+            if (wrapping_.mode == Wrapping::Mode::kWordThenCharacter) {
+                if (!characters_found && !breaks_.find(paragraph, LineBreaks::Kind::kCharacters, character_breaks_)) {
+                    return false;
+                }
+                characters_found = true;
+                std::size_t cut = 0;
+                auto g = std::upper_bound(character_breaks_.begin(), character_breaks_.end(), start);
+                for (; g != character_breaks_.end() && *g <= end; ++g) {
+                    if (*g < size && !cluster_start_[*g]) continue;
+                    if (cut != 0 && visible(start, *g) > width) break;
+                    cut = *g;
+                }
+                if (cut != 0) end = cut;
+            }
+        }
+        lines_.push_back({start, end, breaks_word(paragraph, end)});
+        start = end;
+    }
+    return true;
+}
+

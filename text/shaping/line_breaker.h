@@ -1,0 +1,68 @@
+// Where a paragraph set in a box is broken into lines: at Unicode's line
+// break opportunities (UAX #14, through ICU, text/input/line_breaks.h), or
+// between grapheme clusters, each line as long as fits the box from the
+// advances of the paragraph shaped whole; a word broken between two of its
+// letters, in a script written with hyphens, ends its line with a hyphen,
+// as Pango inserts one.
+#ifndef ZELK_TEXT_SHAPING_LINE_BREAKER_H
+#define ZELK_TEXT_SHAPING_LINE_BREAKER_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "base/paragraph_settings.h"
+#include "text/faces/face_set.h"
+#include "text/input/line_breaks.h"
+
+// Paragraphs wrapped into lines no wider than a box.
+struct Wrapping {
+    bool on = false;
+    int64_t width = 0;       // the box's, in the first face's units
+    double char_offset = 0;  // added after every cluster, in the same units
+    // A line's trailing white space counts toward its width: lines never
+    // wrapped, set in a box as wide as the widest (Pango drops the white
+    // space only where it wraps a line).
+    bool trailing_counts = false;
+    using Mode = ParagraphSettings::Wrap;
+    Mode mode = Mode::kWord;
+};
+
+class LineBreaker {
+public:
+    // The hyphen is U+2010, or U+002D where the first face lacks it.
+    LineBreaker(FaceSet& faces, const Wrapping& wrapping);
+
+    // A line of the paragraph: bytes [start, end), and whether a hyphen
+    // ends it (broken inside a word).
+    struct Range {
+        std::size_t start;
+        std::size_t end;
+        bool hyphen;
+    };
+
+    // The lines of `paragraph`, in `lines`, from `before` (the advance of
+    // bytes [0, i) with CHAR_OFFSET after each cluster, the paragraph shaped
+    // whole, for every byte i) and `cluster_start` (where clusters begin);
+    // false when ICU could not find the paragraph's breaks.
+    bool break_lines(std::string_view paragraph, const std::vector<double>& before,
+                     const std::vector<bool>& cluster_start, std::vector<Range>& lines);
+
+    char32_t hyphen() const { return hyphen_; }
+
+private:
+    // Whether a line broken at byte `at` of `paragraph` ends with a hyphen:
+    // the break is between two letters of a word, in a script written
+    // with hyphens, as Pango inserts one.
+    bool breaks_word(std::string_view paragraph, std::size_t at) const;
+
+    Wrapping wrapping_;
+    char32_t hyphen_ = 0;
+    int64_t hyphen_advance_ = 0;
+    LineBreaks breaks_;
+    std::vector<std::size_t> word_breaks_;
+    std::vector<std::size_t> character_breaks_;
+};
+
+#endif
