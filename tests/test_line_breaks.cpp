@@ -1,4 +1,4 @@
-// Where a paragraph may be broken (text/input/line_breaks.h), on its own,
+// Where a paragraph may be broken (text/shaping/line_breaks.h), on its own,
 // without Pango: Unicode's line break opportunities (UAX #14) and grapheme
 // cluster boundaries (UAX #29), as ICU finds them, in byte offsets.
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "text/input/line_breaks.h"
+#include "text/shaping/line_breaks.h"
 
 namespace {
 

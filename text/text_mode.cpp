@@ -14,7 +14,7 @@
 #include "output/scene.h"
 #include "text/faces/face_set.h"
 #include "text/faces/text_face.h"
-#include "text/input/line_breaks.h"
+#include "text/shaping/line_breaks.h"
 #include "text/input/line_reader.h"
 #include "text/input/utf8.h"
 #include "text/layout/text_layout.h"

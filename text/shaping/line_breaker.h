@@ -1,5 +1,5 @@
 // Where a paragraph set in a box is broken into lines: at Unicode's line
-// break opportunities (UAX #14, through ICU, text/input/line_breaks.h), or
+// break opportunities (UAX #14, through ICU, text/shaping/line_breaks.h), or
 // between grapheme clusters, each line as long as fits the box from the
 // advances of the paragraph shaped whole; a word broken between two of its
 // letters, in a script written with hyphens, ends its line with a hyphen,
@@ -14,7 +14,7 @@
 
 #include "base/paragraph_settings.h"
 #include "text/faces/face_set.h"
-#include "text/input/line_breaks.h"
+#include "text/shaping/line_breaks.h"
 
 // Paragraphs wrapped into lines no wider than a box.
 struct Wrapping {

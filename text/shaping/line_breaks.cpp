@@ -1,4 +1,4 @@
-#include "text/input/line_breaks.h"
+#include "text/shaping/line_breaks.h"
 
 #include <dlfcn.h>
 

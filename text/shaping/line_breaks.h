@@ -7,8 +7,8 @@
 // a small library covers an older Unicode; it is loaded at run time, for
 // a run that wraps its lines alone, so that other runs start as fast as
 // before.
-#ifndef ZELK_TEXT_INPUT_LINE_BREAKS_H
-#define ZELK_TEXT_INPUT_LINE_BREAKS_H
+#ifndef ZELK_TEXT_SHAPING_LINE_BREAKS_H
+#define ZELK_TEXT_SHAPING_LINE_BREAKS_H
 
 #include <cstddef>
 #include <string>
