@@ -14,7 +14,7 @@
 #include "base/memory_pages.h"
 #include "font/face.h"
 #include "font/font_data.h"
-#include "text/input/setting_list.h"
+#include "text/faces/setting_list.h"
 #include "base/memory_shortage.h"
 
 namespace {

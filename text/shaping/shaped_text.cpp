@@ -3,7 +3,7 @@
 #include <climits>
 
 #include "base/memory_pages.h"
-#include "text/input/setting_list.h"
+#include "text/faces/setting_list.h"
 #include "text/input/utf8.h"
 #include "base/memory_shortage.h"
 

@@ -1,7 +1,7 @@
 // The comma-separated lists of settings the command line gives text mode
 // (--features, --variations), in HarfBuzz's syntax.
-#ifndef ZELK_TEXT_INPUT_SETTING_LIST_H
-#define ZELK_TEXT_INPUT_SETTING_LIST_H
+#ifndef ZELK_TEXT_FACES_SETTING_LIST_H
+#define ZELK_TEXT_FACES_SETTING_LIST_H
 
 #include <string>
 
