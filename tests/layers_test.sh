@@ -3,7 +3,7 @@
 # folder or one below it.
 #   cli/ -> text/ -> contours/, curves/, output/, font/ -> base/      preview/ stands alone
 # and so do text mode's rooms:
-#   text/ (the run) -> layout/ -> shaping/ -> faces/ -> input/
+#   text/ (the run) -> layout/ -> shaping/ -> paragraph/ -> faces/ -> input/
 # usage: layers_test.sh SOURCE_DIR
 set -eu
 cd "$1"
@@ -48,9 +48,10 @@ check_rooms() {
     done
 }
 rooms=$(
-    check_rooms . ". layout shaping faces input"
-    check_rooms layout "layout shaping faces input"
-    check_rooms shaping "shaping faces input"
+    check_rooms . ". layout shaping paragraph faces input"
+    check_rooms layout "layout shaping paragraph faces input"
+    check_rooms shaping "shaping paragraph faces input"
+    check_rooms paragraph "paragraph"
     check_rooms faces "faces input"
     check_rooms input "input"
 )

@@ -18,6 +18,7 @@
 #include "text/input/line_reader.h"
 #include "text/input/utf8.h"
 #include "text/layout/text_layout.h"
+#include "text/paragraph/paragraph.h"
 #include "text/shaping/line_shaper.h"
 #include "text/shaping/runs.h"
 #include "text/shaping/shaping_thread.h"
@@ -120,8 +121,8 @@ std::optional<Failure> place_shaped(ShapingThread& ahead, TextLayout& layout, co
     return std::nullopt;
 }
 
-// For a text with a paragraph that runs right to left: its widest line's
-// width in `wrapping` (its lines kept whole), and true, from a pass that
+// For a text with a paragraph that runs right to left: its lines set
+// whole in a box as wide as its widest line (`paragraph`), and true, from a pass that
 // reads the text again from its start. A line that cannot be shaped is
 // left for the run to report, after the lines before it: they are the
 // lines the run draws, and the width theirs. But the run ends before it
@@ -129,13 +130,13 @@ std::optional<Failure> place_shaped(ShapingThread& ahead, TextLayout& layout, co
 // this pass (it may be there again when the run shapes that line), or a
 // line too wide to be measured.
 bool rereads_for_widest_line(LineReader& lines, FaceSet& faces, const RunProperties& given, double char_offset,
-                             bool right_to_left_paragraphs, Wrapping& wrapping, std::optional<Failure>& failure) {
+                             bool right_to_left_paragraphs, Paragraph& paragraph, std::optional<Failure>& failure) {
     const bool right_to_left = given.direction == HB_DIRECTION_RTL ||
                                (given.direction == HB_DIRECTION_INVALID && right_to_left_paragraphs);
     if (!right_to_left) return false;
-    Wrapping whole;
-    whole.on = true;
-    whole.width = INT64_MAX;
+    Paragraph whole = paragraph;
+    whole.in_box = true;
+    whole.wraps = false;
     whole.char_offset = char_offset;
     whole.trailing_counts = true;
     LineShaper measure(faces, given, whole);
@@ -152,8 +153,8 @@ bool rereads_for_widest_line(LineReader& lines, FaceSet& faces, const RunPropert
         if (result == LineResult::kTooWideToMeasure) failure = too_far_apart(number);
     });
     if (read != LineReader::Read::kEnd || failure) return false;
-    wrapping = whole;
-    wrapping.width = widest;
+    paragraph = whole;
+    paragraph.width = widest;
     return true;
 }
 
@@ -182,36 +183,24 @@ std::optional<Failure> read_run_properties(const TextModeRequest& request, std::
 }
 
 // The paragraphs' box and how lines are wrapped into it, in the first
-// face's units. Without a width, a right-to-left paragraph among others
+// face's units (text/paragraph/paragraph.h). Without a width, a right-to-left paragraph among others
 // starts at the right edge of the block, as the widest line is wide, as
 // Pango sets it. That width is known before the first line only for a
 // text that can be read again (the string, a file), from a pass that
 // shapes every line; a text without a right-to-left paragraph, most text,
 // needs none. A stream's lines stand at the left.
 std::optional<Failure> set_up_paragraphs(const TextModeRequest& request, const TextFace& face, FaceSet& faces,
-                                         const RunProperties& given, ParagraphBox& box, Wrapping& wrapping) {
+                                         const RunProperties& given, Paragraph& paragraph) {
     const double scale = face.scale();
-    const ParagraphSettings& paragraph = request.paragraph;
-    if (paragraph.width > 0) {
+    if (request.paragraph.width > 0) {
         std::string error;
         if (!LineBreaks::load(error)) return Failure::refused("--width: " + error);
-        box.on = true;
-        box.width = units_in_range(std::round(paragraph.width * scale));
-        box.align = paragraph.align;
-        box.justify = paragraph.justify;
-        wrapping.on = true;
-        wrapping.width = box.width;
-        wrapping.char_offset = static_cast<double>(request.char_offset) * scale;
-        wrapping.mode = paragraph.wrap;
     }
-    box.line_spacing = paragraph.line_spacing;
+    paragraph = paragraph_of(request.paragraph, scale, request.char_offset);
     std::optional<Failure> unmeasured;
-    if (!box.on && !HB_DIRECTION_IS_VERTICAL(given.direction) && request.rereadable &&
+    if (!paragraph.in_box && !HB_DIRECTION_IS_VERTICAL(given.direction) && request.rereadable) {
         rereads_for_widest_line(*request.lines, faces, given, request.char_offset * scale,
-                                request.right_to_left_paragraphs, wrapping, unmeasured)) {
-        box.on = true;
-        box.width = wrapping.width;
-        wrapping.width = INT64_MAX;  // set in the box, never wrapped
+                                request.right_to_left_paragraphs, paragraph, unmeasured);
     }
     return unmeasured;
 }
@@ -291,13 +280,10 @@ std::optional<Failure> run_text_mode(TextFace& face, const TextModeRequest& requ
     const bool vertical = HB_DIRECTION_IS_VERTICAL(given.direction);
     FaceSet faces(face, request.fallback);
     Scene scene(face.path(), request.lines->more_than_one_character());
-    ParagraphBox box;
-    Wrapping wrapping;
-    if (std::optional<Failure> failure = set_up_paragraphs(request, face, faces, given, box, wrapping)) {
-        return failure;
-    }
+    Paragraph paragraph;
+    if (std::optional<Failure> failure = set_up_paragraphs(request, face, faces, given, paragraph)) return failure;
     TextLayout layout(scene, faces, vertical, given.direction == HB_DIRECTION_BTT, request.char_offset,
-                      face.line_advance(vertical), box, request.keep_overlaps);
-    LineShaper line_shaper(faces, given, wrapping);
+                      face.line_advance(vertical), paragraph, request.keep_overlaps);
+    LineShaper line_shaper(faces, given, paragraph);
     return draw_lines(request, faces, scene, layout, line_shaper);
 }

@@ -37,7 +37,7 @@ uint32_t bits_of(float value) {
 }  // namespace
 
 TextLayout::TextLayout(Scene& scene, FaceSet& faces, bool vertical, bool upwards, float char_offset,
-                       int32_t line_advance, const ParagraphBox& box, bool keep_overlaps)
+                       int32_t line_advance, const Paragraph& paragraph, bool keep_overlaps)
     : scene_(scene),
       faces_(faces),
       units_(static_cast<double>(faces.face(0).scale())),
@@ -45,7 +45,7 @@ TextLayout::TextLayout(Scene& scene, FaceSet& faces, bool vertical, bool upwards
       upwards_(upwards),
       char_offset_(static_cast<double>(char_offset)),
       line_advance_(line_advance),
-      box_(box),
+      box_(paragraph),
       keep_overlaps_(keep_overlaps) {}
 
 void TextLayout::find_cluster_ends(std::size_t start, std::size_t end, const ShapedGlyphs& glyphs) {
@@ -189,18 +189,18 @@ void TextLayout::begin_line(const LineMetrics& metrics) {
     space_extra_ = 0;
     spaces_passed_ = 0;
     const LineBox& line = metrics.box;
-    if (!box_.on || !line.wrapped) return;
+    if (!box_.in_box || !line.wrapped) return;
     const int64_t free = box_.width - line.width;
-    ParagraphBox::Align align = box_.align;
-    if (line.right_to_left && align != ParagraphBox::Align::kCenter) {
-        align = align == ParagraphBox::Align::kLeft ? ParagraphBox::Align::kRight : ParagraphBox::Align::kLeft;
+    Paragraph::Align align = box_.align;
+    if (line.right_to_left && align != Paragraph::Align::kCenter) {
+        align = align == Paragraph::Align::kLeft ? Paragraph::Align::kRight : Paragraph::Align::kLeft;
     }
     int64_t start = 0;
     if (box_.justify && !line.last && line.spaces > 0 && free > 0) {
         space_extra_ = static_cast<double>(free) / line.spaces;
-    } else if (align == ParagraphBox::Align::kRight) {
+    } else if (align == Paragraph::Align::kRight) {
         start = free;
-    } else if (align == ParagraphBox::Align::kCenter) {
+    } else if (align == Paragraph::Align::kCenter) {
         start = free / 2;
     }
     // A right-to-left line's trailing white space stands at its left.

@@ -8,25 +8,15 @@
 #include <string_view>
 #include <vector>
 
-#include "base/paragraph_settings.h"
 #include "contours/overlap_merger.h"
 #include "output/block_memo.h"
+#include "text/paragraph/paragraph.h"
 #include "text/shaping/line_shaper.h"
 #include "text/shaping/shaped_text.h"
 
 class FaceSet;
 class Scene;
 
-// Paragraphs set in a box: its width, where the lines stand in it, and how
-// far the lines stand apart.
-struct ParagraphBox {
-    bool on = false;
-    int64_t width = 0;  // the first face's units
-    using Align = ParagraphSettings::Align;
-    Align align = Align::kLeft;  // for a left-to-right paragraph
-    bool justify = false;
-    double line_spacing = 1;  // the line height times this
-};
 
 class TextLayout {
 public:
@@ -39,7 +29,7 @@ public:
     // Each glyph's contours are merged where they overlap
     // (contours/overlap_merger.h), unless `keep_overlaps`.
     TextLayout(Scene& scene, FaceSet& faces, bool vertical, bool upwards, float char_offset, int32_t line_advance,
-               const ParagraphBox& box = {}, bool keep_overlaps = false);
+               const Paragraph& paragraph = {}, bool keep_overlaps = false);
 
     // A line begins: the pen at its start, the first line at 0 and each
     // further one a line further on. Between two lines that the first face
@@ -101,7 +91,7 @@ private:
     int64_t pen_y_ = 0;
     int64_t clusters_ = 0;
     std::size_t lines_ = 0;  // begun
-    ParagraphBox box_;
+    Paragraph box_;
     double space_extra_ = 0;      // room added at each space of the line, justified
     uint32_t spaces_passed_ = 0;  // on the line
     LineMetrics previous_;   // of the line before

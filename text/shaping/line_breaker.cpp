@@ -4,8 +4,8 @@
 
 #include "text/input/utf8.h"
 
-LineBreaker::LineBreaker(FaceSet& faces, const Wrapping& wrapping) : wrapping_(wrapping) {
-    if (!wrapping_.on) return;
+LineBreaker::LineBreaker(FaceSet& faces, const Paragraph& paragraph) : paragraph_(paragraph) {
+    if (!paragraph_.in_box) return;
     hb_font_t* font = faces.face(0).harfbuzz().font();
     hb_codepoint_t glyph = 0;
     hyphen_ = hb_font_get_nominal_glyph(font, 0x2010, &glyph) ? 0x2010 : 0x2D;
@@ -75,7 +75,7 @@ bool LineBreaker::break_lines(std::string_view paragraph, const std::vector<doub
         lines_.push_back({0, 0, false});
         return true;
     }
-    const bool words = wrapping_.mode != Wrapping::Mode::kCharacter;
+    const bool words = paragraph_.wrap != Paragraph::Wrap::kCharacter;
     if (!breaks_.find(paragraph, LineBreaks::Kind::kWords, word_breaks_)) return false;
     if (!words && !breaks_.find(paragraph, LineBreaks::Kind::kCharacters, character_breaks_)) return false;
     bool characters_found = !words;
@@ -86,7 +86,7 @@ bool LineBreaker::break_lines(std::string_view paragraph, const std::vector<doub
         while (end > start && trailing_space(paragraph[end - 1])) --end;
         return before_[end] - before_[start];
     };
-    const double width = static_cast<double>(wrapping_.width);
+    const double width = static_cast<double>(paragraph_.width);
     std::size_t start = 0;
     std::size_t k = 0;
     while (start < size) {
@@ -102,7 +102,7 @@ bool LineBreaker::break_lines(std::string_view paragraph, const std::vector<doub
             // (word-char) is cut between its characters.
             while (k < candidates.size() && (candidates[k] <= start || (candidates[k] < size && !cluster_start_[candidates[k]]))) ++k;
             end = k < candidates.size() ? candidates[k] : size;
-            if (wrapping_.mode == Wrapping::Mode::kWordThenCharacter) {
+            if (paragraph_.wrap == Paragraph::Wrap::kWordThenCharacter) {
                 if (!characters_found && !breaks_.find(paragraph, LineBreaks::Kind::kCharacters, character_breaks_)) {
                     return false;
                 }

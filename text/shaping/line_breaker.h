@@ -12,27 +12,15 @@
 #include <string_view>
 #include <vector>
 
-#include "base/paragraph_settings.h"
 #include "text/faces/face_set.h"
+#include "text/paragraph/paragraph.h"
 #include "text/shaping/line_breaks.h"
 
-// Paragraphs wrapped into lines no wider than a box.
-struct Wrapping {
-    bool on = false;
-    int64_t width = 0;       // the box's, in the first face's units
-    double char_offset = 0;  // added after every cluster, in the same units
-    // A line's trailing white space counts toward its width: lines never
-    // wrapped, set in a box as wide as the widest (Pango drops the white
-    // space only where it wraps a line).
-    bool trailing_counts = false;
-    using Mode = ParagraphSettings::Wrap;
-    Mode mode = Mode::kWord;
-};
 
 class LineBreaker {
 public:
     // The hyphen is U+2010, or U+002D where the first face lacks it.
-    LineBreaker(FaceSet& faces, const Wrapping& wrapping);
+    LineBreaker(FaceSet& faces, const Paragraph& paragraph);
 
     // A line of the paragraph: bytes [start, end), and whether a hyphen
     // ends it (broken inside a word).
@@ -57,7 +45,7 @@ private:
     // with hyphens, as Pango inserts one.
     bool breaks_word(std::string_view paragraph, std::size_t at) const;
 
-    Wrapping wrapping_;
+    Paragraph paragraph_;
     char32_t hyphen_ = 0;
     int64_t hyphen_advance_ = 0;
     LineBreaks breaks_;

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "text/paragraph/paragraph.h"
+
 // Where a line stands in its paragraph, for a paragraph set in a box:
 // what the layout aligns and justifies. In the first face's units.
 struct LineBox {
@@ -30,17 +32,5 @@ struct LineMetrics {
     bool other_faces = false;
     LineBox box;
 };
-
-// A length in font units from one computed in double (a width, CHAR_OFFSET
-// times the clusters, a line spacing): held inside int64's range, which
-// CHAR_OFFSET, --width and --line-spacing may pass (a float holds up to
-// 3.4e38). A line whose characters stand that far is refused before it is
-// drawn, and a line set in a box whose width passes it is not measured
-// (kTooWideToMeasure); the lengths need only stay defined and finite.
-constexpr double kFarthestUnits = 4.0e18;
-inline int64_t units_in_range(double units) {
-    return static_cast<int64_t>(units < -kFarthestUnits ? -kFarthestUnits : units > kFarthestUnits ? kFarthestUnits
-                                                                                                    : units);
-}
 
 #endif

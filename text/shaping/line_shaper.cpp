@@ -6,8 +6,8 @@
 #include "text/input/utf8.h"
 
 
-LineShaper::LineShaper(FaceSet& faces, const RunProperties& given, const Wrapping& wrapping)
-    : faces_(faces), given_(given), wrapping_(wrapping), items_(faces, given), breaker_(faces, wrapping) {}
+LineShaper::LineShaper(FaceSet& faces, const RunProperties& given, const Paragraph& paragraph)
+    : faces_(faces), given_(given), paragraph_(paragraph), items_(faces, given), breaker_(faces, paragraph) {}
 
 namespace {
 
@@ -25,7 +25,7 @@ LineResult LineShaper::shape_and_keep(std::string_view paragraph, std::size_t st
     // The line's trailing white space: its glyphs' advances are not part
     // of its width.
     std::size_t visible_end = end;
-    while (!wrapping_.trailing_counts && visible_end > start && trailing_space(paragraph[visible_end - 1])) {
+    while (!paragraph_.trailing_counts && visible_end > start && trailing_space(paragraph[visible_end - 1])) {
         --visible_end;
     }
     int64_t advance = 0;
@@ -58,7 +58,7 @@ LineResult LineShaper::shape_and_keep(std::string_view paragraph, std::size_t st
     line.end_run = kept_runs_.size();
     LineBox& box = line.metrics.box;
     box.wrapped = true;
-    const double width = static_cast<double>(advance) + static_cast<double>(clusters) * wrapping_.char_offset;
+    const double width = static_cast<double>(advance) + static_cast<double>(clusters) * paragraph_.char_offset;
     if (!(std::fabs(width) <= kFarthestUnits)) return LineResult::kTooWideToMeasure;
     box.width = static_cast<int64_t>(width);
     box.trailing = trailing;
@@ -88,8 +88,10 @@ LineResult LineShaper::shape_wrapped(std::string_view paragraph) {
     // --width sets (its lines, each measured, are found below), but stays
     // unmeasured in a box that is never wrapped (INT64_MAX wide).
     const bool too_wide = whole == LineResult::kTooWideToMeasure;
-    if (too_wide ? wrapping_.width == INT64_MAX : whole != LineResult::kSet) return whole;
-    if (!too_wide && lines_.back().metrics.box.width <= wrapping_.width) return LineResult::kSet;
+    if (too_wide ? !paragraph_.wraps : whole != LineResult::kSet) return whole;
+    if (!too_wide && (!paragraph_.wraps || lines_.back().metrics.box.width <= paragraph_.width)) {
+        return LineResult::kSet;
+    }
     // Else the advance of every cluster, where it begins, with the char
     // offset after it, to find where its lines end.
     std::vector<double>& advance = before_;  // per byte first, summed below
@@ -97,7 +99,7 @@ LineResult LineShaper::shape_wrapped(std::string_view paragraph) {
     cluster_start_.assign(paragraph.size() + 1, false);
     for (std::size_t i = 0; i < kept_infos_.size(); ++i) {
         const std::size_t at = std::min<std::size_t>(kept_infos_[i].cluster, paragraph.size() - 1);
-        if (!cluster_start_[at]) advance[at] += wrapping_.char_offset;
+        if (!cluster_start_[at]) advance[at] += paragraph_.char_offset;
         cluster_start_[at] = true;
         advance[at] += kept_positions_[i].x_advance;
     }

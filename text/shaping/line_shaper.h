@@ -51,7 +51,7 @@ class LineShaper {
 public:
     // What the command line sets (`given`) holds for every run; the rest
     // comes from the text. `faces` and `features` must outlive the shaper.
-    LineShaper(FaceSet& faces, const RunProperties& given, const Wrapping& wrapping = {});
+    LineShaper(FaceSet& faces, const RunProperties& given, const Paragraph& paragraph = {});
 
     // Shapes `line` (well-formed UTF-8): gives `begin` the line's metrics,
     // then each run in visual order to `take(start, end, glyphs, face,
@@ -82,7 +82,7 @@ public:
             }
             return LineResult::kSet;
         };
-        if (wrapping_.on) {
+        if (paragraph_.in_box) {
             const LineResult result = shape_wrapped(line);
             return result != LineResult::kSet ? result : give_kept();
         }
@@ -140,7 +140,7 @@ private:
     std::vector<WrappedLine> lines_;
     FaceSet& faces_;
     RunProperties given_;
-    Wrapping wrapping_;
+    Paragraph paragraph_;
     Itemizer items_;
     LineBreaker breaker_;
     std::vector<LineBreaker::Range> ranges_;

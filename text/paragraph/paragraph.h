@@ -1,0 +1,54 @@
+// A paragraph as text mode sets it, in the first face's units: the box its
+// lines stand in, whether they are wrapped at the box's width, how they
+// stand in it and how far apart. Made once for the run, from the command
+// line's settings (base/paragraph_settings.h) and, for a right-to-left
+// text without a width, from its widest line; line breaking and shaping
+// read how it wraps (text/shaping/), layout places its lines from its box
+// (text/layout/).
+#ifndef ZELK_TEXT_PARAGRAPH_PARAGRAPH_H
+#define ZELK_TEXT_PARAGRAPH_PARAGRAPH_H
+
+#include <cstdint>
+
+#include "base/paragraph_settings.h"
+
+// A length in font units from one computed in double (a width, CHAR_OFFSET
+// times the clusters, a line spacing): held inside int64's range, which
+// CHAR_OFFSET, --width and --line-spacing may pass (a float holds up to
+// 3.4e38). A line whose characters stand that far is refused before it is
+// drawn, and a line set in a box whose width passes it is not measured
+// (kTooWideToMeasure); the lengths need only stay defined and finite.
+constexpr double kFarthestUnits = 4.0e18;
+inline int64_t units_in_range(double units) {
+    return static_cast<int64_t>(units < -kFarthestUnits ? -kFarthestUnits : units > kFarthestUnits ? kFarthestUnits
+                                                                                                    : units);
+}
+
+struct Paragraph {
+    using Wrap = ParagraphSettings::Wrap;
+    using Align = ParagraphSettings::Align;
+
+    // Lines are set in a box: measured, and aligned or justified in it
+    // (--width; or a right-to-left text's block, as wide as its widest
+    // line, as Pango sets it).
+    bool in_box = false;
+    // ... and wrapped at its width (--width); else each line is set whole.
+    bool wraps = false;
+    int64_t width = 0;
+    Wrap wrap = Wrap::kWord;
+    Align align = Align::kLeft;  // for a left-to-right paragraph
+    bool justify = false;
+    double line_spacing = 1;  // the line height times this
+    double char_offset = 0;   // added after every cluster
+    // A line's trailing white space counts toward its width: lines never
+    // wrapped, set in a box as wide as the widest (Pango drops the white
+    // space only where it wraps a line).
+    bool trailing_counts = false;
+};
+
+// The paragraph the command line asks for, in a face of `scale` units to
+// the em, with `char_offset` em after every cluster. Its box's width is
+// held within what positions in font units hold.
+Paragraph paragraph_of(const ParagraphSettings& settings, double scale, float char_offset);
+
+#endif
