@@ -48,6 +48,12 @@ TEST(Paragraphs, WrappedAlignedJustifiedAndSpacedAsPangoSetsThem) {
         // and all.
         {"Hello world, AVA\n" + hebrew.substr(0, 18) + " 123\nsecond line", {}},
         {"abc\n" + hebrew.substr(0, 8) + "   \n(" + hebrew.substr(0, 6) + ")", {}},
+        // A wrapped line takes the paragraph's levels, reordered for the
+        // line alone: a dash or a comma that the paragraph sets right to
+        // left, between two Hebrew words, stays so at the start of a line.
+        {"abc \xd7\x90\xd7\x91\xd7\x92 - \xd7\x93\xd7\x94\xd7\x95 def", {"width=4"}},
+        {"\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d abc, def 12 \xd7\xa2\xd7\x95\xd7\x9c\xd7\x9d", {"width=3"}},
+        {"abc \xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d. 123 \xd7\xa2\xd7\x95\xd7\x9c\xd7\x9d xyz", {"width=5"}},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args{"/usr/bin/python3", ZELK_SOURCE_DIR "/tests/oracle/pango_fallback.py", ZELK_BINARY,

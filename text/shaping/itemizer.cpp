@@ -45,13 +45,14 @@ Itemizer::Itemizer(FaceSet& faces, const RunProperties& given)
       vertical_(HB_DIRECTION_IS_VERTICAL(given.direction)),
       first_extents_(faces.face(0).extents()) {}
 
-bool Itemizer::itemize_range(std::string_view paragraph, std::size_t start, std::size_t end, hb_direction_t direction) {
-    if (!itemize(paragraph.substr(start, end - start), direction)) return false;
-    for (TextRun& run : runs_) {
-        run.start += start;
-        run.end += start;
-    }
-    return true;
+bool Itemizer::itemize_line(std::string_view paragraph, std::size_t start, std::size_t end) {
+    const std::string_view line = paragraph.substr(start, end - start);
+    const bool plain_ascii = is_ascii(line);
+    // The paragraph's levels and scripts, reordered for this line alone.
+    splitter_.split_line(start, end, runs_);
+    cut_long_mark_sequences(paragraph, runs_, plain_ascii);
+    metrics_ = {first_extents_.ascender, first_extents_.descender, first_extents_.line_gap, false, {}};
+    return !faces_.falls_back() || cut_by_face(paragraph, plain_ascii, line);
 }
 
 bool Itemizer::itemize(std::string_view line, hb_direction_t direction) {
@@ -66,7 +67,7 @@ bool Itemizer::itemize(std::string_view line, hb_direction_t direction) {
     }
     cut_long_mark_sequences(line, runs_, plain_ascii);
     metrics_ = {first_extents_.ascender, first_extents_.descender, first_extents_.line_gap, false, {}};
-    return !faces_.falls_back() || cut_by_face(line, plain_ascii);
+    return !faces_.falls_back() || cut_by_face(line, plain_ascii, line);
 }
 
 unsigned Itemizer::face_of_cluster() {
@@ -108,8 +109,9 @@ int32_t Itemizer::raise_across_faces(const TextRun& run) const {
     return baseline_of(first, tag) - baseline_of(run, tag);
 }
 
-bool Itemizer::cut_by_face(std::string_view line, bool plain_ascii) {
-    if (plain_ascii && std::all_of(line.begin(), line.end(), [this](char c) { return faces_.first_draws(c); })) {
+bool Itemizer::cut_by_face(std::string_view line, bool plain_ascii, std::string_view itemized) {
+    if (plain_ascii &&
+        std::all_of(itemized.begin(), itemized.end(), [this](char c) { return faces_.first_draws(c); })) {
         return true;
     }
     pieces_.clear();

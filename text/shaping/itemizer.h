@@ -28,9 +28,11 @@ public:
     // runs() and metrics() of `line`, a paragraph of direction `direction`
     // (invalid: from its text); false when a face could not be had.
     bool itemize(std::string_view line, hb_direction_t direction);
-    // Bytes [start, end) of `paragraph` as one line of it, in `direction`:
-    // runs() (their bytes the paragraph's) and metrics().
-    bool itemize_range(std::string_view paragraph, std::size_t start, std::size_t end, hb_direction_t direction);
+    // Bytes [start, end) of `paragraph`, itemized last, as one line of it:
+    // runs() (their bytes the paragraph's) from the paragraph's levels and
+    // scripts, reordered for the line alone (UAX #9, L1 and L2), as Pango
+    // sets a wrapped line; and metrics().
+    bool itemize_line(std::string_view paragraph, std::size_t start, std::size_t end);
 
     const std::vector<TextRun>& runs() const { return runs_; }
     const LineMetrics& metrics() const { return metrics_; }
@@ -47,8 +49,10 @@ public:
     int32_t raise_of(const TextRun& run) const { return metrics_.other_faces ? raise_across_faces(run) : 0; }
 
 private:
-    // Cuts runs_ where the face that draws their clusters changes.
-    bool cut_by_face(std::string_view line, bool plain_ascii);
+    // Cuts runs_ (bytes of `line`) where the face that draws their clusters
+    // changes; `plain_ascii`: whether `itemized`, the part of `line` they
+    // cover, is.
+    bool cut_by_face(std::string_view line, bool plain_ascii, std::string_view itemized);
     // The face of the cluster in cluster_.
     unsigned face_of_cluster();
     int32_t raise_across_faces(const TextRun& run) const;

@@ -117,7 +117,7 @@ LineResult LineShaper::shape_wrapped(std::string_view paragraph) {
     const std::vector<LineBreaker::Range>& ranges = ranges_;
     lines_.clear();
     for (std::size_t i = 0; i < ranges.size(); ++i) {
-        if (!items_.itemize_range(paragraph, ranges[i].start, ranges[i].end, direction)) {
+        if (!items_.itemize_line(paragraph, ranges[i].start, ranges[i].end)) {
             return LineResult::kFaceFailed;
         }
         if (items_.out_of_memory()) return LineResult::kOutOfMemory;

@@ -42,6 +42,7 @@ void RunSplitter::split(std::string_view line, std::vector<TextRun>& runs, hb_di
     runs.clear();
     out_of_memory_ = false;
     paragraph_direction_ = paragraph == HB_DIRECTION_RTL ? HB_DIRECTION_RTL : HB_DIRECTION_LTR;
+    plain_ = true;
     if (line.empty()) return;
     // Plain ASCII in a paragraph that is not right to left is one
     // left-to-right run of Latin (or of no script).
@@ -49,10 +50,38 @@ void RunSplitter::split(std::string_view line, std::vector<TextRun>& runs, hb_di
         runs.push_back({0, line.size(), HB_DIRECTION_LTR, HB_SCRIPT_INVALID});
         return;
     }
+    plain_ = false;
     const uint32_t highest = decode(line);
     resolve_levels(highest, paragraph);
     resolve_scripts();
-    order_runs(runs);
+    order_runs(0, code_points_.size(), runs);
+}
+
+void RunSplitter::split_line(std::size_t start, std::size_t end, std::vector<TextRun>& runs) {
+    runs.clear();
+    if (start >= end) return;
+    if (plain_) {
+        runs.push_back({start, end, HB_DIRECTION_LTR, HB_SCRIPT_INVALID});
+        return;
+    }
+    const auto first = static_cast<std::size_t>(std::lower_bound(byte_of_.begin(), byte_of_.end(), start) - byte_of_.begin());
+    const auto last = static_cast<std::size_t>(std::lower_bound(byte_of_.begin(), byte_of_.end(), end) - byte_of_.begin());
+    if (!paragraph_levels_.empty() && !out_of_memory_) {
+        // The paragraph's levels, and rule L1 for this line alone.
+        std::copy(paragraph_levels_.begin() + static_cast<std::ptrdiff_t>(first),
+                  paragraph_levels_.begin() + static_cast<std::ptrdiff_t>(last),
+                  levels_.begin() + static_cast<std::ptrdiff_t>(first));
+        if (fribidi_reorder_line(0, bidi_types_.data(), static_cast<FriBidiStrIndex>(last - first),
+                                 static_cast<FriBidiStrIndex>(first), static_cast<FriBidiParType>(paragraph_type_),
+                                 levels_.data(), nullptr, nullptr) == 0) {
+            // Rule L1 ran out of memory inside FriBiDi.
+            std::fill(levels_.begin() + static_cast<std::ptrdiff_t>(first),
+                      levels_.begin() + static_cast<std::ptrdiff_t>(last),
+                      static_cast<int8_t>(paragraph_direction_ == HB_DIRECTION_RTL ? 1 : 0));
+            out_of_memory_ = true;
+        }
+    }
+    order_runs(first, last, runs);
 }
 
 uint32_t RunSplitter::decode(std::string_view line) {
@@ -72,6 +101,7 @@ uint32_t RunSplitter::decode(std::string_view line) {
 void RunSplitter::resolve_levels(uint32_t highest, hb_direction_t paragraph) {
     const std::size_t n = code_points_.size();
     levels_.assign(n, 0);
+    paragraph_levels_.clear();
     if (highest < kFirstRightToLeft && paragraph != HB_DIRECTION_RTL) return;
     bidi_types_.resize(n);
     bracket_types_.resize(n);
@@ -106,6 +136,8 @@ void RunSplitter::resolve_levels(uint32_t highest, hb_direction_t paragraph) {
         return ran_out();
     }
     paragraph_direction_ = direction == FRIBIDI_PAR_RTL ? HB_DIRECTION_RTL : HB_DIRECTION_LTR;
+    paragraph_levels_ = levels_;
+    paragraph_type_ = static_cast<int>(direction);
     if (fribidi_reorder_line(0, bidi_types_.data(), length, 0, direction, levels_.data(), nullptr, nullptr) == 0) {
         // Rule L1 (white space at the end of the line back to the
         // paragraph's level) ran out of memory inside FriBiDi.
@@ -178,11 +210,11 @@ void RunSplitter::resolve_scripts() {
     }
 }
 
-void RunSplitter::order_runs(std::vector<TextRun>& runs) {
+void RunSplitter::order_runs(std::size_t first, std::size_t last, std::vector<TextRun>& runs) {
     // Runs in logical order: stretches of one level and one script.
-    const std::size_t n = code_points_.size();
+    const std::size_t n = last;
     logical_.clear();
-    for (std::size_t k = 0; k < n;) {
+    for (std::size_t k = first; k < n;) {
         std::size_t e = k + 1;
         while (e < n && levels_[e] == levels_[k] && scripts_[e] == scripts_[k]) ++e;
         logical_.push_back({k, e, levels_[k], scripts_[k]});

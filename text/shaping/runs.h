@@ -55,6 +55,14 @@ public:
     // `plain_ascii`: whether the line is.
     void split(std::string_view line, std::vector<TextRun>& runs, hb_direction_t paragraph, bool plain_ascii);
 
+    // The runs of bytes [start, end) of the paragraph split last, as one of
+    // its lines, in visual order: from the paragraph's levels and scripts
+    // (UAX #9 works on the paragraph, and reorders line by line: rule L1
+    // puts the line's trailing white space back at the paragraph's level,
+    // L2 reverses by level), their bytes the paragraph's, as Pango sets a
+    // wrapped line.
+    void split_line(std::size_t start, std::size_t end, std::vector<TextRun>& runs);
+
     // The direction of the paragraph split last: as given, or its first
     // strong character's (HB_DIRECTION_LTR or HB_DIRECTION_RTL).
     hb_direction_t paragraph_direction() const { return paragraph_direction_; }
@@ -69,7 +77,9 @@ private:
     uint32_t decode(std::string_view line);  // code points and where they start; the highest one
     void resolve_levels(uint32_t highest, hb_direction_t paragraph);  // the Bidirectional Algorithm's levels
     void resolve_scripts();                    // the script of each, shared ones from their neighbours
-    void order_runs(std::vector<TextRun>& runs);
+    // The runs of code points [first, last) by levels_ and scripts_, in
+    // visual order.
+    void order_runs(std::size_t first, std::size_t last, std::vector<TextRun>& runs);
 
     // A run of code points [first, last) of one level and one script.
     struct LogicalRun {
@@ -87,6 +97,12 @@ private:
     std::vector<uint32_t> bidi_types_;
     std::vector<uint32_t> bracket_types_;
     std::vector<int8_t> levels_;
+    // The paragraph split last: plain ASCII set left to right (one run),
+    // or decoded, with its levels as the algorithm resolved them before
+    // any line's rule L1, and FriBiDi's direction for it.
+    bool plain_ = true;
+    std::vector<int8_t> paragraph_levels_;
+    int paragraph_type_ = 0;
     std::vector<LogicalRun> logical_;
     // Brackets opened on the line and not yet closed: FriBiDi's id of the
     // pair, and where the opening one stands.
