@@ -323,6 +323,18 @@ def text_mode(zelk, rounds):
         shutil.rmtree(work)
 
 
+def side_by_side(tools, work, ours, theirs, runs, warmup):
+    """Mean seconds of `ours` and `theirs` (argument lists), run by hyperfine
+    in turn, `runs` times each after `warmup` runs."""
+    out = os.path.join(work, "round.json")
+    subprocess.run(["hyperfine", "--shell=" + tools["argv_shell"], "--runs", str(runs), "--warmup", str(warmup),
+                    "--style", "none", "--export-json", out, " ".join(ours), " ".join(theirs)],
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    with open(out) as f:
+        a, b = (statistics.mean(result["times"]) for result in json.load(f)["results"])
+    return a, b
+
+
 def paragraphs_mode(zelk, rounds):
     """P1: the GPL 3 thirty times set in a box 40 em wide, centred and
     justified, against the same text unset (goal: 1.2); P2: one GPL 3 so
@@ -352,12 +364,7 @@ def paragraphs_mode(zelk, rounds):
         ms = {name: ([], []) for name in pairs}
         for r in range(rounds):
             for name, (ours, theirs, _, _) in pairs.items():
-                out = os.path.join(work, "round.json")
-                subprocess.run(["hyperfine", "--shell=" + tools["argv_shell"], "--runs", "2", "--warmup",
-                                "1" if r == 0 else "0", "--style", "none", "--export-json", out, " ".join(ours),
-                                " ".join(theirs)], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-                with open(out) as f:
-                    a, b = (statistics.mean(result["times"]) for result in json.load(f)["results"])
+                a, b = side_by_side(tools, work, ours, theirs, 2, 1 if r == 0 else 0)
                 ratios[name].append(a / b)
                 ms[name][0].append(a * 1000)
                 ms[name][1].append(b * 1000)
@@ -468,12 +475,7 @@ def overlaps_mode(zelk, rounds):
         ms = {name: ([], []) for name in cases}
         for r in range(rounds):
             for name, (merged, kept) in commands.items():
-                out = os.path.join(work, "round.json")
-                subprocess.run(["hyperfine", "--shell=" + tools["argv_shell"], "--runs", "3", "--warmup",
-                                "2" if r == 0 else "0", "--style", "none", "--export-json", out, " ".join(merged),
-                                " ".join(kept)], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-                with open(out) as f:
-                    a, b = (statistics.mean(result["times"]) for result in json.load(f)["results"])
+                a, b = side_by_side(tools, work, merged, kept, 3, 2 if r == 0 else 0)
                 ratios[name].append(a / b)
                 ms[name][0].append(a * 1000)
                 ms[name][1].append(b * 1000)
