@@ -140,11 +140,18 @@ struct OverlapMerger::Work {
     // A piece of the font's outline as flattened: its edges (from vertex
     // `first`, `count` of them, in a contour whose vertices run from
     // ring_first to ring_end) and their box.
+    // Grid coordinates hold in 31 bits (kMaxCoordinate).
     struct Span {
+        int32_t lo_x, hi_x, lo_y, hi_y;
         uint32_t first, count, ring_first, ring_end;
-        int64_t lo_x, lo_y, hi_x, hi_y;
     };
     std::vector<Span> spans;
+    // The spans' boxes alone, in the order swept: the sweep reads them
+    // many times, and little else.
+    struct SpanBox {
+        int32_t lo_x, hi_x, lo_y, hi_y;
+    };
+    std::vector<SpanBox> span_boxes;
     struct Box {
         int64_t lo_x, lo_y, hi_x, hi_y;
         __int128 area2;  // twice the signed area
@@ -360,15 +367,16 @@ OverlapMerger::Work::Quick OverlapMerger::Work::quick_test() {
             const uint32_t to =
                 s + 1 == ring.first_segment + ring.segment_count ? end : std::min(segment_first[s + 1], end);
             if (to <= from) continue;
-            Span span{from, to - from, ring.first, end, INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+            int64_t lo_x = INT64_MAX, hi_x = INT64_MIN, lo_y = INT64_MAX, hi_y = INT64_MIN;
             for (uint32_t v = from; v <= to; ++v) {
                 const Vertex& p = vertices[v == end ? ring.first : v];
-                span.lo_x = std::min(span.lo_x, p.x);
-                span.lo_y = std::min(span.lo_y, p.y);
-                span.hi_x = std::max(span.hi_x, p.x);
-                span.hi_y = std::max(span.hi_y, p.y);
+                lo_x = std::min(lo_x, p.x);
+                lo_y = std::min(lo_y, p.y);
+                hi_x = std::max(hi_x, p.x);
+                hi_y = std::max(hi_y, p.y);
             }
-            spans.push_back(span);
+            spans.push_back({static_cast<int32_t>(lo_x), static_cast<int32_t>(hi_x), static_cast<int32_t>(lo_y),
+                             static_cast<int32_t>(hi_y), from, to - from, ring.first, end});
         }
     }
     if (spans.empty()) return Quick::kClean;
@@ -376,20 +384,27 @@ OverlapMerger::Work::Quick OverlapMerger::Work::quick_test() {
     // Swept from left to right: each piece against those that start
     // before it ends.
     std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.lo_x < b.lo_x; });
+    span_boxes.clear();
+    for (const Span& e : spans) span_boxes.push_back({e.lo_x, e.hi_x, e.lo_y, e.hi_y});
     std::size_t work = 0;
-    for (std::size_t i = 0; i < spans.size(); ++i) {
-        const Span& e = spans[i];
-        for (std::size_t j = i + 1; j < spans.size() && spans[j].lo_x <= e.hi_x; ++j) {
-            const Span& f = spans[j];
-            if (++work > kMaxMergePairs) return Quick::kBeyond;
+    const std::size_t n = span_boxes.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const SpanBox e = span_boxes[i];
+        std::size_t j = i + 1;
+        for (; j < n && span_boxes[j].lo_x <= e.hi_x; ++j) {
+            const SpanBox& f = span_boxes[j];
             if (e.hi_y < f.lo_y || f.hi_y < e.lo_y) continue;
-            work += std::size_t{e.count} * f.count;
+            work += std::size_t{spans[i].count} * spans[j].count;
+            if (work > kMaxMergePairs) return Quick::kBeyond;
             if (clean) {
-                const Meet meet = spans_meet(e, f);
+                const Meet meet = spans_meet(spans[i], spans[j]);
                 if (meet == Meet::kCross) clean = false;
                 if (meet == Meet::kTouch) touching = true;
             }
         }
+        // The pairs whose boxes were looked at count toward the bound too.
+        work += j - i - 1;
+        if (work > kMaxMergePairs) return Quick::kBeyond;
     }
     if (!clean) return Quick::kUnclean;
     // A contour's point on another contour's edge leaves nesting unclear:
