@@ -335,6 +335,23 @@ def side_by_side(tools, work, ours, theirs, runs, warmup):
     return a, b
 
 
+def rounds_side_by_side(tools, work, commands, rounds, runs, warmup):
+    """For each name of `commands` (name: (ours, theirs)), the per-round
+    ratios of ours to theirs and the per-round milliseconds of each, over
+    `rounds` rounds (every command once a round; `warmup` runs in the
+    first)."""
+    ratios = {name: [] for name in commands}
+    ms = {name: ([], []) for name in commands}
+    for r in range(rounds):
+        for name, (ours, theirs) in commands.items():
+            a, b = side_by_side(tools, work, ours, theirs, runs, warmup if r == 0 else 0)
+            ratios[name].append(a / b)
+            ms[name][0].append(a * 1000)
+            ms[name][1].append(b * 1000)
+        print("round %d of %d done" % (r + 1, rounds), file=sys.stderr)
+    return ratios, ms
+
+
 def paragraphs_mode(zelk, rounds):
     """P1: the GPL 3 thirty times set in a box 40 em wide, centred and
     justified, against the same text unset (goal: 1.2); P2: one GPL 3 so
@@ -360,15 +377,7 @@ def paragraphs_mode(zelk, rounds):
                    [shutil.which("pango-view"), "-q", "--dpi=72", "--margin=0", "@" + font_argument, "--width=800",
                     "--align=center", "--justify", "-o", os.path.join(work, "p.svg"), GPL3], "pango-view", 0.25),
         }
-        ratios = {name: [] for name in pairs}
-        ms = {name: ([], []) for name in pairs}
-        for r in range(rounds):
-            for name, (ours, theirs, _, _) in pairs.items():
-                a, b = side_by_side(tools, work, ours, theirs, 2, 1 if r == 0 else 0)
-                ratios[name].append(a / b)
-                ms[name][0].append(a * 1000)
-                ms[name][1].append(b * 1000)
-            print("round %d of %d done" % (r + 1, rounds), file=sys.stderr)
+        ratios, ms = rounds_side_by_side(tools, work, {name: pair[:2] for name, pair in pairs.items()}, rounds, 2, 1)
         print()
         print("| workload | zelk --width ms | against | its ms | time ratio | goal | met |")
         print("|---|---|---|---|---|---|---|")
@@ -471,15 +480,7 @@ def overlaps_mode(zelk, rounds):
             font, options, _ = cases[name]
             commands[name] = ([zelk, "--text"] + options + ["--text-file", path, font],
                               [zelk, "--text", "--keep-overlaps"] + options + ["--text-file", path, font])
-        ratios = {name: [] for name in cases}
-        ms = {name: ([], []) for name in cases}
-        for r in range(rounds):
-            for name, (merged, kept) in commands.items():
-                a, b = side_by_side(tools, work, merged, kept, 3, 2 if r == 0 else 0)
-                ratios[name].append(a / b)
-                ms[name][0].append(a * 1000)
-                ms[name][1].append(b * 1000)
-            print("round %d of %d done" % (r + 1, rounds), file=sys.stderr)
+        ratios, ms = rounds_side_by_side(tools, work, commands, rounds, 3, 2)
         print()
         print("| workload | merged ms | --keep-overlaps ms | time ratio | goal | met |")
         print("|---|---|---|---|---|---|")
