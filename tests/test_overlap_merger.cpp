@@ -202,6 +202,9 @@ INSTANTIATE_TEST_SUITE_P(
         MergeCase{"AFigureEight", {{{0, 0}, {0, 0.5f}, {0.5f, 0}, {0.5f, 0.5f}}}, OverlapMerger::Result::kMerged, 2},
         MergeCase{"ALineThereAndBackBesideASquare", {square(0, 0, 0.5f), {{0.7f, 0}, {0.9f, 0}, {0.8f, 0}}},
                   OverlapMerger::Result::kMerged, 1},
+        // A curve tangent to a square's edge, at its lowest point.
+        MergeCase{"ACircleTangentToASquare", {square(0, 0, 0.5f), circle(0.25f, 0.8f, 0.3f)},
+                  OverlapMerger::Result::kClean, 0},
         MergeCase{"AMarkMeetingItsBaseAtAPoint", {square(0, 0, 0.5f), {{0.5f, 0.5f}, {0.6f, 0.7f}, {0.7f, 0.5f}}},
                   OverlapMerger::Result::kClean, 0},
         MergeCase{"ACircleAcrossASquare", {square(0, 0, 0.5f), circle(0.5f, 0.5f, 0.3f)},

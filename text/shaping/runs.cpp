@@ -212,11 +212,10 @@ void RunSplitter::resolve_scripts() {
 
 void RunSplitter::order_runs(std::size_t first, std::size_t last, std::vector<TextRun>& runs) {
     // Runs in logical order: stretches of one level and one script.
-    const std::size_t n = last;
     logical_.clear();
-    for (std::size_t k = first; k < n;) {
+    for (std::size_t k = first; k < last;) {
         std::size_t e = k + 1;
-        while (e < n && levels_[e] == levels_[k] && scripts_[e] == scripts_[k]) ++e;
+        while (e < last && levels_[e] == levels_[k] && scripts_[e] == scripts_[k]) ++e;
         logical_.push_back({k, e, levels_[k], scripts_[k]});
         k = e;
     }
