@@ -38,11 +38,14 @@ LineResult LineShaper::shape_and_keep(std::string_view paragraph, std::size_t st
         // The hyphen of a word broken at the line's end, with the word's
         // last character.
         const bool hyphenated = hyphen && run.end == end;
-        const ShapedText::Result result =
-            glyphs_.shape(faces_.face(run.face).harfbuzz(), paragraph.data(), paragraph.size(), run.start,
-                          run.end - run.start, properties, hyphenated ? breaker_.hyphen() : 0, last_character);
-        if (result != ShapedText::Result::kShaped) return line_result_of(result);
-        const ShapedGlyphs glyphs = glyphs_.glyphs();
+        ShapedGlyphs glyphs{};
+        if (hyphenated || !cut_lines_from_whole_ || !cut_from_paragraph(run, properties.script, glyphs)) {
+            const ShapedText::Result result =
+                glyphs_.shape(faces_.face(run.face).harfbuzz(), paragraph.data(), paragraph.size(), run.start,
+                              run.end - run.start, properties, hyphenated ? breaker_.hyphen() : 0, last_character);
+            if (result != ShapedText::Result::kShaped) return line_result_of(result);
+            glyphs = glyphs_.glyphs();
+        }
         const std::size_t first = kept_infos_.size();
         kept_infos_.insert(kept_infos_.end(), glyphs.infos, glyphs.infos + glyphs.length);
         kept_positions_.insert(kept_positions_.end(), glyphs.positions, glyphs.positions + glyphs.length);
@@ -53,7 +56,8 @@ LineResult LineShaper::shape_and_keep(std::string_view paragraph, std::size_t st
                 ++clusters;
             }
         }
-        kept_runs_.push_back({run.start, run.end, first, kept_infos_.size(), run.face, items_.raise_of(run)});
+        kept_runs_.push_back({run.start, run.end, first, kept_infos_.size(), run.face, items_.raise_of(run),
+                              properties.direction, properties.script});
     }
     line.end_run = kept_runs_.size();
     LineBox& box = line.metrics.box;
@@ -94,18 +98,25 @@ LineResult LineShaper::shape_wrapped(std::string_view paragraph) {
     }
     // Else the advance of every cluster, where it begins, with the char
     // offset after it, to find where its lines end.
-    std::vector<double>& advance = before_;  // per byte first, summed below
-    advance.assign(paragraph.size() + 1, 0.0);
-    cluster_start_.assign(paragraph.size() + 1, false);
-    for (std::size_t i = 0; i < kept_infos_.size(); ++i) {
-        const std::size_t at = std::min<std::size_t>(kept_infos_[i].cluster, paragraph.size() - 1);
-        if (!cluster_start_[at]) advance[at] += paragraph_.char_offset;
-        cluster_start_[at] = true;
-        advance[at] += kept_positions_[i].x_advance;
-    }
+    whole_runs_.swap(kept_runs_);
+    whole_infos_.swap(kept_infos_);
+    whole_positions_.swap(kept_positions_);
     kept_runs_.clear();
     kept_infos_.clear();
     kept_positions_.clear();
+    std::vector<double>& advance = before_;  // per byte first, summed below
+    advance.assign(paragraph.size() + 1, 0.0);
+    cluster_start_.assign(paragraph.size() + 1, false);
+    for (std::size_t i = 0; i < whole_infos_.size(); ++i) {
+        const std::size_t at = std::min<std::size_t>(whole_infos_[i].cluster, paragraph.size() - 1);
+        if (!cluster_start_[at]) advance[at] += paragraph_.char_offset;
+        cluster_start_[at] = true;
+        advance[at] += whole_positions_[i].x_advance;
+    }
+    whole_by_start_.resize(whole_runs_.size());
+    for (std::size_t i = 0; i < whole_runs_.size(); ++i) whole_by_start_[i] = i;
+    std::sort(whole_by_start_.begin(), whole_by_start_.end(),
+              [&](std::size_t a, std::size_t b) { return whole_runs_[a].start < whole_runs_[b].start; });
     // Summed: before_[i] is the advance of bytes [0, i).
     double sum = 0;
     for (std::size_t i = 0; i <= paragraph.size(); ++i) {
@@ -116,15 +127,54 @@ LineResult LineShaper::shape_wrapped(std::string_view paragraph) {
     if (!breaker_.break_lines(paragraph, before_, cluster_start_, ranges_)) return LineResult::kOutOfMemory;
     const std::vector<LineBreaker::Range>& ranges = ranges_;
     lines_.clear();
-    for (std::size_t i = 0; i < ranges.size(); ++i) {
+    cut_lines_from_whole_ = true;
+    LineResult result = LineResult::kSet;
+    for (std::size_t i = 0; i < ranges.size() && result == LineResult::kSet; ++i) {
         if (!items_.itemize_line(paragraph, ranges[i].start, ranges[i].end)) {
-            return LineResult::kFaceFailed;
+            result = LineResult::kFaceFailed;
+        } else if (items_.out_of_memory()) {
+            result = LineResult::kOutOfMemory;
+        } else {
+            result = shape_and_keep(paragraph, ranges[i].start, ranges[i].end, ranges[i].hyphen,
+                                    i + 1 == ranges.size(), right_to_left);
         }
-        if (items_.out_of_memory()) return LineResult::kOutOfMemory;
-        const LineResult result = shape_and_keep(paragraph, ranges[i].start, ranges[i].end, ranges[i].hyphen,
-                                                         i + 1 == ranges.size(), right_to_left);
-        if (result != LineResult::kSet) return result;
     }
-    return LineResult::kSet;
+    cut_lines_from_whole_ = false;
+    return result;
+}
+
+bool LineShaper::cut_from_paragraph(const TextRun& run, hb_script_t script, ShapedGlyphs& glyphs) const {
+    // The paragraph's runs do not overlap: the one that holds the run, if
+    // any, is the last to start at or before it.
+    const auto after = std::upper_bound(whole_by_start_.begin(), whole_by_start_.end(), run.start,
+                                        [&](std::size_t at, std::size_t i) { return at < whole_runs_[i].start; });
+    if (after == whole_by_start_.begin()) return false;
+    const KeptRun& whole = whole_runs_[*(after - 1)];
+    if (run.end > whole.end || whole.face != run.face || whole.direction != run.direction || whole.script != script) {
+        return false;
+    }
+    // Its glyphs' clusters rise along the run, or fall along a backward
+    // one: those of bytes [run.start, run.end) stand together.
+    const hb_glyph_info_t* first = whole_infos_.data() + whole.first_glyph;
+    const hb_glyph_info_t* last = whole_infos_.data() + whole.end_glyph;
+    const bool backward = HB_DIRECTION_IS_BACKWARD(run.direction);
+    const auto before = [&](std::size_t at) {
+        return [at, backward](const hb_glyph_info_t& info) { return backward ? info.cluster >= at : info.cluster < at; };
+    };
+    const hb_glyph_info_t* start = std::partition_point(first, last, before(backward ? run.end : run.start));
+    const hb_glyph_info_t* end = std::partition_point(start, last, before(backward ? run.start : run.end));
+    if (start == end) return false;
+    // A glyph of the cluster that begins at `at`: a cut there is safe where
+    // there is one and HarfBuzz does not mark it.
+    const auto safe_cut_at = [&](std::size_t at) {
+        const hb_glyph_info_t* glyph = backward ? (at == run.end ? start - 1 : end - 1) : (at == run.end ? end : start);
+        if (glyph < first || glyph >= last || glyph->cluster != at) return false;
+        return (hb_glyph_info_get_glyph_flags(glyph) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK) == 0;
+    };
+    if (run.start > whole.start && !safe_cut_at(run.start)) return false;
+    if (run.end < whole.end && !safe_cut_at(run.end)) return false;
+    const std::size_t offset = static_cast<std::size_t>(start - whole_infos_.data());
+    glyphs = ShapedGlyphs{start, whole_positions_.data() + offset, static_cast<std::size_t>(end - start)};
+    return true;
 }
 

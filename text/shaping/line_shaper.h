@@ -1,6 +1,9 @@
 // One line shaped: itemized (text/shaping/itemizer.h: runs by direction,
 // script and face), a paragraph in a box broken into lines, and each run
-// shaped by HarfBuzz in its face with the whole line as its context. The
+// shaped by HarfBuzz in its face with the whole line as its context. A
+// wrapped line's run is cut from the paragraph shaped whole (shaped once to
+// find its breaks) where HarfBuzz marks the cut safe to break: shaping it
+// anew would give the same glyphs. The
 // run's own thread and the shaping thread (text/shaping/shaping_thread.h)
 // shape lines the same way through it.
 #ifndef ZELK_TEXT_SHAPING_LINE_SHAPER_H
@@ -118,6 +121,8 @@ private:
         std::size_t end_glyph;
         unsigned face;
         int32_t raise;
+        hb_direction_t direction;
+        hb_script_t script;
     };
     struct WrappedLine {
         std::size_t start;  // bytes of the paragraph
@@ -132,12 +137,25 @@ private:
     // from them.
     LineResult shape_and_keep(std::string_view paragraph, std::size_t start, std::size_t end, bool hyphen, bool last,
                               bool right_to_left);
+    // The glyphs of a line's run (shaped as `script`) cut from the run of
+    // the paragraph, shaped whole, that holds it, where HarfBuzz says a cut
+    // there gives what shaping the run anew would: each end of the run that
+    // cuts the paragraph's run falls at the start of a cluster it marks safe
+    // to break. False where the run must be shaped anew.
+    bool cut_from_paragraph(const TextRun& run, hb_script_t script, ShapedGlyphs& glyphs) const;
     std::vector<double> before_;  // the paragraph's advance before each byte
     std::vector<bool> cluster_start_;
     std::vector<KeptRun> kept_runs_;
     std::vector<hb_glyph_info_t> kept_infos_;
     std::vector<hb_glyph_position_t> kept_positions_;
     std::vector<WrappedLine> lines_;
+    // The paragraph shaped whole, while its lines are shaped: their runs
+    // are cut from it where they can be.
+    std::vector<KeptRun> whole_runs_;
+    std::vector<std::size_t> whole_by_start_;  // whole_runs_'s indices, by their start
+    std::vector<hb_glyph_info_t> whole_infos_;
+    std::vector<hb_glyph_position_t> whole_positions_;
+    bool cut_lines_from_whole_ = false;
     FaceSet& faces_;
     RunProperties given_;
     Paragraph paragraph_;
