@@ -22,6 +22,7 @@
 #include "text/shaping/line_shaper.h"
 #include "text/shaping/runs.h"
 #include "text/shaping/shaping_thread.h"
+#include "text/shaping/widest_line.h"
 
 Failure text_not_utf8(const std::string& text_name, const LineReader& lines) {
     char what[96];
@@ -121,46 +122,6 @@ std::optional<Failure> place_shaped(ShapingThread& ahead, TextLayout& layout, co
     return std::nullopt;
 }
 
-// For a text with a paragraph that runs right to left: its lines set
-// whole in a box as wide as its widest line (`paragraph`), and true, from a pass that
-// reads the text again from its start. A line that cannot be shaped is
-// left for the run to report, after the lines before it: they are the
-// lines the run draws, and the width theirs. But the run ends before it
-// draws any (`failure`) where the width is unknown: memory that ran out in
-// this pass (it may be there again when the run shapes that line), or a
-// line too wide to be measured.
-bool rereads_for_widest_line(LineReader& lines, FaceSet& faces, const RunProperties& given, double char_offset,
-                             bool right_to_left_paragraphs, Paragraph& paragraph, std::optional<Failure>& failure) {
-    const bool right_to_left = given.direction == HB_DIRECTION_RTL ||
-                               (given.direction == HB_DIRECTION_INVALID && right_to_left_paragraphs);
-    if (!right_to_left) return false;
-    Paragraph whole = paragraph;
-    whole.in_box = true;
-    whole.wraps = false;
-    whole.char_offset = char_offset;
-    whole.trailing_counts = true;
-    LineShaper measure(faces, given, whole);
-    int64_t widest = 0;
-    std::size_t number = 0;
-    LineResult result = LineResult::kSet;
-    const LineReader::Read read = lines.check_whole_text([&](std::string_view line) {
-        if (result != LineResult::kSet) return;
-        ++number;
-        result = measure.shape(
-            line, [&](const LineMetrics& metrics) { widest = std::max(widest, metrics.box.width); },
-            [](std::size_t, std::size_t, const ShapedGlyphs&, unsigned, int32_t) {});
-        if (result == LineResult::kOutOfMemory) failure = Failure::out_of_memory();
-        if (result == LineResult::kTooWideToMeasure) failure = too_far_apart(number);
-    });
-    if (read != LineReader::Read::kEnd || failure) return false;
-    paragraph = whole;
-    paragraph.width = widest;
-    return true;
-}
-
-}  // namespace
-
-namespace {
 
 // What the command line sets that holds for every run (the rest comes from
 // the text): the features, the direction, the script and the language.
@@ -197,12 +158,24 @@ std::optional<Failure> set_up_paragraphs(const TextModeRequest& request, const T
         if (!LineBreaks::load(error)) return Failure::refused("--width: " + error);
     }
     paragraph = paragraph_of(request.paragraph, scale, request.char_offset);
-    std::optional<Failure> unmeasured;
-    if (!paragraph.in_box && !HB_DIRECTION_IS_VERTICAL(given.direction) && request.rereadable) {
-        rereads_for_widest_line(*request.lines, faces, given, request.char_offset * scale,
-                                request.right_to_left_paragraphs, paragraph, unmeasured);
+    const bool right_to_left = given.direction == HB_DIRECTION_RTL ||
+                               (given.direction == HB_DIRECTION_INVALID && request.right_to_left_paragraphs);
+    if (paragraph.in_box || !right_to_left || !request.rereadable) return std::nullopt;
+    const Paragraph whole = whole_lines(paragraph, request.char_offset * scale);
+    const WidestLine widest = measure_widest_line(*request.lines, faces, given, whole);
+    if (widest.measured) {
+        paragraph = whole;
+        paragraph.width = widest.width;
+        return std::nullopt;
     }
-    return unmeasured;
+    // A line that cannot be shaped is left for the run to report, after
+    // the lines before it: they are the lines the run draws, and the width
+    // theirs. But the run ends before it draws any where the width is
+    // unknown: memory that ran out in this pass (it may be there again
+    // when the run shapes that line), or a line too wide to be measured.
+    if (widest.result == LineResult::kOutOfMemory) return Failure::out_of_memory();
+    if (widest.result == LineResult::kTooWideToMeasure) return too_far_apart(widest.line);
+    return std::nullopt;
 }
 
 // The run's lines, read, shaped (past its first batch of text, a text that

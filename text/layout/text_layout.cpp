@@ -152,7 +152,7 @@ void TextLayout::place_run(std::string_view line, std::size_t start, std::size_t
         }
         pen_x += g.x_advance;
         pen_y += g.y_advance;
-        if (space_extra_ != 0 && g.cluster < previous_.box.visible_end && line[g.cluster] == ' ' &&
+        if (space_extra_ != 0 && g.cluster < previous_.box.visible_end && justified_at(line[g.cluster]) &&
             (i + 1 == glyphs.size() || glyphs[i + 1].cluster != g.cluster)) {
             // Justified: the room goes to the spaces in whole units, its
             // parts rounded so that they add up to it.

@@ -15,3 +15,11 @@ Paragraph paragraph_of(const ParagraphSettings& settings, double scale, float ch
     paragraph.char_offset = static_cast<double>(char_offset) * scale;
     return paragraph;
 }
+
+Paragraph whole_lines(Paragraph paragraph, double char_offset) {
+    paragraph.in_box = true;
+    paragraph.wraps = false;
+    paragraph.char_offset = char_offset;
+    paragraph.trailing_counts = true;
+    return paragraph;
+}

@@ -24,6 +24,11 @@ inline int64_t units_in_range(double units) {
                                                                                                     : units);
 }
 
+// Whether a justified line takes room at byte `c` of its text: at each
+// space between its words (U+0020; not a tab, nor a no-break space).
+// Breaking counts a line's, layout adds the room where it meets them.
+inline bool justified_at(char c) { return c == ' '; }
+
 struct Paragraph {
     using Wrap = ParagraphSettings::Wrap;
     using Align = ParagraphSettings::Align;
@@ -50,5 +55,11 @@ struct Paragraph {
 // the em, with `char_offset` em after every cluster. Its box's width is
 // held within what positions in font units hold.
 Paragraph paragraph_of(const ParagraphSettings& settings, double scale, float char_offset);
+
+// `paragraph` (one without --width) with its lines each set whole in a box
+// as wide as its widest line, `char_offset` font units after every
+// cluster: a right-to-left text's block, as Pango sets it. Its width is
+// the widest line's, once measured (text/shaping/widest_line.h).
+Paragraph whole_lines(Paragraph paragraph, double char_offset);
 
 #endif

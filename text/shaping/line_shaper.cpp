@@ -70,7 +70,7 @@ LineResult LineShaper::shape_and_keep(std::string_view paragraph, std::size_t st
     box.right_to_left = right_to_left;
     box.visible_end = visible_end;
     for (std::size_t i = start; i < visible_end; ++i) {
-        if (paragraph[i] == ' ') ++box.spaces;
+        if (justified_at(paragraph[i])) ++box.spaces;
     }
     lines_.push_back(line);
     return LineResult::kSet;

@@ -1,0 +1,17 @@
+#include "text/shaping/widest_line.h"
+
+#include <algorithm>
+
+WidestLine measure_widest_line(LineReader& lines, FaceSet& faces, const RunProperties& given, const Paragraph& box) {
+    LineShaper measure(faces, given, box);
+    WidestLine widest;
+    const LineReader::Read read = lines.check_whole_text([&](std::string_view line) {
+        if (widest.result != LineResult::kSet) return;
+        ++widest.line;
+        widest.result = measure.shape(
+            line, [&](const LineMetrics& metrics) { widest.width = std::max(widest.width, metrics.box.width); },
+            [](std::size_t, std::size_t, const ShapedGlyphs&, unsigned, int32_t) {});
+    });
+    widest.measured = read == LineReader::Read::kEnd && widest.result == LineResult::kSet;
+    return widest;
+}
