@@ -22,6 +22,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "output/glyph_writer.h"
@@ -30,12 +32,16 @@
 // block takes about two kilobytes, a CJK glyph's five).
 constexpr std::size_t kBlockMemoBudget = std::size_t{8} << 20;
 
-// The memory a caller's `Extra` holds beyond its own size: none, unless an
-// overload for its type says otherwise.
+// The memory a caller's `Extra` holds beyond its own size: what its
+// `held_memory()` says, where it has one; else none.
+template <typename Extra, typename = void>
+struct HeldMemory {
+    static std::size_t of(const Extra&) { return 0; }
+};
 template <typename Extra>
-std::size_t extra_memory(const Extra&) {
-    return 0;
-}
+struct HeldMemory<Extra, std::void_t<decltype(std::declval<const Extra&>().held_memory())>> {
+    static std::size_t of(const Extra& extra) { return extra.held_memory(); }
+};
 
 // `Extra` is what the caller keeps beside a block (the default mode: the
 // glyph's placement and the messages its lookup repeats; text mode: the
@@ -131,7 +137,7 @@ private:
         entry.drawn = true;
         const GlyphText& b = entry.block;
         const std::size_t cost = kEntryCost + b.literal.capacity() + sizeof(uint32_t) * b.piece_end.capacity() +
-                                 sizeof(float) * b.x.capacity() + extra_memory(entry.extra);
+                                 sizeof(float) * b.x.capacity() + HeldMemory<Extra>::of(entry.extra);
         if (cost == entry.cost) return;
         used_ += cost - entry.cost;
         entry.cost = cost;

@@ -63,8 +63,8 @@ void TextLayout::find_cluster_ends(std::size_t start, std::size_t end, const Sha
     }
 }
 
-std::size_t extra_memory(const TextLayout::Kept& kept) {
-    const BlockTemplate& b = kept.block;
+std::size_t TextLayout::Kept::held_memory() const {
+    const BlockTemplate& b = block;
     return b.literal.capacity() + sizeof(uint32_t) * b.piece_end.capacity() +
            sizeof(float) * (b.x.capacity() + b.y.capacity());
 }

@@ -61,6 +61,9 @@ public:
         // Its contours overlap, and the merge could not take them within
         // its bounds: drawn as the font has them, and its blocks say so.
         bool overlaps_kept = false;
+
+        // What its template holds, for the memo's budget.
+        std::size_t held_memory() const;
     };
 
 private:
@@ -104,8 +107,5 @@ private:
     std::string labelled_;  // a label with its face
     std::vector<std::string> face_notes_;  // " Face N of 'PATH", per face
 };
-
-// What a kept outline holds, for the memo's budget.
-std::size_t extra_memory(const TextLayout::Kept& kept);
 
 #endif
