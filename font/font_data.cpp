@@ -141,8 +141,38 @@ bool end_run_when_font_changes(FontData* data, const char* message) {
     return false;
 }
 
+namespace {
+
+// Maps `data`'s file whole, where it can.
+FontData* map_whole(FontData* data);
+
+}  // namespace
+
 FontData* map_font_data(const char* path) {
-    FontData* data = open_font_data(path);
+    return map_whole(open_font_data(path));
+}
+
+FontData* map_regular_font_data(const char* path, int& error) {
+    int fd;
+    do {
+        fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        error = errno;
+        return nullptr;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = -1;
+        close(fd);
+        return nullptr;
+    }
+    return map_whole(new FontData{fd, static_cast<uint64_t>(st.st_size), {}, 0, nullptr, {}});
+}
+
+namespace {
+
+FontData* map_whole(FontData* data) {
     if (data == nullptr || data->file_size == 0 || data->file_size > SIZE_MAX) return data;
     MappedFile* slot = nullptr;
     for (MappedFile& file : mapped_files) {
@@ -166,6 +196,8 @@ FontData* map_font_data(const char* path) {
     data->extents.push_back({0, data->file_size, data->mapping, {}, true});
     return data;
 }
+
+}  // namespace
 
 FontData* open_font_data(const char* path) {
     int fd;

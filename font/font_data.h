@@ -29,6 +29,13 @@ FontData* open_font_data(const char* path);
 // in pieces as open_font_data reads it. Null when it cannot be opened.
 FontData* map_font_data(const char* path);
 
+// As map_font_data, for a file the run did not name (a font the system's
+// catalogue lists, which anyone may have replaced since): opened without
+// waiting (a FIFO would wait for a writer for ever) and taken only as a
+// regular file. Null when it cannot be opened, with `error` the reason
+// (errno's), or -1 for a file that is not a regular file.
+FontData* map_regular_font_data(const char* path, int& error);
+
 // Guards a run that hands the file's bytes to a reader which checks them
 // once and trusts them afterwards (HarfBuzz): takes a read lease on the
 // file, so that a process that opens it to change it waits while this one

@@ -104,14 +104,14 @@ TEST(Fallback, LinesShapedAheadFallBackAsLinesShapedInTurn) {
 // after the lines before.
 class PrivateFonts {
 public:
-    PrivateFonts() {
+    explicit PrivateFonts(const std::vector<std::string>& copied = {kSans, kWqy, kDroid}) {
         char directory[] = "/tmp/zelk-fonts-XXXXXX";
         if (mkdtemp(directory) == nullptr) throw std::runtime_error("mkdtemp failed");
         root_ = directory;
         mkdir((root_ + "/fonts").c_str(), 0755);
         std::ofstream(root_ + "/fonts.conf") << "<?xml version=\"1.0\"?>\n<fontconfig>\n<dir>" << root_
                                              << "/fonts</dir>\n<cachedir>" << root_ << "/cache</cachedir>\n</fontconfig>\n";
-        for (const std::string& font : {kSans, kWqy, kDroid}) {
+        for (const std::string& font : copied) {
             const Bytes bytes = read_bytes(font);
             std::ofstream(root_ + "/fonts/" + font.substr(font.rfind('/') + 1), std::ios::binary)
                 .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -136,6 +136,8 @@ public:
         return "";
     }
     std::string font(const std::string& file) const { return root_ + "/fonts/" + file; }
+    std::string root() const { return root_; }
+    void recache() { cache_ = run(std::vector<std::string>{"fc-cache", "-f"}); }
     const RunResult& cache() const { return cache_; }
 
 private:
@@ -155,18 +157,129 @@ TEST(Fallback, AFontThatIsGoneIsPassedOverAndAMalformedOneStopsTheRun) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("Face 0 of '" + first + "'"), std::string::npos) << r.out;
 
-    // Cut short under fontconfig's feet: its directory ends early.
+    // Cut short under fontconfig's feet: its directory ends early. The
+    // message names the font, on standard error.
     ASSERT_EQ(truncate(first.c_str(), 20), 0);
     r = fonts.run({ZELK_BINARY, "--text", "--font-name", "DejaVu Sans", text});
-    EXPECT_EQ(r.status, 255) << r.err;
+    EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.out.find("object { // Char: 'b'"), std::string::npos) << "the line before was not drawn";
-    EXPECT_EQ(r.out.substr(r.out.size() - 25), "\nRead failed on table #0\n");
+    EXPECT_EQ(r.out.find("Read failed"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "zelk: '" + first + "': Read failed on table #0\n");
 
     // Gone: the next font that has the character draws it.
     ASSERT_EQ(std::remove(first.c_str()), 0);
     r = fonts.run({ZELK_BINARY, "--text", "--font-name", "DejaVu Sans", text});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("Face 0 of '" + other + "'"), std::string::npos) << r.out;
+}
+
+// The font fontconfig sorts first for a character, replaced under its
+// feet by what cannot be drawn from: never waited on (a FIFO), never read
+// as a font, named where the run stops, after the line before; a font that
+// lacks the character is passed over for the next one that has it.
+TEST(Fallback, AFontReplacedUnderTheCatalogueStopsTheRunOrIsPassedOver) {
+    struct Case {
+        const char* name;
+        std::string replace;  // a shell command; $1 is the font's path
+        int status;
+        std::string err;  // after "zelk: '<path>"
+    } cases[] = {
+        {"a FIFO", "rm \"$1\" && mkfifo \"$1\"", 1, "' is not a font file: not a regular file\n"},
+        {"a folder", "rm \"$1\" && mkdir \"$1\"", 1, "' is not a font file: not a regular file\n"},
+        {"a device", "rm \"$1\" && ln -s /dev/zero \"$1\"", 1, "' is not a font file: not a regular file\n"},
+        {"emptied", ": > \"$1\"", 1, "': Read failed on table #0\n"},
+        {"a font without the character", "cp " + kSans + " \"$1\"", 0, ""},
+    };
+    for (const Case& c : cases) {
+        PrivateFonts fonts;
+        ASSERT_EQ(fonts.cache().status, 0) << fonts.cache().err;
+        const std::string first = fonts.first_with("DejaVu Sans", "6771");
+        ASSERT_FALSE(first.empty());
+        const std::string other = first == fonts.font("wqy-zenhei.ttc") ? fonts.font("DroidSansFallbackFull.ttf")
+                                                                          : fonts.font("wqy-zenhei.ttc");
+        // The folder keeps its time: fontconfig's cache of it stays the
+        // catalogue's word.
+        const std::string keeping_time = "d=$(dirname \"$1\"); touch -r \"$d\" \"$d/../stamp\"; " + c.replace +
+                                         " && touch -r \"$d/../stamp\" \"$d\"";
+        ASSERT_EQ(run_command({"/bin/sh", "-c", keeping_time, "sh", first}).status, 0) << c.name;
+        const RunResult r = fonts.run({"timeout", "20", ZELK_BINARY, "--text", "--font-name", "DejaVu Sans", "Ab\n\xe6\x9d\xb1"});
+        EXPECT_EQ(r.status, c.status) << c.name << ": " << r.err;
+        EXPECT_NE(r.out.find("object { // Char: 'b'"), std::string::npos) << c.name << ": the line before was not drawn";
+        if (c.status == 0) {
+            EXPECT_NE(r.out.find("Face 0 of '" + other + "'"), std::string::npos) << c.name << "\n" << r.out;
+            EXPECT_EQ(r.out.find("Face 0 of '" + first + "'"), std::string::npos) << c.name;
+        } else {
+            EXPECT_EQ(r.err, "zelk: '" + first + c.err) << c.name;
+        }
+    }
+}
+
+// A text of 70 characters, each in a font of its own: every one is drawn
+// from its font. Where the run cannot have a descriptor for a font, or
+// for the catalogue, it stops and says so; it never draws .notdef instead.
+TEST(Fallback, EveryFontATextNeedsIsOpenedOrTheRunSaysWhyNot) {
+    PrivateFonts fonts(std::vector<std::string>{});
+    std::vector<std::string> make{"/usr/bin/python3", ZELK_SOURCE_DIR "/tests/make_single_character_fonts.py", kSans,
+                                  fonts.font("")};
+    std::string text;
+    for (char32_t c = 0x410; c < 0x410 + 70; ++c) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%X", static_cast<unsigned>(c));
+        make.push_back(hex);
+        text += static_cast<char>(0xC0 | (c >> 6));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    const RunResult made = run_command(make);
+    ASSERT_EQ(made.status, 0) << made.err;
+    fonts.recache();
+    ASSERT_EQ(fonts.cache().status, 0) << fonts.cache().err;
+    const std::string first = fonts.font("first.ttf");
+
+    const RunResult all = fonts.run({ZELK_BINARY, "--text", "--fallback", first, text});
+    ASSERT_EQ(all.status, 0) << all.err;
+    for (char32_t c = 0x410; c < 0x410 + 70; ++c) {
+        char name[16];
+        std::snprintf(name, sizeof name, "c%X.ttf", static_cast<unsigned>(c));
+        EXPECT_EQ(count_of(all.out, " Face 0 of '" + fonts.font(name) + "'"), 1u) << name;
+    }
+
+    // The run holds standard input, output and error alone when it
+    // starts (the test's own descriptors closed), and its first font.
+    const struct {
+        int descriptors;
+        std::string err;
+    } limits[] = {
+        {40, "zelk: can't open '"},
+        {5, "zelk: fonts that fill in characters: no file descriptor to read the font catalogue: "},
+    };
+    for (const auto& limit : limits) {
+        const std::string limited = "for fd in 3 4 5 6 7 8 9; do eval \"exec $fd>&-\"; done; ulimit -n " +
+                                    std::to_string(limit.descriptors) + " && exec \"$@\"";
+        const RunResult r =
+            fonts.run({"/bin/sh", "-c", limited, "sh", ZELK_BINARY, "--text", "--fallback", first, text});
+        EXPECT_EQ(r.status, 1) << limit.descriptors << ": " << r.err;
+        EXPECT_EQ(r.err.compare(0, limit.err.size(), limit.err), 0) << r.err;
+        EXPECT_NE(r.err.find("Too many open files\n"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out.find("Char: '"), std::string::npos) << "a line that could not be drawn whole was drawn";
+    }
+}
+
+// A font folder without a cache that holds two links to itself and a
+// 40 GB sparse file that is no font: each folder is read once, the file
+// passed over unread, and the run draws the character from a font there.
+TEST(Fallback, AFolderLinkedToItselfIsReadOnceAndAHugeFileThatIsNoFontIsPassedOver) {
+    PrivateFonts fonts;
+    const std::string folder = fonts.font("");
+    ASSERT_EQ(run_command({"/bin/sh", "-c",
+                           "rm -rf \"$0/../cache\" && ln -s . \"$0/a\" && ln -s . \"$0/b\" && "
+                           "truncate -s 40G \"$0/huge.ttf\"",
+                           folder})
+                  .status,
+              0);
+    const RunResult r =
+        fonts.run({"timeout", "20", ZELK_BINARY, "--text", "--font-name", "DejaVu Sans", "A\xe6\x9d\xb1"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(count_of(r.out, "Char: '\xe6\x9d\xb1' Face 0 of '" + folder), 1u) << r.out;
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ FcPattern* stated_pattern(const Fontconfig& fc, const TextFace& first) {
 }  // namespace
 
 FaceSet::FaceSet(TextFace& first, FallbackRequest request) : first_(first), request_(std::move(request)) {
-    faces_[0].store(&first_, std::memory_order_release);
+    publish(0, &first_);
     // Asked only where characters fall back: a run that never does pays
     // nothing for it at its start.
     if (!request_.on) return;
@@ -85,6 +85,17 @@ FaceSet::~FaceSet() {
     if (font_set_ != nullptr) fc_->destroy_set(static_cast<FcFontSet*>(font_set_));
 }
 
+void FaceSet::publish(unsigned slot, TextFace* face) {
+    std::atomic<TextFace*>* block = blocks_[slot / kFacesPerBlock].load(std::memory_order_relaxed);
+    if (block == nullptr) {
+        owned_blocks_.emplace_back(new std::atomic<TextFace*>[kFacesPerBlock]);
+        block = owned_blocks_.back().get();
+        for (unsigned i = 0; i < kFacesPerBlock; ++i) block[i].store(nullptr, std::memory_order_relaxed);
+        blocks_[slot / kFacesPerBlock].store(block, std::memory_order_release);
+    }
+    block[slot % kFacesPerBlock].store(face, std::memory_order_release);
+}
+
 void FaceSet::fail(Failure failure) {
     failure_ = std::move(failure);
     failed_.store(true, std::memory_order_release);
@@ -95,6 +106,14 @@ bool FaceSet::first_draws(char32_t code_point) const {
     return drawn(code_point, [this](char32_t k) {
         hb_codepoint_t glyph = 0;
         return hb_font_get_nominal_glyph(first_.harfbuzz().font(), k, &glyph) != 0;
+    });
+}
+
+bool FaceSet::slot_draws(unsigned slot, char32_t code_point) const {
+    const TextFace& face = this->face(slot);
+    return drawn(code_point, [&](char32_t k) {
+        hb_codepoint_t glyph = 0;
+        return hb_font_get_nominal_glyph(face.harfbuzz().font(), k, &glyph) != 0;
     });
 }
 
@@ -118,6 +137,7 @@ void FaceSet::sort_candidates() {
             fail(Failure::refused("fonts that fill in characters: fontconfig cannot be loaded: " + error));
             return;
         case CatalogueEnd::kOutOfMemory: fail(Failure::out_of_memory()); return;
+        case CatalogueEnd::kNoDescriptors: fail(Failure::failed("fonts that fill in characters: " + error)); return;
     }
     fc_ = &catalogue->fc;
     const Fontconfig& fc = *fc_;
@@ -170,17 +190,24 @@ void FaceSet::sort_candidates() {
 
 int FaceSet::slot_of(Candidate& candidate) {
     if (candidate.slot >= 0) return candidate.slot;
-    if (candidate.slot == -2 || owned_.size() + 1 >= kMostFaces) return -1;
+    if (candidate.slot == -2) return -1;
+    if (owned_.size() + 1 >= kMostFaces) {
+        fail(Failure::failed("the text needs more than " + std::to_string(kMostFaces) +
+                             " fonts, the most a run holds"));
+        return -1;
+    }
     FaceChoice choice;
     choice.path = candidate.path;
     choice.index = candidate.index;
     choice.named_instance = candidate.named_instance;
     choice.scale = first_.scale();
+    choice.listed = true;
     std::unique_ptr<TextFace> face;
     if (std::optional<Failure> failure = TextFace::open(choice, face)) {
         // A font that cannot be opened (gone since fontconfig listed it,
-        // or not ours to read) is passed over; any other failure is the
-        // font's, said as the first face's would be.
+        // or not ours to read) is passed over; any other failure (the
+        // font's, or a descriptor or memory the run cannot have) ends the
+        // run, and names the font.
         candidate.slot = -2;
         if (failure->kind == Failure::Kind::kCannotOpen) return -1;
         fail(std::move(*failure));
@@ -188,7 +215,7 @@ int FaceSet::slot_of(Candidate& candidate) {
     }
     owned_.push_back(std::move(face));
     candidate.slot = static_cast<int>(owned_.size());
-    faces_[candidate.slot].store(owned_.back().get(), std::memory_order_release);
+    publish(static_cast<unsigned>(candidate.slot), owned_.back().get());
     return candidate.slot;
 }
 
@@ -214,6 +241,12 @@ unsigned FaceSet::face_for(const char32_t* code_points, std::size_t count) {
             if (!has) continue;
             const int slot = slot_of(candidate);
             if (slot < 0) continue;
+            // A font replaced since the catalogue read it may lack what
+            // the catalogue says it has: the next one is asked.
+            for (std::size_t i = 0; slot != 0 && i < needed && has; ++i) {
+                has = slot_draws(static_cast<unsigned>(slot), code_points[i]);
+            }
+            if (!has) continue;
             found = static_cast<unsigned>(slot);
             decided = true;
             break;

@@ -36,8 +36,12 @@ struct FallbackRequest {
 
 class FaceSet {
 public:
-    // The most faces a run holds, the first one included.
-    static constexpr unsigned kMostFaces = 64;
+    // The most faces a run holds, the first one included: more than the
+    // fonts of any system (a text that needs more ends the run and says
+    // so). Each holds a descriptor and its file's mapping; the faces are
+    // kept in blocks, made as they fill.
+    static constexpr unsigned kMostFaces = 1u << 16;
+    static constexpr unsigned kFacesPerBlock = 256;
 
     FaceSet(TextFace& first, FallbackRequest request);
     ~FaceSet();
@@ -47,7 +51,10 @@ public:
     bool falls_back() const { return request_.on; }
 
     // Face `slot` (0: the first); a slot another call has answered.
-    TextFace& face(unsigned slot) const { return *faces_[slot].load(std::memory_order_acquire); }
+    TextFace& face(unsigned slot) const {
+        return *blocks_[slot / kFacesPerBlock].load(std::memory_order_acquire)[slot % kFacesPerBlock].load(
+            std::memory_order_acquire);
+    }
 
     // Whether the first face draws `code_point` itself: it maps it, or the
     // characters it decomposes to, as HarfBuzz's normalisation would use
@@ -79,13 +86,18 @@ private:
     };
 
     bool covers(const Candidate& candidate, char32_t code_point) const;
+    // Whether the face in `slot` draws `code_point` as its file is now:
+    // the catalogue's word may be older than the file.
+    bool slot_draws(unsigned slot, char32_t code_point) const;
+    void publish(unsigned slot, TextFace* face);  // where face() finds it
     void sort_candidates();  // fontconfig's list, once
     int slot_of(Candidate& candidate);  // opens its face; -1 when it cannot be drawn from
     void fail(Failure failure);  // the run must stop
 
     TextFace& first_;
     FallbackRequest request_;
-    std::atomic<TextFace*> faces_[kMostFaces] = {};
+    std::atomic<std::atomic<TextFace*>*> blocks_[kMostFaces / kFacesPerBlock] = {};
+    std::vector<std::unique_ptr<std::atomic<TextFace*>[]>> owned_blocks_;
     std::vector<std::unique_ptr<TextFace>> owned_;
     bool ascii_drawn_[128] = {};
 

@@ -1,11 +1,15 @@
 #include "text/faces/font_catalogue.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "base/memory_pages.h"
@@ -34,6 +38,23 @@ bool drawn_by_zelk(const Fontconfig& fc, FcPattern* font) {
     return std::strcmp(name, "TrueType") == 0 || std::strcmp(name, "CFF") == 0;
 }
 
+// Whether the file begins as a font zelk draws does (TrueType or
+// OpenType, a collection, a web font): a file that does not is passed over
+// unread, whatever its size.
+bool looks_like_a_font(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    unsigned char tag[4] = {};
+    const bool read_whole = pread(fd, tag, sizeof tag, 0) == static_cast<ssize_t>(sizeof tag);
+    close(fd);
+    if (!read_whole) return false;
+    static const char* const kSignatures[] = {"\x00\x01\x00\x00", "OTTO", "true", "ttcf", "wOFF", "wOF2"};
+    for (const char* signature : kSignatures) {
+        if (std::memcmp(tag, signature, sizeof tag) == 0) return true;
+    }
+    return false;
+}
+
 class Reader {
 public:
     Reader(FontCatalogue& catalogue) : fc_(catalogue.fc), catalogue_(catalogue) {}
@@ -50,7 +71,12 @@ public:
         // then the folders found in them, breadth first.
         for (std::size_t i = 0; i < folders_.size(); ++i) {
             const std::string folder = folders_[i];
-            if (!seen_.insert(folder).second) continue;
+            // A folder is told from another by its device and inode, not
+            // its path: links that lead back to a folder (`a -> .`) would
+            // give it new paths without end.
+            struct stat about {};
+            if (stat(folder.c_str(), &about) != 0) continue;  // not there: nothing to list
+            if (!seen_.insert({about.st_dev, about.st_ino}).second) continue;
             if (!read_folder(folder)) return CatalogueEnd::kOutOfMemory;
         }
         return CatalogueEnd::kRead;
@@ -122,7 +148,8 @@ private:
             if (stat(path.c_str(), &about) != 0) continue;
             if (S_ISDIR(about.st_mode)) {
                 folders_.push_back(path);
-            } else if (S_ISREG(about.st_mode) && !scan_file(path, static_cast<std::size_t>(about.st_size))) {
+            } else if (S_ISREG(about.st_mode) && looks_like_a_font(path) &&
+                       !scan_file(path, static_cast<std::size_t>(about.st_size))) {
                 return false;
             }
         }
@@ -147,7 +174,7 @@ private:
     const Fontconfig& fc_;
     FontCatalogue& catalogue_;
     std::vector<std::string> folders_;
-    std::set<std::string> seen_;
+    std::set<std::pair<dev_t, ino_t>> seen_;  // the folders read
 };
 
 struct Opened {
@@ -164,6 +191,23 @@ struct Opened {
     }
 };
 
+// Whether `count` more descriptors can be had: fontconfig holds a folder
+// and a file open at once while it reads. False with `error` saying why
+// not.
+bool descriptors_to_spare(int count, std::string& error) {
+    std::vector<int> held;
+    for (int i = 0; i < count; ++i) {
+        const int fd = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            error = std::strerror(errno);
+            break;
+        }
+        held.push_back(fd);
+    }
+    for (const int fd : held) close(fd);
+    return static_cast<int>(held.size()) == count;
+}
+
 Opened open_now() {
     Opened opened;
     // fontconfig 2.14 does not survive every allocation that fails while
@@ -171,6 +215,12 @@ Opened open_now() {
     // started only with room to spare, far more than it takes.
     if (!memory_to_spare(kFontconfigRoom)) {
         opened.end = CatalogueEnd::kOutOfMemory;
+        return opened;
+    }
+    std::string error;
+    if (!descriptors_to_spare(2, error)) {
+        opened.end = CatalogueEnd::kNoDescriptors;
+        opened.error = "no file descriptor to read the font catalogue: " + error;
         return opened;
     }
     switch (load_fontconfig(opened.catalogue.fc, opened.error)) {

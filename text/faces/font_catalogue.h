@@ -34,6 +34,10 @@ enum class CatalogueEnd {
     kRead,
     kNoFontconfig,  // libfontconfig cannot be loaded; `error` says why
     kOutOfMemory,
+    // Too few file descriptors are left to read it (fontconfig takes a
+    // configuration or a cache it cannot open for one that is not there,
+    // and lists fewer fonts without a word); `error` says why.
+    kNoDescriptors,
 };
 
 // The catalogue, read once per run (later calls, from any thread, answer

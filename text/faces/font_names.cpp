@@ -30,6 +30,7 @@ FontNameEnd find_font_by_name(const std::string& name, NamedFont& found, std::st
         case CatalogueEnd::kRead: break;
         case CatalogueEnd::kNoFontconfig: return FontNameEnd::kNoFontconfig;
         case CatalogueEnd::kOutOfMemory: return FontNameEnd::kOutOfMemory;
+        case CatalogueEnd::kNoDescriptors: return FontNameEnd::kNoDescriptors;
     }
     const Fontconfig& fc = catalogue->fc;
     // fontconfig answers a name it cannot read and an allocation that

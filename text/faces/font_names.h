@@ -19,6 +19,7 @@ enum class FontNameEnd {
     kNoSuchFamily,      // no installed font has the family asked for; `error` names it
     kNoFontconfig,      // libfontconfig cannot be loaded; `error` says why
     kOutOfMemory,
+    kNoDescriptors,     // too few file descriptors to read the catalogue; `error` says why
 };
 
 // The font fontconfig finds for `name`. fontconfig answers every pattern

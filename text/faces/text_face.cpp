@@ -1,5 +1,7 @@
 #include "text/faces/text_face.h"
 
+#include <cerrno>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -9,6 +11,28 @@
 #include "font/web_font.h"
 #include "text/faces/font_names.h"
 #include "text/faces/web_font_decoder.h"
+
+namespace {
+
+// Why a font the catalogue lists could not be opened (`error`: errno's, or
+// -1 for a file that is not a regular file). A font gone since the
+// catalogue was made, or not ours to read, is one the run passes over
+// (Failure::Kind::kCannotOpen); a descriptor or memory that cannot be had,
+// or a FIFO, a device or a folder where the font was, ends the run.
+Failure listed_font_not_opened(const std::string& path, int error) {
+    switch (error) {
+        case -1: return Failure::failed("'" + path + "' is not a font file: not a regular file");
+        case ENOENT:
+        case ENOTDIR:
+        case ELOOP:
+        case EACCES:
+        case EPERM: return Failure::cannot_open(path.c_str());
+        case ENOMEM: return Failure::out_of_memory();
+        default: return Failure::failed("can't open '" + path + "': " + std::strerror(error));
+    }
+}
+
+}  // namespace
 
 std::optional<Failure> TextFace::open(const FaceChoice& choice, std::unique_ptr<TextFace>& face) {
     face.reset(new TextFace);
@@ -24,6 +48,7 @@ std::optional<Failure> TextFace::open(const FaceChoice& choice, std::unique_ptr<
         case FontNameEnd::kNoFontconfig: return Failure::refused("--font-name: fontconfig cannot be loaded: " + error);
         case FontNameEnd::kNoSuchFamily: return Failure::failed("--font-name: " + error);
         case FontNameEnd::kOutOfMemory: return Failure::out_of_memory();
+        case FontNameEnd::kNoDescriptors: return Failure::failed("--font-name: " + error);
     }
     if (choice.has_index) return face->open_file(choice, named.path, choice.index, 0);
     return face->open_file(choice, named.path, named.face, named.instance);
@@ -46,8 +71,15 @@ std::optional<Failure> TextFace::open_file(const FaceChoice& choice, const std::
     // anywhere in it, shares the bytes the reader holds, and only the pages
     // read cost memory and time (one face of a large collection is a small
     // part of it).
-    FontData* data = map_font_data(path.c_str());
-    if (data == nullptr) return Failure::cannot_open(path.c_str());
+    FontData* data = nullptr;
+    if (!choice.listed) {
+        data = map_font_data(path.c_str());
+        if (data == nullptr) return Failure::cannot_open(path.c_str());
+    } else {
+        int error = 0;
+        data = map_regular_font_data(path.c_str(), error);
+        if (data == nullptr) return listed_font_not_opened(path, error);
+    }
     font_ = make_font_entry(path.c_str(), data);
     // A web font is decoded in memory, and read from there as the font it
     // holds; the file is not read again.
@@ -74,9 +106,15 @@ std::optional<Failure> TextFace::open_file(const FaceChoice& choice, const std::
     const OpenedFace opened = read_face(font_, request);
     switch (opened.status) {
         case FaceStatus::kOpened: break;
-        case FaceStatus::kDirectoryCutShort: return Failure::directory_cut_short(opened.cut_at);
+        case FaceStatus::kDirectoryCutShort:
+            if (choice.listed) {
+                return Failure::failed("'" + path + "': Read failed on table #" + std::to_string(opened.cut_at));
+            }
+            return Failure::directory_cut_short(opened.cut_at);
         case FaceStatus::kNotACollection:
         case FaceStatus::kBeyondTheFonts:
+            // The catalogue's face is gone from a file changed since.
+            if (choice.listed) return Failure::failed(why_no_such_face(path.c_str(), opened));
             return Failure::refused("--index " + std::to_string(index) + ": " + why_no_such_face(path.c_str(), opened));
     }
 

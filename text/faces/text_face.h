@@ -43,6 +43,10 @@ struct FaceChoice {
     // the first face's, for a face that fills in characters, so that a line
     // is measured in one unit; 0: the face's own unitsPerEm.
     uint16_t scale = 0;
+    // A font the system's catalogue lists (a font that fills in
+    // characters), not one the command line names: taken only as a regular
+    // file, and named in what is said of it.
+    bool listed = false;
 };
 
 // The characters of a font whose only maps are Macintosh ones.

@@ -115,7 +115,6 @@ bool Itemizer::cut_by_face(std::string_view line, bool plain_ascii, std::string_
         return true;
     }
     pieces_.clear();
-    uint64_t used = 0;  // the faces drawn from, but the first
     // The face of the characters before, in the order of the text.
     unsigned current = 0;
     for (const TextRun& run : runs_) {
@@ -139,16 +138,18 @@ bool Itemizer::cut_by_face(std::string_view line, bool plain_ascii, std::string_
                 piece_start = cluster_start;
             }
             piece_face = face;
-            if (face != 0) used |= uint64_t{1} << (face % 64);
         }
         pieces_.push_back({piece_start, run.end, run.direction, run.script, piece_face});
         // A right-to-left run's pieces stand right to left.
         if (run.direction == HB_DIRECTION_RTL) std::reverse(pieces_.begin() + first_piece, pieces_.end());
     }
     runs_.swap(pieces_);
-    for (unsigned face = 1; face < FaceSet::kMostFaces; ++face) {
-        if ((used >> face & 1) == 0) continue;
-        const FaceExtents extents = faces_.face(face).extents();
+    // The line is as tall as every face drawn on it makes it.
+    unsigned last_measured = 0;
+    for (const TextRun& run : runs_) {
+        if (run.face == 0 || run.face == last_measured) continue;
+        last_measured = run.face;
+        const FaceExtents extents = faces_.face(run.face).extents();
         metrics_.ascender = std::max(metrics_.ascender, extents.ascender);
         metrics_.descender = std::min(metrics_.descender, extents.descender);
         metrics_.other_faces = true;
