@@ -102,6 +102,12 @@ TEST(Fallback, LinesShapedAheadFallBackAsLinesShapedInTurn) {
 // The one fontconfig sorts first is gone by the run: the next one draws.
 // Cut short instead, it is malformed: the run stops as for the first font,
 // after the lines before.
+std::string hex(unsigned code) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%X", code);
+    return text;
+}
+
 class PrivateFonts {
 public:
     explicit PrivateFonts(const std::vector<std::string>& copied = {kSans, kWqy, kDroid}) {
@@ -219,13 +225,13 @@ TEST(Fallback, AFontReplacedUnderTheCatalogueStopsTheRunOrIsPassedOver) {
 // for the catalogue, it stops and says so; it never draws .notdef instead.
 TEST(Fallback, EveryFontATextNeedsIsOpenedOrTheRunSaysWhyNot) {
     PrivateFonts fonts(std::vector<std::string>{});
-    std::vector<std::string> make{"/usr/bin/python3", ZELK_SOURCE_DIR "/tests/make_single_character_fonts.py", kSans,
-                                  fonts.font("")};
+    std::vector<std::string> make{"/usr/bin/python3", ZELK_SOURCE_DIR "/tests/make_small_fonts.py", kSans,
+                                  fonts.font(""), "first=41"};
     std::string text;
     for (char32_t c = 0x410; c < 0x410 + 70; ++c) {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "%X", static_cast<unsigned>(c));
-        make.push_back(hex);
+        char spec[24];
+        std::snprintf(spec, sizeof spec, "c%X=%X", static_cast<unsigned>(c), static_cast<unsigned>(c));
+        make.push_back(spec);
         text += static_cast<char>(0xC0 | (c >> 6));
         text += static_cast<char>(0x80 | (c & 0x3F));
     }
@@ -280,6 +286,35 @@ TEST(Fallback, AFolderLinkedToItselfIsReadOnceAndAHugeFileThatIsNoFontIsPassedOv
         fonts.run({"timeout", "20", ZELK_BINARY, "--text", "--font-name", "DejaVu Sans", "A\xe6\x9d\xb1"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(count_of(r.out, "Char: '\xe6\x9d\xb1' Face 0 of '" + folder), 1u) << r.out;
+}
+
+// A word a fallback font draws, broken inside at a line's end, ends in a
+// hyphen from a face that has one: the run's face's own U+002D where it
+// lacks U+2010, the first face's where it has neither; never .notdef. A
+// hyphen is one contour; .notdef and these letters are two.
+TEST(Fallback, AWordBrokenInsideEndsInAHyphenFromAFaceThatHasIt) {
+    PrivateFonts fonts(std::vector<std::string>{});
+    std::string lower;  // а to п: the font "cyr", without a hyphen
+    std::string upper;  // р to я and U+002D: "cyrdash"
+    for (unsigned c = 0x430; c < 0x440; ++c) lower += (lower.empty() ? "" : ",") + hex(c);
+    for (unsigned c = 0x440; c < 0x450; ++c) upper += hex(c) + ",";
+    const RunResult made = run_command({"/usr/bin/python3", ZELK_SOURCE_DIR "/tests/make_small_fonts.py", kSans,
+                                        fonts.font(""), "first=41,2010", "cyr=" + lower, "cyrdash=" + upper + "2D"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    fonts.recache();
+    ASSERT_EQ(fonts.cache().status, 0) << fonts.cache().err;
+    const std::string a = "\xd0\xb0";  // а
+    const std::string er = "\xd1\x80";  // р
+    std::string text;
+    for (int i = 0; i < 9; ++i) text += a;
+    text += " ";
+    for (int i = 0; i < 9; ++i) text += er;
+    const RunResult r = fonts.run(
+        {ZELK_BINARY, "--text", "--fallback", "--width", "2", "--wrap", "char", fonts.font("first.ttf"), text});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_GE(count_of(r.out, "object { // Char: '" + a + "'\n   glyph 1\n"), 2u) << r.out;
+    EXPECT_GE(count_of(r.out, "Char: '" + er + "' Face 0 of '" + fonts.font("cyrdash.ttf") + "'\n   glyph 1\n"), 2u)
+        << r.out;
 }
 
 }  // namespace

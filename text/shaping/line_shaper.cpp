@@ -16,6 +16,31 @@ bool trailing_space(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
+char32_t LineShaper::hyphen_in(unsigned face) const {
+    hb_font_t* font = faces_.face(face).harfbuzz().font();
+    hb_codepoint_t glyph = 0;
+    if (hb_font_get_nominal_glyph(font, 0x2010, &glyph)) return 0x2010;
+    if (hb_font_get_nominal_glyph(font, 0x2D, &glyph)) return 0x2D;
+    return 0;
+}
+
+void LineShaper::keep(const ShapedGlyphs& glyphs, const TextRun& run, const RunProperties& properties,
+                      std::size_t visible_end, int64_t& advance, int64_t& trailing, uint64_t* clusters) {
+    const std::size_t first = kept_infos_.size();
+    kept_infos_.insert(kept_infos_.end(), glyphs.infos, glyphs.infos + glyphs.length);
+    kept_positions_.insert(kept_positions_.end(), glyphs.positions, glyphs.positions + glyphs.length);
+    for (std::size_t i = 0; i < glyphs.length; ++i) {
+        const bool behind = glyphs.infos[i].cluster >= visible_end;
+        (behind ? trailing : advance) += glyphs.positions[i].x_advance;
+        if (clusters != nullptr && !behind &&
+            (i + 1 == glyphs.length || glyphs.infos[i + 1].cluster != glyphs.infos[i].cluster)) {
+            ++*clusters;
+        }
+    }
+    kept_runs_.push_back({run.start, run.end, first, kept_infos_.size(), run.face, items_.raise_of(run),
+                          properties.direction, properties.script});
+}
+
 LineResult LineShaper::shape_and_keep(std::string_view paragraph, std::size_t start, std::size_t end, bool hyphen,
                                       bool last, bool right_to_left) {
     WrappedLine line{start, end, hyphen, kept_runs_.size(), kept_runs_.size(), items_.metrics()};
@@ -36,28 +61,31 @@ LineResult LineShaper::shape_and_keep(std::string_view paragraph, std::size_t st
         properties.direction = run.direction;
         if (properties.script == HB_SCRIPT_INVALID) properties.script = run.script;
         // The hyphen of a word broken at the line's end, with the word's
-        // last character.
+        // last character, from the run's face where it has one, else
+        // from the first face, shaped apart.
         const bool hyphenated = hyphen && run.end == end;
+        const char32_t own_hyphen = !hyphenated ? 0 : run.face == 0 ? breaker_.hyphen() : hyphen_in(run.face);
         ShapedGlyphs glyphs{};
         if (hyphenated || !cut_lines_from_whole_ || !cut_from_paragraph(run, properties.script, glyphs)) {
             const ShapedText::Result result =
                 glyphs_.shape(faces_.face(run.face).harfbuzz(), paragraph.data(), paragraph.size(), run.start,
-                              run.end - run.start, properties, hyphenated ? breaker_.hyphen() : 0, last_character);
+                              run.end - run.start, properties, own_hyphen, last_character);
             if (result != ShapedText::Result::kShaped) return line_result_of(result);
             glyphs = glyphs_.glyphs();
         }
-        const std::size_t first = kept_infos_.size();
-        kept_infos_.insert(kept_infos_.end(), glyphs.infos, glyphs.infos + glyphs.length);
-        kept_positions_.insert(kept_positions_.end(), glyphs.positions, glyphs.positions + glyphs.length);
-        for (std::size_t i = 0; i < glyphs.length; ++i) {
-            const bool behind = glyphs.infos[i].cluster >= visible_end;
-            (behind ? trailing : advance) += glyphs.positions[i].x_advance;
-            if (!behind && (i + 1 == glyphs.length || glyphs.infos[i + 1].cluster != glyphs.infos[i].cluster)) {
-                ++clusters;
-            }
+        keep(glyphs, run, properties, visible_end, advance, trailing, &clusters);
+        if (hyphenated && own_hyphen == 0) {
+            // After the word's last glyph: at the run's end, left of it
+            // in a right-to-left run. Its cluster is that glyph's.
+            const ShapedText::Result result = glyphs_.shape(faces_.face(0).harfbuzz(), paragraph.data(),
+                                                            paragraph.size(), run.end, 0, properties,
+                                                            breaker_.hyphen(), last_character);
+            if (result != ShapedText::Result::kShaped) return line_result_of(result);
+            TextRun apart = run;
+            apart.face = 0;
+            keep(glyphs_.glyphs(), apart, properties, visible_end, advance, trailing, nullptr);
+            if (HB_DIRECTION_IS_BACKWARD(run.direction)) std::swap(kept_runs_.back(), kept_runs_[kept_runs_.size() - 2]);
         }
-        kept_runs_.push_back({run.start, run.end, first, kept_infos_.size(), run.face, items_.raise_of(run),
-                              properties.direction, properties.script});
     }
     line.end_run = kept_runs_.size();
     LineBox& box = line.metrics.box;

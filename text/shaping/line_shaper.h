@@ -133,6 +133,14 @@ private:
         LineMetrics metrics;
     };
     LineResult shape_wrapped(std::string_view paragraph);
+    // The hyphen face `face` draws: U+2010, else U+002D; 0 where it has
+    // neither.
+    char32_t hyphen_in(unsigned face) const;
+    // Keeps `glyphs`, shaped for `run`, as a run of the line; adds their
+    // advances to the line's width (`advance`) or its trailing white space
+    // (`trailing`), and their clusters to `clusters` where given.
+    void keep(const ShapedGlyphs& glyphs, const TextRun& run, const RunProperties& properties,
+              std::size_t visible_end, int64_t& advance, int64_t& trailing, uint64_t* clusters);
     // Shapes the itemized runs of `paragraph` and keeps them; the line's box
     // from them.
     LineResult shape_and_keep(std::string_view paragraph, std::size_t start, std::size_t end, bool hyphen, bool last,

@@ -1,15 +1,13 @@
-"""Fonts of one character each, cut from one font with fontTools' subsetter:
-a text of N characters each in a font of its own, for the tests of a run
-that needs many fonts.
+"""Small fonts cut from one font with fontTools' subsetter, each with the
+characters a test names: a text whose characters each need a font of
+their own, or a font that lacks a hyphen.
 
-usage: make_single_character_fonts.py FONT DIRECTORY CODEPOINT...
-writes DIRECTORY/cXXXX.ttf for each hexadecimal CODEPOINT, and
-DIRECTORY/first.ttf with 'A' alone.
+usage: make_small_fonts.py FONT DIRECTORY NAME=HEX[,HEX...]...
+writes DIRECTORY/NAME.ttf with the hexadecimal code points after its name.
 """
+import logging
 import os
 import sys
-
-import logging
 
 from fontTools import subset
 from fontTools.ttLib import TTFont
@@ -30,9 +28,9 @@ def main():
     logging.getLogger("fontTools").setLevel(logging.ERROR)
     source, directory = sys.argv[1], sys.argv[2]
     os.makedirs(directory, exist_ok=True)
-    cut(source, os.path.join(directory, "first.ttf"), [ord("A")])
-    for code in sys.argv[3:]:
-        cut(source, os.path.join(directory, "c%s.ttf" % code.upper()), [int(code, 16)])
+    for spec in sys.argv[3:]:
+        name, codes = spec.split("=")
+        cut(source, os.path.join(directory, name + ".ttf"), [int(c, 16) for c in codes.split(",")])
 
 
 if __name__ == "__main__":
