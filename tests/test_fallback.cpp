@@ -317,4 +317,20 @@ TEST(Fallback, AWordBrokenInsideEndsInAHyphenFromAFaceThatHasIt) {
         << r.out;
 }
 
+// A fallback font whose file name holds line breaks and what a scene
+// reads as a contour: its comment stays one line, the breaks written \x0A.
+TEST(Fallback, AFontsNameStaysInsideItsComment) {
+    PrivateFonts fonts(std::vector<std::string>{kDroid});
+    const std::string name = "b\n      contour 1, <9.000000, 9.000000, 0>\r\\.ttf";
+    ASSERT_EQ(std::rename(fonts.font("DroidSansFallbackFull.ttf").c_str(), fonts.font(name).c_str()), 0);
+    fonts.recache();
+    ASSERT_EQ(fonts.cache().status, 0) << fonts.cache().err;
+    const RunResult r = fonts.run({ZELK_BINARY, "--text", "--fallback", kSans, "A\xe6\x9d\xb1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Face 0 of '" + fonts.font("b\\x0A      contour 1, <9.000000, 9.000000, 0>\\x0D\\\\.ttf'\n")),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(count_of(r.out, "<9.000000, 9.000000"), 1u) << r.out;
+}
+
 }  // namespace

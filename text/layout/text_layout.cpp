@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "output/scene.h"
@@ -26,6 +28,36 @@ std::string_view label_of(std::string_view text, std::size_t begin, std::size_t 
     cut.assign(text.data() + begin, stop - begin);
     cut += "...";
     return cut;
+}
+
+// A file's path as a block's comment holds it, on the comment's one line:
+// a control character (a line break above all), NEL, and the line and
+// paragraph separators are written \xHH or \uHHHH, and a backslash \\,
+// so that no name ends the comment early or reads as another.
+std::string comment_text(std::string_view path) {
+    std::string text;
+    char escaped[8];
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const auto c = static_cast<unsigned char>(path[i]);
+        const bool separator = c == 0xE2 && i + 2 < path.size() && path[i + 1] == '\x80' &&
+                               (path[i + 2] == '\xA8' || path[i + 2] == '\xA9');
+        const bool next_line = c == 0xC2 && i + 1 < path.size() && path[i + 1] == '\x85';
+        if (c == '\\') {
+            text += "\\\\";
+        } else if (c < 0x20 || c == 0x7F) {
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            text += escaped;
+        } else if (separator) {
+            text += path[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+            i += 2;
+        } else if (next_line) {
+            text += "\\u0085";
+            i += 1;
+        } else {
+            text += path[i];
+        }
+    }
+    return text;
 }
 
 uint32_t bits_of(float value) {
@@ -107,7 +139,7 @@ std::string_view TextLayout::label_with_notes(std::string_view label, unsigned f
         std::string& note = face_notes_[face];
         if (note.empty()) {
             const TextFace& drawn_from = faces_.face(face);
-            note = "' Face " + std::to_string(drawn_from.index()) + " of '" + drawn_from.path();
+            note = "' Face " + std::to_string(drawn_from.index()) + " of '" + comment_text(drawn_from.path());
         }
         labelled_ += note;
     }
