@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+struct stat;
+
 class TextInput {
 public:
     // The string argument: held whole, already at its end.
@@ -48,9 +50,13 @@ public:
 
     // Whether the input can be read a second time from its start (the
     // string argument, a regular file), and doing so: the next read starts
-    // where the first one did.
+    // where the first one did. A file is read again only as it was read
+    // first: its size, change time and the bytes read then; a file changed
+    // since (written to, or a line appended) ends the reading with
+    // error() kChanged, where the read again starts or ends.
     bool rereadable() const { return memory_ || regular_; }
     bool read_again();
+    static constexpr int kChanged = -1;
 
 private:
     std::string buffer_;  // held bytes are [start_, end_)
@@ -63,6 +69,21 @@ private:
     bool memory_ = false;     // the string argument
     bool regular_ = false;
     long long first_position_ = 0;  // where a regular file was when the run began
+    // A regular file as it was when the run opened it, and the bytes its
+    // first reading read (-1 while it goes on); later readings stop there.
+    struct Identity {
+        long long size = 0;
+        long long modified_ns = 0;
+        long long changed_ns = 0;
+        bool operator==(const Identity& o) const {
+            return size == o.size && modified_ns == o.modified_ns && changed_ns == o.changed_ns;
+        }
+    };
+    static Identity identity_of(const struct stat& st);
+    bool same_file() const;
+    Identity identity_;
+    long long read_ = 0;  // bytes read from the file in this reading
+    long long first_read_ = -1;
     bool ended_ = false;
     int error_ = 0;
 };

@@ -5,9 +5,12 @@
 // font's own metrics (tests/oracle/runs_scene.py).
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 #include <memory>
@@ -121,6 +124,61 @@ TEST(Lines, AFailedReadIsNeverTheEndOfTheText) {
         EXPECT_EQ(input.error(), EISDIR);
     }
     rmdir(directory);
+}
+
+// A text read again (to measure its widest line, then to draw it) is the
+// text read first, or its reading says it changed: a line appended before
+// a reading or while it goes on (never read), or bytes rewritten in place.
+// Unchanged, each reading gives every line.
+TEST(Lines, ATextReadAgainIsTheTextReadFirstOrSaysItChanged) {
+    const std::vector<std::string> text{"first line", "second", ""};  // the text ends in a break
+    const struct {
+        const char* name;
+        int change_in;  // the reading in which the file changes; 0: never
+        bool before;    // before the reading's first line, else after it
+        bool rewrite;   // bytes rewritten in place, else a line appended
+    } cases[] = {{"unchanged", 0, true, false},
+                 {"appended before the second reading", 2, true, false},
+                 {"appended before the third reading", 3, true, false},
+                 {"appended while the third reading goes on", 3, false, false},
+                 {"rewritten in place", 2, true, true}};
+    for (const auto& c : cases) {
+        const std::string bytes = "first line\nsecond\n";
+        TempFile file(Bytes(bytes.begin(), bytes.end()));
+        const auto change = [&] {
+            FILE* f = std::fopen(file.c_str(), c.rewrite ? "r+" : "a");
+            ASSERT_NE(f, nullptr);
+            std::fputs(c.rewrite ? "FIRST" : "appended line\n", f);
+            std::fclose(f);
+            // Another modification time, however coarse the clock.
+            const timespec times[2] = {{0, UTIME_NOW}, {2000000000, 0}};
+            ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+        };
+        TextInput input(file.path(), 4);
+        LineReader reader(input, true);
+        ASSERT_EQ(reader.check_whole_text(), LineReader::Read::kEnd) << c.name;
+        for (int reading = 2; reading <= 3; ++reading) {
+            if (reading == c.change_in && c.before) change();
+            std::vector<std::string> lines;
+            std::string_view line;
+            LineReader::Read end;
+            while ((end = reader.next(line)) == LineReader::Read::kLine) {
+                lines.emplace_back(line);
+                if (reading == c.change_in && !c.before && lines.size() == 1) change();
+            }
+            if (c.change_in != 0 && reading >= c.change_in) {
+                EXPECT_EQ(end, LineReader::Read::kUnreadable) << c.name;
+                EXPECT_EQ(input.error(), TextInput::kChanged) << c.name;
+                for (const std::string& l : lines) EXPECT_NE(l, "appended line") << c.name;
+                break;
+            }
+            EXPECT_EQ(end, LineReader::Read::kEnd) << c.name;
+            EXPECT_EQ(lines, text) << c.name;
+            if (reading == 2) {
+                ASSERT_EQ(reader.check_whole_text(), LineReader::Read::kEnd) << c.name;
+            }
+        }
+    }
 }
 
 // The order and direction of every character of a line, as the runs give

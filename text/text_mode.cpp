@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/standard_output.h"
+#include "base/text_input.h"
 #include "output/scene.h"
 #include "text/faces/face_set.h"
 #include "text/faces/text_face.h"
@@ -32,6 +33,9 @@ Failure text_not_utf8(const std::string& text_name, const LineReader& lines) {
 }
 
 Failure text_unreadable(const std::string& text_file, int error) {
+    if (error == TextInput::kChanged) {
+        return Failure::failed("'" + text_file + "' changed while it was read: the run stops here");
+    }
     return Failure::failed("can't read '" + text_file + "': " + std::strerror(error));
 }
 
