@@ -77,6 +77,13 @@ std::optional<Failure> past_single_precision(std::string_view line, std::size_t 
                            ": CHAR_OFFSET places its characters past the range of single precision");
 }
 
+// A line whose place, below the lines before it, passes what a place in
+// font units holds.
+Failure too_far_down(std::size_t number) {
+    return Failure::failed("line " + std::to_string(number) +
+                           ": the lines before it stand too far apart for its place to be held");
+}
+
 // A write that failed ends the run where lines are written.
 std::optional<Failure> write_failure() {
     if (!standard_output::failed()) return std::nullopt;
@@ -105,6 +112,7 @@ std::optional<Failure> place(const ShapingThread::Batch& batch, TextLayout& layo
                 layout.place_run(text, r.start, r.end, batch.glyphs(glyph, r), r.face, r.raise);
                 glyph = r.glyphs_end;
             }
+            if (layout.line_refused()) return too_far_down(batch.first_number + i);
         }
         line_start = line.end;
     }
@@ -244,6 +252,7 @@ std::optional<Failure> draw_lines(const TextModeRequest& request, FaceSet& faces
                 layout.place_run(line, start, end, glyphs, face, raise);
             });
         if (result != LineResult::kSet) return not_shaped(result, line_number, faces);
+        if (layout.line_refused()) return too_far_down(line_number);
         if (std::optional<Failure> failure = write_failure()) return failure;
     }
 }

@@ -149,6 +149,7 @@ std::string_view TextLayout::label_with_notes(std::string_view label, unsigned f
 
 void TextLayout::place_run(std::string_view line, std::size_t start, std::size_t end, const ShapedGlyphs& glyphs,
                            unsigned face, int32_t raise) {
+    if (refused_) return;
     find_cluster_ends(start, end, glyphs);
 
     // Along a horizontal line, clusters move the pen right; along a
@@ -198,10 +199,11 @@ void TextLayout::place_run(std::string_view line, std::size_t start, std::size_t
     clusters_ = clusters;
 }
 
-void TextLayout::begin_line(const LineMetrics& metrics) {
+bool TextLayout::begin_line(const LineMetrics& metrics) {
     pen_x_ = 0;
     pen_y_ = 0;
     clusters_ = 0;
+    if (refused_) return false;  // and so is every line after it
     if (lines_++ > 0) {
         int64_t step = line_advance_;
         if (!vertical_ && (metrics.other_faces || previous_.other_faces)) {
@@ -211,17 +213,20 @@ void TextLayout::begin_line(const LineMetrics& metrics) {
             step = int64_t{metrics.ascender} - previous_.descender + metrics.line_gap;
         }
         if (box_.line_spacing != 1) step = units_in_range(std::round(static_cast<double>(step) * box_.line_spacing));
-        if (vertical_) {
-            line_x_ -= step;
-        } else {
-            line_y_ -= step;
+        // Both are within kFarthestUnits: the difference holds in int64.
+        int64_t& along = vertical_ ? line_x_ : line_y_;
+        const int64_t next = along - step;
+        if (next < -static_cast<int64_t>(kFarthestUnits) || next > static_cast<int64_t>(kFarthestUnits)) {
+            refused_ = true;
+            return false;
         }
+        along = next;
     }
     previous_ = metrics;
     space_extra_ = 0;
     spaces_passed_ = 0;
     const LineBox& line = metrics.box;
-    if (!box_.in_box || !line.wrapped) return;
+    if (!box_.in_box || !line.wrapped) return true;
     const int64_t free = box_.width - line.width;
     Paragraph::Align align = box_.align;
     if (line.right_to_left && align != Paragraph::Align::kCenter) {
@@ -237,4 +242,5 @@ void TextLayout::begin_line(const LineMetrics& metrics) {
     }
     // A right-to-left line's trailing white space stands at its left.
     pen_x_ = start - (line.right_to_left ? line.trailing : 0);
+    return true;
 }

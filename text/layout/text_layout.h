@@ -41,7 +41,14 @@ public:
     // (left and right exchanged for a right-to-left paragraph, whose
     // trailing white space stands left of it), or, justified, at its start
     // with room added at its spaces, but for a paragraph's last line.
-    void begin_line(const LineMetrics& metrics);
+    //
+    // False where the line's place would pass what a place in font units
+    // holds (lines stacked far enough, at line spacings and font metrics
+    // far past any real text's): the line is refused, and its runs are not
+    // placed, until the next line begins.
+    bool begin_line(const LineMetrics& metrics);
+    // The last line begun was refused.
+    bool line_refused() const { return refused_; }
 
     // Places the glyphs of the run that holds bytes [start, end) of `line`,
     // drawn by face `face`, after the runs placed on the line before it:
@@ -94,6 +101,7 @@ private:
     int64_t pen_y_ = 0;
     int64_t clusters_ = 0;
     std::size_t lines_ = 0;  // begun
+    bool refused_ = false;   // the last line begun
     Paragraph box_;
     double space_extra_ = 0;      // room added at each space of the line, justified
     uint32_t spaces_passed_ = 0;  // on the line
