@@ -171,6 +171,12 @@ TEST(Fallback, AFontThatIsGoneIsPassedOverAndAMalformedOneStopsTheRun) {
     EXPECT_NE(r.out.find("object { // Char: 'b'"), std::string::npos) << "the line before was not drawn";
     EXPECT_EQ(r.out.find("Read failed"), std::string::npos) << r.out;
     EXPECT_EQ(r.err, "zelk: '" + first + "': Read failed on table #0\n");
+    // So too for a right-to-left text, whose widest line is measured
+    // first: the line before is drawn.
+    r = fonts.run({ZELK_BINARY, "--text", "--font-name", "DejaVu Sans", "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d\n\xe6\x9d\xb1"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.out.find("object { // Char: '\xd7\xa9'"), std::string::npos) << "the line before was not drawn";
+    EXPECT_EQ(r.err, "zelk: '" + first + "': Read failed on table #0\n");
 
     // Gone: the next font that has the character draws it.
     ASSERT_EQ(std::remove(first.c_str()), 0);

@@ -98,7 +98,6 @@ void FaceSet::publish(unsigned slot, TextFace* face) {
 
 void FaceSet::fail(Failure failure) {
     failure_ = std::move(failure);
-    failed_.store(true, std::memory_order_release);
 }
 
 bool FaceSet::first_draws(char32_t code_point) const {
@@ -219,14 +218,18 @@ int FaceSet::slot_of(Candidate& candidate) {
     return candidate.slot;
 }
 
-unsigned FaceSet::face_for(const char32_t* code_points, std::size_t count) {
+bool FaceSet::face_for(const char32_t* code_points, std::size_t count, unsigned& face) {
+    face = 0;
     bool all_first = true;
     for (std::size_t i = 0; i < count && all_first; ++i) all_first = first_draws(code_points[i]);
-    if (all_first || !request_.on || count == 0) return 0;
+    if (all_first || !request_.on || count == 0) return true;
     std::lock_guard<std::mutex> lock(mutex_);
     if (count == 1) {
         const auto known = known_.find(code_points[0]);
-        if (known != known_.end()) return known->second;
+        if (known != known_.end()) {
+            face = known->second;
+            return true;
+        }
     }
     if (!sorted_) sort_candidates();
     unsigned found = 0;
@@ -253,6 +256,8 @@ unsigned FaceSet::face_for(const char32_t* code_points, std::size_t count) {
         }
         if (decided || failure_) break;
     }
+    if (failure_) return false;
     if (count == 1) known_.emplace(code_points[0], found);
-    return found;
+    face = found;
+    return true;
 }

@@ -63,18 +63,18 @@ public:
     bool first_draws(char32_t code_point) const;
 
     // The face that draws the cluster of `code_points` (a base and the
-    // marks and joiners behind it): the first face when it draws them all,
-    // else the first font of the list that has them all, else the first
-    // that has the base, else the first face (its .notdef).
-    unsigned face_for(const char32_t* code_points, std::size_t count);
+    // marks and joiners behind it), in `face`: the first face when it draws
+    // them all, else the first font of the list that has them all, else the
+    // first that has the base, else the first face (its .notdef). False
+    // where the cluster needs the list and the list has a failure (a font
+    // of it that stops the run, met now or by an earlier lookup): a text
+    // whose clusters the first face draws is drawn whatever the list holds.
+    bool face_for(const char32_t* code_points, std::size_t count, unsigned& face);
 
     // A font of the list that could not be drawn from for another reason
     // than that it cannot be opened (those are passed over): why the run
     // must stop, once asked.
     std::optional<Failure> failure() const;
-
-    // Set when face_for met such a font.
-    bool failed() const { return failed_.load(std::memory_order_acquire); }
 
 private:
     struct Candidate {
@@ -107,7 +107,6 @@ private:
     std::vector<Candidate> candidates_;
     void* font_set_ = nullptr;  // fontconfig's sorted FcFontSet, kept for the charsets
     std::unordered_map<char32_t, unsigned> known_;  // code point -> slot, for characters the first lacks
-    std::atomic<bool> failed_{false};
     std::optional<Failure> failure_;
 };
 

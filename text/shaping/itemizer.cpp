@@ -70,17 +70,21 @@ bool Itemizer::itemize(std::string_view line, hb_direction_t direction) {
     return !faces_.falls_back() || cut_by_face(line, plain_ascii, line);
 }
 
-unsigned Itemizer::face_of_cluster() {
+bool Itemizer::face_of_cluster(unsigned& face) {
+    face = 0;
     if (cluster_.size() == 1) {
         const char32_t c = cluster_[0];
-        if (c < 128 && faces_.first_draws(c)) return 0;
+        if (c < 128 && faces_.first_draws(c)) return true;
         const auto known = face_of_.find(c);
-        if (known != face_of_.end()) return known->second;
-        const unsigned face = faces_.face_for(cluster_.data(), 1);
-        if (!faces_.failed()) face_of_.emplace(c, face);
-        return face;
+        if (known != face_of_.end()) {
+            face = known->second;
+            return true;
+        }
+        if (!faces_.face_for(cluster_.data(), 1, face)) return false;
+        face_of_.emplace(c, face);
+        return true;
     }
-    return faces_.face_for(cluster_.data(), cluster_.size());
+    return faces_.face_for(cluster_.data(), cluster_.size(), face);
 }
 
 int32_t Itemizer::baseline_of(const TextRun& run, hb_ot_layout_baseline_tag_t tag) const {
@@ -130,8 +134,8 @@ bool Itemizer::cut_by_face(std::string_view line, bool plain_ascii, std::string_
                 cluster_.push_back(c);
                 i = next;
             }
-            const unsigned face = keeps_face(cluster_[0]) ? current : face_of_cluster();
-            if (faces_.failed()) return false;
+            unsigned face = current;
+            if (!keeps_face(cluster_[0]) && !face_of_cluster(face)) return false;
             current = face;
             if (face != piece_face && cluster_start > piece_start) {
                 pieces_.push_back({piece_start, cluster_start, run.direction, run.script, piece_face});

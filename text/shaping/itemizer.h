@@ -53,8 +53,9 @@ private:
     // changes; `plain_ascii`: whether `itemized`, the part of `line` they
     // cover, is.
     bool cut_by_face(std::string_view line, bool plain_ascii, std::string_view itemized);
-    // The face of the cluster in cluster_.
-    unsigned face_of_cluster();
+    // The face of the cluster in cluster_; false where the font list has
+    // a failure the cluster meets (FaceSet::face_for).
+    bool face_of_cluster(unsigned& face);
     int32_t raise_across_faces(const TextRun& run) const;
     int32_t baseline_of(const TextRun& run, hb_ot_layout_baseline_tag_t tag) const;
 
