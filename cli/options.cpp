@@ -54,12 +54,15 @@ bool is_language_tag(const std::string& tag) {
     }
 }
 
-// A positive finite number, read whole ("0.5", "40", "1e1").
+// A positive finite number, read whole ("0.5", "40", "1e1", "0x1p-3"). A
+// value past double's range is refused, as is one so small that it reads
+// as 0; one that reads as a subnormal is positive, however it is spelled
+// ("4.9e-324" and "0x1p-1074" are one number; strtod says ERANGE for the
+// first alone).
 bool parse_positive(const char* text, double& value) {
     char* end = nullptr;
-    errno = 0;
     value = std::strtod(text, &end);
-    return end != text && *end == '\0' && errno == 0 && std::isfinite(value) && value > 0;
+    return end != text && *end == '\0' && std::isfinite(value) && value > 0;
 }
 
 // One option: its name, whether it takes a value, and how it is set. The

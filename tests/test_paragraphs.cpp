@@ -122,6 +122,8 @@ TEST(Paragraphs, WrongBoxesAreRefused) {
         {{"--text", "--width", "4em", kSans, "a"}, "zelk: --width needs a positive number of em, at most 1000000, not '4em'\n"},
         {{"--text", "--width", "1e300", kSans, "a"},
          "zelk: --width needs a positive number of em, at most 1000000, not '1e300'\n"},
+        {{"--text", "--width", "1e-400", kSans, "a"},
+         "zelk: --width needs a positive number of em, at most 1000000, not '1e-400'\n"},
         {{"--text", "--width", "4", "--align", "middle", kSans, "a"},
          "zelk: --align is left, center or right, not 'middle'\n"},
         {{"--text", "--width", "4", "--wrap", "line", kSans, "a"}, "zelk: --wrap is word, char or word-char, not 'line'\n"},
@@ -142,6 +144,13 @@ TEST(Paragraphs, ABoxNarrowerThanAGlyphDropsNothing) {
     const RunResult words = run_zelk({"--text", "--width", "0.01", kSans, text});
     ASSERT_EQ(words.status, 0) << words.err;
     EXPECT_EQ(count_of(words.out, "object { // Char:"), 7u);
+    // The smallest positive width, however it is spelled, and the
+    // smallest line spacing: one scene.
+    for (const char* smallest : {"4.9e-324", "0x1p-1074"}) {
+        const RunResult r = run_zelk({"--text", "--width", smallest, "--line-spacing", smallest, kSans, text});
+        EXPECT_EQ(r.status, 0) << smallest << ": " << r.err;
+        EXPECT_EQ(count_of(r.out, "object { // Char:"), 7u) << smallest;
+    }
     const RunResult unwrapped = run_zelk({"--text", kSans, text});
     EXPECT_NE(words.out, unwrapped.out);
     for (const char* mode : {"char", "word-char"}) {
