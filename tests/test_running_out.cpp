@@ -219,6 +219,16 @@ TEST(RunningOut, ALongRightToLeftLineUnderMemoryLimits) {
     for (const std::string& fault : sweep.faults) ADD_FAILURE() << fault;
 }
 
+// A paragraph in a box under every limit on memory: ICU, which the loader
+// cannot map for want of memory, is a run out of memory, never a system
+// without ICU.
+TEST(RunningOut, AParagraphInABoxUnderMemoryLimits) {
+    if (kSanitized) GTEST_SKIP() << "the sanitizers' shadow memory does not fit in the limits";
+    const LimitSweep sweep = sweep_memory_limits({"--text", "--width", "3", kSans, "Hello world"}, 256 * 1024);
+    EXPECT_GT(sweep.out_of_memory, 0u);
+    for (const std::string& fault : sweep.faults) ADD_FAILURE() << fault;
+}
+
 // Positions past single precision's range: the line whose characters would
 // stand there is refused, after the lines before it and with nothing of
 // its own (at 1.7e38 a line of three characters still fits: its last one

@@ -167,7 +167,10 @@ std::optional<Failure> set_up_paragraphs(const TextModeRequest& request, const T
     const double scale = face.scale();
     if (request.paragraph.width > 0) {
         std::string error;
-        if (!LineBreaks::load(error)) return Failure::refused("--width: " + error);
+        bool out_of_memory = false;
+        if (!LineBreaks::load(error, &out_of_memory)) {
+            return out_of_memory ? Failure::out_of_memory() : Failure::refused("--width: " + error);
+        }
     }
     paragraph = paragraph_of(request.paragraph, scale, request.char_offset);
     const bool right_to_left = given.direction == HB_DIRECTION_RTL ||

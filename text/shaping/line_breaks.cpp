@@ -6,6 +6,9 @@
 #include <type_traits>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+
+#include "base/memory_pages.h"
 
 namespace {
 
@@ -28,17 +31,33 @@ struct Icu {
 
 bool failed(UErrorCode status) { return status > 0; }
 
-bool load_icu(Icu& icu, std::string& error) {
+// More than libicuuc and its data take mapped.
+constexpr std::size_t kIcuRoom = std::size_t{64} << 20;
+
+bool load_icu(Icu& icu, std::string& error, bool& out_of_memory) {
     void* library = nullptr;
     int version = 0;
+    std::string present_but;  // why a libicuuc that is there could not be loaded
     for (int v = 90; v >= 50 && library == nullptr; --v) {
         char name[32];
         std::snprintf(name, sizeof name, "libicuuc.so.%d", v);
         library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
         version = v;
+        if (library == nullptr && present_but.empty()) {
+            const char* why = dlerror();
+            if (why != nullptr && std::strstr(why, "No such file") == nullptr) present_but = why;
+        }
     }
     if (library == nullptr) {
-        error = "libicuuc (ICU) cannot be loaded";
+        // The loader says "failed to map segment" and the like where the
+        // memory to map ICU and its data (some 35 MB) is short: that is a
+        // run out of memory, not a system without ICU.
+        if (!present_but.empty() && !memory_to_spare(kIcuRoom)) {
+            out_of_memory = true;
+            error = "Out of memory";
+            return false;
+        }
+        error = present_but.empty() ? "libicuuc (ICU) cannot be loaded" : present_but;
         return false;
     }
     const auto get = [&](auto& function, const char* name) {
@@ -62,10 +81,12 @@ Icu icu{};
 
 }  // namespace
 
-bool LineBreaks::load(std::string& error) {
+bool LineBreaks::load(std::string& error, bool* out_of_memory) {
     static std::string why;
-    static const bool loaded = load_icu(icu, why);
+    static bool short_of_memory = false;
+    static const bool loaded = load_icu(icu, why, short_of_memory);
     error = why;
+    if (out_of_memory != nullptr) *out_of_memory = short_of_memory;
     return loaded;
 }
 

@@ -28,8 +28,9 @@ public:
     LineBreaks& operator=(const LineBreaks&) = delete;
 
     // Loads ICU once for the process; false, with `error` saying why, when
-    // it cannot be loaded.
-    static bool load(std::string& error);
+    // it cannot be loaded, and `out_of_memory` (where given) set where it
+    // is there but the memory to load it is not.
+    static bool load(std::string& error, bool* out_of_memory = nullptr);
 
     // The byte offsets in `text` (well-formed UTF-8) at which a line may
     // begin, ascending, after 0 and up to text.size(); false when ICU
