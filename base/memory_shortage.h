@@ -33,6 +33,12 @@
 //   could not make is told apart where it is made, in every build; a
 //   drawing made with them ends as std::bad_alloc, which the run's main
 //   takes for "Out of memory".
+// - libwoff2dec's std::bad_alloc, thrown by the shared libstdc++ where
+//   memory runs out while it decodes: caught where it is called
+//   (text/faces/web_font_decoder.cpp), zelk-text unwinding with the same
+//   shared libgcc_s. In every build.
+// - the loader's answer that it could not load ICU or libwoff2dec, asked
+//   against memory_to_spare, as fontconfig's is. In every build.
 #ifndef ZELK_BASE_MEMORY_SHORTAGE_H
 #define ZELK_BASE_MEMORY_SHORTAGE_H
 

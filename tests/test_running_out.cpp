@@ -229,6 +229,42 @@ TEST(RunningOut, AParagraphInABoxUnderMemoryLimits) {
     for (const std::string& fault : sweep.faults) ADD_FAILURE() << fault;
 }
 
+// A WOFF2 font under every limit on memory: libwoff2dec, which throws
+// std::bad_alloc from the shared libstdc++ where memory runs out, or which
+// the loader cannot map, ends the run "Out of memory", never by a signal
+// and never as a malformed font.
+TEST(RunningOut, AWoff2FontUnderMemoryLimits) {
+    if (kSanitized) GTEST_SKIP() << "the sanitizers' shadow memory does not fit in the limits";
+    char directory[] = "/tmp/zelk-woff2-XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    const std::string woff2 = std::string(directory) + "/font.woff2";
+    const RunResult made = run_command({"/usr/bin/python3", "-c",
+                                        "import sys\nfrom fontTools.ttLib import TTFont\n"
+                                        "f = TTFont(sys.argv[1]); f.flavor = 'woff2'; f.save(sys.argv[2])",
+                                        kSans, woff2});
+    ASSERT_EQ(made.status, 0) << made.err;
+    // Every limit, 128 KiB apart, from one under which nothing loads to
+    // one under which the font decodes: the decoder's failures lie in
+    // narrow bands a sweep by halves would step over.
+    const std::vector<std::string> args{"--text", woff2, "Hello"};
+    const RunResult full = run_zelk(args);
+    ASSERT_EQ(full.status, 0) << full.err;
+    std::size_t out_of_memory = 0;
+    for (std::size_t limit = std::size_t{4} << 20; limit <= std::size_t{24} << 20; limit += 128 * 1024) {
+        RunSetup setup;
+        setup.address_space = limit;
+        const RunResult r = run_zelk(args, setup);
+        if (r.status == 1 && r.err == "Out of memory\n" && r.out.empty()) {
+            ++out_of_memory;
+        } else {
+            EXPECT_TRUE(r.status == 0 && r.out == full.out && r.err.empty())
+                << "under " << limit / 1024 << " KiB: status " << r.status << ", " << r.err;
+        }
+    }
+    EXPECT_GT(out_of_memory, 0u);
+    run_command({"rm", "-rf", directory});
+}
+
 // Positions past single precision's range: the line whose characters would
 // stand there is refused, after the lines before it and with nothing of
 // its own (at 1.7e38 a line of three characters still fits: its last one

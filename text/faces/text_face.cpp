@@ -93,8 +93,11 @@ std::optional<Failure> TextFace::open_file(const FaceChoice& choice, const std::
     if (web != WebFontFormat::kNone) {
         std::vector<uint8_t> decoded;
         std::string error;
-        if (!decode_web_font(web, font_bytes(data, 0, font_data_size(data)), decoded, error)) {
-            return Failure::failed("'" + path + "' is a malformed " + web_font_name(web) + " font: " + error);
+        switch (decode_web_font(web, font_bytes(data, 0, font_data_size(data)), decoded, error)) {
+            case WebFontDecode::kDecoded: break;
+            case WebFontDecode::kOutOfMemory: return Failure::out_of_memory();
+            case WebFontDecode::kMalformed:
+                return Failure::failed("'" + path + "' is a malformed " + web_font_name(web) + " font: " + error);
         }
         replace_font_bytes(data, std::move(decoded));
     }

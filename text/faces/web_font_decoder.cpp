@@ -6,6 +6,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "base/memory_pages.h"
 
 namespace {
 
@@ -106,8 +110,14 @@ bool decode_woff(ByteRange file, std::vector<uint8_t>& font, std::string& error)
 // libwoff2dec is a C++ library built against the shared libstdc++, whose
 // thousands of symbols would be bound at every start of zelk-text: it is
 // loaded for a WOFF2 file alone, and its two plain functions taken by
-// their C++ names.
+// their C++ names. It throws std::bad_alloc (the shared libstdc++'s) where
+// memory runs out: zelk-text unwinds with the shared libgcc_s, as
+// libwoff2dec does, so that the exception can be caught here (two
+// unwinders, one static, would abort the run).
 using FinalSize = std::size_t (*)(const uint8_t* data, std::size_t length);
+
+// More than libwoff2dec and the shared libstdc++ it brings take mapped.
+constexpr std::size_t kWoff2Room = std::size_t{16} << 20;
 
 // libwoff2dec writes a line of its own on standard error where a table
 // does not fit the font it rebuilds ("offset fail; ...") before it answers
@@ -136,41 +146,57 @@ private:
 
 using Convert = bool (*)(uint8_t* result, std::size_t result_length, const uint8_t* data, std::size_t length);
 
-bool decode_woff2(ByteRange file, std::vector<uint8_t>& font, std::string& error) {
+WebFontDecode decode_woff2(ByteRange file, std::vector<uint8_t>& font, std::string& error) {
     void* library = dlopen("libwoff2dec.so.1.0.2", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        // The loader says "failed to map segment" and the like where the
+        // memory to map the library is short: a run out of memory, not a
+        // system without libwoff2dec.
+        const char* why = dlerror();
+        if (why != nullptr && std::strstr(why, "No such file") == nullptr && !memory_to_spare(kWoff2Room)) {
+            return WebFontDecode::kOutOfMemory;
+        }
+    }
     const auto final_size =
         library != nullptr ? reinterpret_cast<FinalSize>(dlsym(library, "_ZN5woff221ComputeWOFF2FinalSizeEPKhm")) : nullptr;
     const auto convert =
         library != nullptr ? reinterpret_cast<Convert>(dlsym(library, "_ZN5woff217ConvertWOFF2ToTTFEPhmPKhm")) : nullptr;
     if (final_size == nullptr || convert == nullptr) {
         error = "libwoff2dec (libwoff1) cannot be loaded to decode it";
-        return false;
+        return WebFontDecode::kMalformed;
     }
     const std::size_t size = final_size(file.data, file.size);
     if (size == 0) {
         error = "its header is malformed";
-        return false;
+        return WebFontDecode::kMalformed;
     }
     if (size > most_held(file.size)) {
         error = "its header says it holds " + std::to_string(size) + " bytes, at most " +
                 std::to_string(most_held(file.size)) + " allowed";
-        return false;
+        return WebFontDecode::kMalformed;
     }
     font.assign(size, 0);
-    bool converted;
+    bool converted = false;
     {
         const QuietStandardError quiet;
-        converted = convert(font.data(), font.size(), file.data, file.size);
+        try {
+            converted = convert(font.data(), font.size(), file.data, file.size);
+        } catch (const std::bad_alloc&) {
+            return WebFontDecode::kOutOfMemory;
+        } catch (...) {
+            converted = false;
+        }
     }
     if (!converted) {
         error = "it does not decode";
-        return false;
+        return WebFontDecode::kMalformed;
     }
-    return true;
+    return WebFontDecode::kDecoded;
 }
 
 }  // namespace
 
-bool decode_web_font(WebFontFormat format, ByteRange file, std::vector<uint8_t>& font, std::string& error) {
-    return format == WebFontFormat::kWoff2 ? decode_woff2(file, font, error) : decode_woff(file, font, error);
+WebFontDecode decode_web_font(WebFontFormat format, ByteRange file, std::vector<uint8_t>& font, std::string& error) {
+    if (format == WebFontFormat::kWoff2) return decode_woff2(file, font, error);
+    return decode_woff(file, font, error) ? WebFontDecode::kDecoded : WebFontDecode::kMalformed;
 }

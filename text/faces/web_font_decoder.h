@@ -17,8 +17,13 @@
 #include "font/byte_reader.h"
 #include "font/web_font.h"
 
-// The font `file` holds, in `font`; false, with `error` saying what is
-// wrong, for a malformed web font.
-bool decode_web_font(WebFontFormat format, ByteRange file, std::vector<uint8_t>& font, std::string& error);
+enum class WebFontDecode {
+    kDecoded,
+    kMalformed,    // `error` says what is wrong
+    kOutOfMemory,  // memory to load libwoff2dec or to decode ran out
+};
+
+// The font `file` holds, in `font`.
+WebFontDecode decode_web_font(WebFontFormat format, ByteRange file, std::vector<uint8_t>& font, std::string& error);
 
 #endif
