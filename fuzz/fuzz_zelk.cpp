@@ -12,7 +12,12 @@
 // Input: byte 0 holds the length L of the string (its low 5 bits) and the
 // mode (its high 3 bits: 0-3 the default mode, 4-7 text mode), bytes 1..L
 // the string, byte L+1 picks the char offset, the features and the font of
-// a collection; the rest is the font file. Directories that end early and
+// a collection; the rest is the font file. In text mode, bits 5 and 6 of
+// byte 0 pick a paragraph (none; a box of 4 em, words, centred and
+// justified; a box of 1.5 em, words then characters, to the right, lines
+// spaced 1.5 apart; or a face of a collection), and bit 0 of byte L+1
+// fonts that fill in characters: those of a fontconfig of the target's
+// own, a copy of the input's font among them. Directories that end early and
 // collection indices out of range make zelk exit by design; those inputs
 // are passed over here and covered by the tests.
 #include <fcntl.h>
@@ -76,6 +81,11 @@ int text_file = -1;
 std::string text_path;
 int long_text_file = -1;  // text mode's string made long enough for the shaping thread
 std::string long_text_path;
+// The folder of the fonts that fill in characters, listed by a fontconfig
+// of the target's own: DejaVu Sans where it is installed, and a copy of
+// each input's font (the catalogue reads the first input's, later inputs
+// replace it under the catalogue's feet).
+std::string fallback_folder;
 
 const float kOffsets[] = {0.0f, 0.05f, -0.1f, 1.0f, 1e30f};
 const char* const kFeatures[] = {"", "-kern", "-kern,-liga", "+smcp,dlig"};
@@ -85,6 +95,7 @@ const char* const kVariations[] = {"", "wght=700", "wght=100,slnt=-10", "wdth=50
 struct FuzzInput {
     bool text_mode;
     bool collection;
+    unsigned layout;   // text mode's paragraph, where not a collection
     uint8_t choice;    // the char offset, features, instance, direction and font of a collection
     const uint8_t* font;
     std::size_t font_size;
@@ -97,6 +108,7 @@ bool read_input(const uint8_t* data, std::size_t size, FuzzInput& input) {
     if (size < length + 2) return false;
     input.text_mode = data[0] >= 128;
     input.collection = (data[0] & 0x60) == 0x60;
+    input.layout = (data[0] >> 5) & 3;
     // The string as --text-file reads it: written to a file of its own.
     if (ftruncate(text_file, 0) != 0 || pwrite(text_file, data + 1, length, 0) != static_cast<ssize_t>(length)) {
         std::abort();
@@ -236,6 +248,25 @@ void run_text_mode_on(const FuzzInput& input, float char_offset) {
     }
     request.char_offset = char_offset;
     request.text_name = "the string";
+    // A paragraph in a box, horizontal lines alone (zelk refuses --width
+    // for vertical ones).
+    const unsigned paragraph = input.collection ? 0 : input.layout;
+    if (paragraph != 0 && (request.direction.empty() || request.direction == "rtl")) {
+        ParagraphSettings& settings = request.paragraph;
+        settings.width = paragraph == 1 ? 4.0 : 1.5;
+        settings.wrap = paragraph == 1 ? ParagraphSettings::Wrap::kWord : ParagraphSettings::Wrap::kWordThenCharacter;
+        settings.align = paragraph == 1 ? ParagraphSettings::Align::kCenter : ParagraphSettings::Align::kRight;
+        settings.justify = paragraph == 1;
+        if (paragraph == 2) settings.line_spacing = 1.5;
+    }
+    if ((choice & 1) != 0 && !fallback_folder.empty()) {
+        request.fallback.on = true;
+        const std::string copy = fallback_folder + "/fuzzed.ttf";
+        FILE* f = std::fopen(copy.c_str(), "wb");
+        if (f == nullptr) std::abort();
+        if (input.font_size > 0 && std::fwrite(input.font, 1, input.font_size, f) != input.font_size) std::abort();
+        std::fclose(f);
+    }
     // The string as --text-file reads it: checked whole, then line by line
     // as it comes.
     if ((choice & 2) == 0) {
@@ -315,6 +346,27 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     CapturedOutput::null_output = null_output;
     CapturedOutput::scene_file = memfd_create("zelk-fuzz-scene", 0);
     if (CapturedOutput::scene_file < 0) std::abort();
+    // fontconfig of the target's own, without a cache: its folder read at
+    // the first input that falls back.
+    char folder[] = "/tmp/zelk-fuzz-fonts-XXXXXX";
+    if (mkdtemp(folder) != nullptr) {
+        fallback_folder = folder;
+        const std::string configuration = fallback_folder + "/fonts.conf";
+        FILE* conf = std::fopen(configuration.c_str(), "w");
+        if (conf == nullptr) std::abort();
+        std::fprintf(conf, "<?xml version=\"1.0\"?>\n<fontconfig><dir>%s</dir><cachedir>%s/cache</cachedir></fontconfig>\n",
+                     folder, folder);
+        std::fclose(conf);
+        const std::string sans = fallback_folder + "/DejaVuSans.ttf";
+        if (symlink("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", sans.c_str()) != 0) std::abort();
+        setenv("FONTCONFIG_FILE", configuration.c_str(), 1);
+        std::atexit([] {
+            for (const char* name : {"/fonts.conf", "/DejaVuSans.ttf", "/fuzzed.ttf"}) {
+                unlink((fallback_folder + name).c_str());
+            }
+            rmdir(fallback_folder.c_str());
+        });
+    }
 #else
     close(null_output);
 #endif
