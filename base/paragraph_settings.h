@@ -14,7 +14,7 @@ struct ParagraphSettings {
     } wrap = Wrap::kWord;
     enum class Align { kLeft, kCenter, kRight } align = Align::kLeft;  // for a left-to-right paragraph
     bool justify = false;
-    double line_spacing = 1;  // the line height times this
+    double line_spacing = 0;  // the line height times this; 0: not given
 };
 
 #endif

@@ -70,6 +70,7 @@ void print_help() {
         "  --justify        lines but a paragraph's last stretched to --width at spaces\n"
         "  --line-spacing FACTOR\n"
         "                   lines FACTOR (up to 1000) times as far apart, for --text\n"
+        "                   (with --width: baselines FACTOR times the line's height apart)\n"
         "  --keep-overlaps  for --text: each glyph's contours as the font has them;\n"
         "                   by default contours that overlap are merged, so that the\n"
         "                   glyph fills the same under the nonzero and even-odd rules\n"

@@ -65,6 +65,38 @@ TEST(Paragraphs, WrappedAlignedJustifiedAndSpacedAsPangoSetsThem) {
     }
 }
 
+// Lines stacked as Pango stacks a paragraph's: without a spacing, each
+// line's highest ascender right below the line before's lowest descender,
+// without the fonts' gap (Liberation's hhea has one); with a spacing,
+// baselines that many times the line's height apart, the height of its
+// tallest font, a fallback font's too.
+TEST(Paragraphs, LinesStandAsPangoStacksThem) {
+    const std::string kana = "\xe3\x82\xab\xe3\x82\xbf\xe3\x82\xab\xe3\x83\x8a\xe3\x81\xa8\xe3\x81\xb2"
+                             "\xe3\x82\x89\xe3\x81\x8c\xe3\x81\xaa\xe3\x81\xa8\xe6\xbc\xa2\xe5\xad\x97";
+    const std::string tower = "\xe6\x9d\xb1\xe4\xba\xac\xe3\x82\xbf\xe3\x83\xaf\xe3\x83\xbc\xe3\x81\xaf"
+                              "\xe3\x80\x81\xe5\xa4\x9c";
+    const std::string latin = "The quick brown fox jumps over the lazy dog again and again";
+    const struct {
+        const char* font;
+        std::string text;
+        std::vector<std::string> options;
+    } cases[] = {
+        {"Liberation Serif", kana, {"width=6.9375"}},
+        {"Liberation Sans", latin, {"width=5"}},
+        {"Liberation Sans", latin, {"width=5", "line-spacing=1.3"}},
+        {"DejaVu Sans", tower, {"width=3.5625", "line-spacing=1.42"}},
+        {"DejaVu Sans", "Tokyo " + tower + " and more words", {"width=4"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"/usr/bin/python3", ZELK_SOURCE_DIR "/tests/oracle/pango_fallback.py", ZELK_BINARY,
+                                      c.font, c.text, ""};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const RunResult r = run_command(args);
+        EXPECT_EQ(r.status, 0) << c.font << " " << c.text << "\n" << r.out << r.err;
+        EXPECT_NE(r.out.find("first points within 1/1000 em"), std::string::npos) << r.out;
+    }
+}
+
 // The leftmost first point of the contours of line `n` (from 0) of a scene
 // in DejaVu Sans, told apart by where they stand about its baseline.
 double leftmost_on_line(const std::string& scene, int n) {

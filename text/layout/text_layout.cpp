@@ -206,13 +206,32 @@ bool TextLayout::begin_line(const LineMetrics& metrics) {
     if (refused_) return false;  // and so is every line after it
     if (lines_++ > 0) {
         int64_t step = line_advance_;
-        if (!vertical_ && (metrics.other_faces || previous_.other_faces)) {
-            // As a typesetter stacks lines of several fonts: this line's
-            // top (its highest ascender) below the line before's bottom
-            // (its lowest descender) and the gap.
-            step = int64_t{metrics.ascender} - previous_.descender + metrics.line_gap;
+        const double spacing = box_.line_spacing;
+        if (box_.wraps) {
+            // A paragraph's lines as Pango stacks them.
+            if (spacing == 0) {
+                step = int64_t{metrics.ascender} - previous_.descender;
+            } else {
+                // Baselines stand at the sum of the steps, each a
+                // fraction of a unit that rounding one by one would let
+                // add up: the sum is kept, and rounded.
+                const double spaced = spaced_ + static_cast<double>(metrics.height) * spacing;
+                if (!(std::fabs(spaced) <= kFarthestUnits)) {
+                    refused_ = true;
+                    return false;
+                }
+                step = units_in_range(std::round(spaced)) - units_in_range(std::round(spaced_));
+                spaced_ = spaced;
+            }
+        } else {
+            if (!vertical_ && (metrics.other_faces || previous_.other_faces)) {
+                // As a typesetter stacks lines of several fonts: this
+                // line's top (its highest ascender) below the line before's
+                // bottom (its lowest descender) and the gap.
+                step = int64_t{metrics.ascender} - previous_.descender + metrics.line_gap;
+            }
+            if (spacing != 0 && spacing != 1) step = units_in_range(std::round(static_cast<double>(step) * spacing));
         }
-        if (box_.line_spacing != 1) step = units_in_range(std::round(static_cast<double>(step) * box_.line_spacing));
         // Both are within kFarthestUnits: the difference holds in int64.
         int64_t& along = vertical_ ? line_x_ : line_y_;
         const int64_t next = along - step;

@@ -102,6 +102,7 @@ private:
     int64_t clusters_ = 0;
     std::size_t lines_ = 0;  // begun
     bool refused_ = false;   // the last line begun
+    double spaced_ = 0;      // a paragraph's baselines with a spacing: the sum of their steps, unrounded
     Paragraph box_;
     double space_extra_ = 0;      // room added at each space of the line, justified
     uint32_t spaces_passed_ = 0;  // on the line

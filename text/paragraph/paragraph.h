@@ -43,7 +43,14 @@ struct Paragraph {
     Wrap wrap = Wrap::kWord;
     Align align = Align::kLeft;  // for a left-to-right paragraph
     bool justify = false;
-    double line_spacing = 1;  // the line height times this
+    // Lines in a box stand as Pango sets them: where no spacing is given
+    // (0), each line's highest ascender below the line before's lowest
+    // descender, without the fonts' gap between lines; with a spacing,
+    // baselines this many times the line's height apart, gap and all.
+    // Lines not wrapped stand the first face's line advance apart (or
+    // from descender to ascender and the gap, where other faces draw),
+    // times the spacing where given.
+    double line_spacing = 0;
     double char_offset = 0;   // added after every cluster
     // A line's trailing white space counts toward its width: lines never
     // wrapped, set in a box as wide as the widest (Pango drops the white

@@ -39,6 +39,15 @@ bool keeps_face(char32_t c) {
 
 }  // namespace
 
+namespace {
+
+// A face's line height: ascender less descender, and its gap.
+int64_t height_of(const FaceExtents& extents) {
+    return int64_t{extents.ascender} - extents.descender + extents.line_gap;
+}
+
+}  // namespace
+
 Itemizer::Itemizer(FaceSet& faces, const RunProperties& given)
     : faces_(faces),
       given_(given),
@@ -51,7 +60,8 @@ bool Itemizer::itemize_line(std::string_view paragraph, std::size_t start, std::
     // The paragraph's levels and scripts, reordered for this line alone.
     splitter_.split_line(start, end, runs_);
     cut_long_mark_sequences(paragraph, runs_, plain_ascii);
-    metrics_ = {first_extents_.ascender, first_extents_.descender, first_extents_.line_gap, false, {}};
+    metrics_ = {first_extents_.ascender, first_extents_.descender, first_extents_.line_gap, false, {},
+                height_of(first_extents_)};
     return !faces_.falls_back() || cut_by_face(paragraph, plain_ascii, line);
 }
 
@@ -66,7 +76,8 @@ bool Itemizer::itemize(std::string_view line, hb_direction_t direction) {
         splitter_.split(line, runs_, direction, plain_ascii);
     }
     cut_long_mark_sequences(line, runs_, plain_ascii);
-    metrics_ = {first_extents_.ascender, first_extents_.descender, first_extents_.line_gap, false, {}};
+    metrics_ = {first_extents_.ascender, first_extents_.descender, first_extents_.line_gap, false, {},
+                height_of(first_extents_)};
     return !faces_.falls_back() || cut_by_face(line, plain_ascii, line);
 }
 
@@ -156,6 +167,7 @@ bool Itemizer::cut_by_face(std::string_view line, bool plain_ascii, std::string_
         const FaceExtents extents = faces_.face(run.face).extents();
         metrics_.ascender = std::max(metrics_.ascender, extents.ascender);
         metrics_.descender = std::min(metrics_.descender, extents.descender);
+        metrics_.height = std::max(metrics_.height, height_of(extents));
         metrics_.other_faces = true;
     }
     return true;

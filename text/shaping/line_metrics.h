@@ -31,6 +31,9 @@ struct LineMetrics {
     int32_t line_gap = 0;
     bool other_faces = false;
     LineBox box;
+    // The greatest height (ascender less descender, and the gap between
+    // lines) of its faces: what a paragraph's line spacing multiplies.
+    int64_t height = 0;
 };
 
 #endif
