@@ -97,6 +97,27 @@ TEST(Paragraphs, LinesStandAsPangoStacksThem) {
     }
 }
 
+// Tabs in a paragraph as Pango sets them: nothing drawn, the pen to the
+// first stop at least a space on, stops every eight spaces of the font.
+TEST(Paragraphs, TabsStopAsPangoSetsThem) {
+    const struct {
+        const char* font;
+        std::string text;
+        const char* width;
+    } cases[] = {
+        {"DejaVu Sans", "1\tx ab\tc", "width=12"},
+        {"DejaVu Sans", "       i\tx and more words here", "width=12"},  // a stop less than a space on is passed
+        {"Liberation Serif", "Name:\tValue\nLonger name:\tOther value", "width=5"},
+        {"Liberation Serif", "a\t\tb c d e f g h", "width=5"},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = run_command({"/usr/bin/python3", ZELK_SOURCE_DIR "/tests/oracle/pango_fallback.py",
+                                         ZELK_BINARY, c.font, c.text, "", c.width});
+        EXPECT_EQ(r.status, 0) << c.font << " " << c.text << "\n" << r.out << r.err;
+        EXPECT_NE(r.out.find("first points within 1/1000 em"), std::string::npos) << r.out;
+    }
+}
+
 // The leftmost first point of the contours of line `n` (from 0) of a scene
 // in DejaVu Sans, told apart by where they stand about its baseline.
 double leftmost_on_line(const std::string& scene, int n) {

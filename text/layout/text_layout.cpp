@@ -176,12 +176,15 @@ void TextLayout::place_run(std::string_view line, std::size_t start, std::size_t
             y = static_cast<float>(static_cast<double>(y_units) / units + passed * along_y);
             converted_y_units = y_units;
         }
-        const BlockMemo<Kept>::Entry& entry = block_of(face, g.glyph, y);
-        if (entry.drawn) {
-            const std::size_t begin = std::min<std::size_t>(std::max<std::size_t>(g.cluster, start), end);
-            const std::string_view label = label_of(line, begin, next_start_[begin - start], cut_);
-            const bool plain = face == 0 && !entry.extra.overlaps_kept;
-            scene_.place(plain ? label : label_with_notes(label, face, entry.extra.overlaps_kept), entry.block, x);
+        if (g.glyph != kEmptyGlyph) {
+            const BlockMemo<Kept>::Entry& entry = block_of(face, g.glyph, y);
+            if (entry.drawn) {
+                const std::size_t begin = std::min<std::size_t>(std::max<std::size_t>(g.cluster, start), end);
+                const std::string_view label = label_of(line, begin, next_start_[begin - start], cut_);
+                const bool plain = face == 0 && !entry.extra.overlaps_kept;
+                scene_.place(plain ? label : label_with_notes(label, face, entry.extra.overlaps_kept), entry.block,
+                             x);
+            }
         }
         pen_x += g.x_advance;
         pen_y += g.y_advance;

@@ -16,6 +16,35 @@ bool trailing_space(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
+void LineShaper::stop_tabs(std::string_view paragraph, std::size_t first_run, std::size_t visible_end,
+                           int64_t& advance, int64_t& trailing) {
+    hb_font_t* first = faces_.face(0).harfbuzz().font();
+    hb_codepoint_t space = 0;
+    const int64_t tab = hb_font_get_nominal_glyph(first, ' ', &space) ? 8 * int64_t{hb_font_get_glyph_h_advance(first, space)}
+                                                                        : 0;
+    // A face without a space (or with one of no width) has stops 50
+    // points apart in Pango: here half an em.
+    const double stops = tab > 0 ? static_cast<double>(tab) : faces_.face(0).scale() / 2.0;
+    double pen = 0;
+    for (std::size_t r = first_run; r < kept_runs_.size(); ++r) {
+        const KeptRun& run = kept_runs_[r];
+        for (std::size_t i = run.first_glyph; i < run.end_glyph; ++i) {
+            hb_glyph_info_t& info = kept_infos_[i];
+            hb_glyph_position_t& position = kept_positions_[i];
+            if (info.cluster < paragraph.size() && paragraph[info.cluster] == '\t') {
+                const double stop = std::ceil((pen + stops / 8) / stops) * stops;
+                const auto width = static_cast<int32_t>(std::min<double>(std::llround(stop - pen), INT32_MAX));
+                (info.cluster >= visible_end ? trailing : advance) += int64_t{width} - position.x_advance;
+                position.x_advance = width;
+                position.x_offset = 0;
+                info.codepoint = kEmptyGlyph;
+            }
+            pen += position.x_advance;
+            if (i + 1 == run.end_glyph || kept_infos_[i + 1].cluster != info.cluster) pen += paragraph_.char_offset;
+        }
+    }
+}
+
 char32_t LineShaper::hyphen_in(unsigned face) const {
     hb_font_t* font = faces_.face(face).harfbuzz().font();
     hb_codepoint_t glyph = 0;
@@ -88,6 +117,9 @@ LineResult LineShaper::shape_and_keep(std::string_view paragraph, std::size_t st
         }
     }
     line.end_run = kept_runs_.size();
+    if (paragraph_.wraps && !right_to_left && paragraph.substr(start, end - start).find('\t') != std::string_view::npos) {
+        stop_tabs(paragraph, line.first_run, visible_end, advance, trailing);
+    }
     LineBox& box = line.metrics.box;
     box.wrapped = true;
     const double width = static_cast<double>(advance) + static_cast<double>(clusters) * paragraph_.char_offset;

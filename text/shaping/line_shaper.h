@@ -133,6 +133,12 @@ private:
         LineMetrics metrics;
     };
     LineResult shape_wrapped(std::string_view paragraph);
+    // A line's tabs as Pango sets them in a paragraph, left to right: no
+    // glyph, and as wide as takes the pen to the first tab stop at least a
+    // space on; the stops stand every eight spaces of the first face. The
+    // line's width and trailing white space change with them.
+    void stop_tabs(std::string_view paragraph, std::size_t first_run, std::size_t visible_end, int64_t& advance,
+                   int64_t& trailing);
     // The hyphen face `face` draws: U+2010, else U+002D; 0 where it has
     // neither.
     char32_t hyphen_in(unsigned face) const;

@@ -12,6 +12,10 @@
 
 #include "text/faces/harfbuzz_font.h"
 
+// A glyph that draws nothing and only moves the pen: a tab in a paragraph
+// (text/shaping/line_shaper.h).
+constexpr uint32_t kEmptyGlyph = 0xFFFFFFFF;
+
 // One glyph of a shaped run, in visual order, in font units.
 struct ShapedGlyph {
     uint32_t glyph;    // glyph index
