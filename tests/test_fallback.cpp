@@ -142,6 +142,10 @@ public:
         return "";
     }
     std::string font(const std::string& file) const { return root_ + "/fonts/" + file; }
+    // Of the two CJK fonts, the one that is not `first`.
+    std::string other_cjk_than(const std::string& first) const {
+        return first == font("wqy-zenhei.ttc") ? font("DroidSansFallbackFull.ttf") : font("wqy-zenhei.ttc");
+    }
     std::string root() const { return root_; }
     void recache() { cache_ = run(std::vector<std::string>{"fc-cache", "-f"}); }
     const RunResult& cache() const { return cache_; }
@@ -156,8 +160,7 @@ TEST(Fallback, AFontThatIsGoneIsPassedOverAndAMalformedOneStopsTheRun) {
     ASSERT_EQ(fonts.cache().status, 0) << fonts.cache().err;
     const std::string first = fonts.first_with("DejaVu Sans", "6771");
     ASSERT_FALSE(first.empty());
-    const std::string other = first == fonts.font("wqy-zenhei.ttc") ? fonts.font("DroidSansFallbackFull.ttf")
-                                                                      : fonts.font("wqy-zenhei.ttc");
+    const std::string other = fonts.other_cjk_than(first);
     const std::string text = "Ab\n\xe6\x9d\xb1";
     RunResult r = fonts.run({ZELK_BINARY, "--text", "--font-name", "DejaVu Sans", text});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -207,8 +210,7 @@ TEST(Fallback, AFontReplacedUnderTheCatalogueStopsTheRunOrIsPassedOver) {
         ASSERT_EQ(fonts.cache().status, 0) << fonts.cache().err;
         const std::string first = fonts.first_with("DejaVu Sans", "6771");
         ASSERT_FALSE(first.empty());
-        const std::string other = first == fonts.font("wqy-zenhei.ttc") ? fonts.font("DroidSansFallbackFull.ttf")
-                                                                          : fonts.font("wqy-zenhei.ttc");
+        const std::string other = fonts.other_cjk_than(first);
         // The folder keeps its time: fontconfig's cache of it stays the
         // catalogue's word.
         const std::string keeping_time = "d=$(dirname \"$1\"); touch -r \"$d\" \"$d/../stamp\"; " + c.replace +
