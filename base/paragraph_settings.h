@@ -8,9 +8,9 @@
 struct ParagraphSettings {
     double width = 0;  // em; 0: lines are not wrapped
     enum class Wrap {
-        kWord,               // at UAX #14's opportunities; a longer word overflows
+        kWord,               // at UAX #14's opportunities, a longer word between its characters
         kCharacter,          // between any two grapheme clusters
-        kWordThenCharacter,  // at words, and a word longer than the box between its characters
+        kWordThenCharacter,  // the same lines (Pango's word-char)
     } wrap = Wrap::kWord;
     enum class Align { kLeft, kCenter, kRight } align = Align::kLeft;  // for a left-to-right paragraph
     bool justify = false;

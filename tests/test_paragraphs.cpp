@@ -35,6 +35,10 @@ TEST(Paragraphs, WrappedAlignedJustifiedAndSpacedAsPangoSetsThem) {
         {latin, {"width=8", "justify"}},
         {latin, {"width=8", "line-spacing=1.5"}},
         {latin, {"width=3", "wrap=char"}},
+        // A word longer than the box, broken between its characters in
+        // the default word mode too, as Pango breaks it.
+        {"Donaudampfschifffahrtsgesellschaft ist ein langes Wort", {"width=3"}},
+        {latin, {"width=2"}},
         {latin, {"width=2", "wrap=word-char"}},
         {hebrew, {"width=6"}},
         {hebrew, {"width=6", "align=center"}},
@@ -190,19 +194,21 @@ TEST(Paragraphs, WrongBoxesAreRefused) {
     });
 }
 
-// A box narrower than any glyph: words overflow one to a line, or
-// characters stand one to a line; nothing is dropped, nothing loops.
+// A box narrower than any glyph: characters stand one to a line, words
+// broken between them as Pango breaks them; nothing is dropped, nothing
+// loops.
 TEST(Paragraphs, ABoxNarrowerThanAGlyphDropsNothing) {
     const std::string text = "ab cd efg";
     const RunResult words = run_zelk({"--text", "--width", "0.01", kSans, text});
     ASSERT_EQ(words.status, 0) << words.err;
-    EXPECT_EQ(count_of(words.out, "object { // Char:"), 7u);
+    // Every letter, and a hyphen where a word is broken between two.
+    EXPECT_EQ(count_of(words.out, "object { // Char:"), 7u + 4u);
     // The smallest positive width, however it is spelled, and the
     // smallest line spacing: one scene.
     for (const char* smallest : {"4.9e-324", "0x1p-1074"}) {
         const RunResult r = run_zelk({"--text", "--width", smallest, "--line-spacing", smallest, kSans, text});
         EXPECT_EQ(r.status, 0) << smallest << ": " << r.err;
-        EXPECT_EQ(count_of(r.out, "object { // Char:"), 7u) << smallest;
+        EXPECT_EQ(count_of(r.out, "object { // Char:"), 7u + 4u) << smallest;
     }
     const RunResult unwrapped = run_zelk({"--text", kSans, text});
     EXPECT_NE(words.out, unwrapped.out);

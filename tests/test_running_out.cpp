@@ -311,11 +311,12 @@ TEST(RunningOut, ALineTooWideToMeasureInItsBoxIsRefused) {
         {{"--text", "--text-file", file.path(), kSans, "6e14"},
          0,
          "zelk: line 2: CHAR_OFFSET places its characters too far apart to measure the line in its box\n"},
-        // A word that stays whole in a box of 20 em, and the same broken
-        // between its letters, each line measured.
-        {{"--text", "--width", "20", "--align", "right", kSans, four, "1e15"},
+        // In a box of 20 em a word is broken between its letters, each
+        // line measured; a letter alone can still be too wide to measure.
+        {{"--text", "--width", "20", "--align", "right", kSans, "\xd7\x90", "3e15"},
          0,
          "zelk: line 1: CHAR_OFFSET places its characters too far apart to measure the line in its box\n"},
+        {{"--text", "--width", "20", "--align", "right", kSans, four, "1e15"}, 4, ""},
         {{"--text", "--width", "20", "--wrap", "char", "--align", "right", kSans, four, "1e15"}, 4, ""},
     };
     for (const Case& c : cases) {

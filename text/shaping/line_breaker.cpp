@@ -98,11 +98,11 @@ bool LineBreaker::break_lines(std::string_view paragraph, const std::vector<doub
             end = c;
         }
         if (end == 0) {
-            // Nothing fits from `start`: the first word overflows, or
-            // (word-char) is cut between its characters.
+            // Nothing fits from `start`: the first word is cut between
+            // its characters, as Pango cuts it (in word and word-char).
             while (k < candidates.size() && (candidates[k] <= start || (candidates[k] < size && !cluster_start_[candidates[k]]))) ++k;
             end = k < candidates.size() ? candidates[k] : size;
-            if (paragraph_.wrap == Paragraph::Wrap::kWordThenCharacter) {
+            if (paragraph_.wrap != Paragraph::Wrap::kCharacter) {
                 if (!characters_found && !breaks_.find(paragraph, LineBreaks::Kind::kCharacters, character_breaks_)) {
                     return false;
                 }
