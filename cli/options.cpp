@@ -65,6 +65,26 @@ bool parse_positive(const char* text, double& value) {
     return end != text && *end == '\0' && std::isfinite(value) && value > 0;
 }
 
+// A keyword of an option and the value it names.
+template <typename Value>
+struct Named {
+    const char* name;
+    Value value;
+};
+
+// The value `word` names among `names`; false, `value` untouched, where it
+// names none.
+template <typename Value, std::size_t N>
+bool read_name(const char* word, const Named<Value> (&names)[N], Value& value) {
+    for (const Named<Value>& named : names) {
+        if (std::strcmp(word, named.name) == 0) {
+            value = named.value;
+            return true;
+        }
+    }
+    return false;
+}
+
 // One option: its name, whether it takes a value, and how it is set. The
 // setter answers what is wrong with the value, or nothing.
 struct OptionRule {
@@ -106,32 +126,20 @@ const OptionRule kOptionRules[] = {
      }},
     {"--wrap", true,
      [](Options& o, const char* value) {
-         const std::string mode = value;
-         if (mode == "word") {
-             o.paragraph.wrap = ParagraphSettings::Wrap::kWord;
-         } else if (mode == "char") {
-             o.paragraph.wrap = ParagraphSettings::Wrap::kCharacter;
-         } else if (mode == "word-char") {
-             o.paragraph.wrap = ParagraphSettings::Wrap::kWordThenCharacter;
-         } else {
-             return "--wrap is word, char or word-char, not '" + mode + "'";
-         }
-         return std::string();
+         using Wrap = ParagraphSettings::Wrap;
+         static const Named<Wrap> kModes[] = {
+             {"word", Wrap::kWord}, {"char", Wrap::kCharacter}, {"word-char", Wrap::kWordThenCharacter}};
+         if (read_name(value, kModes, o.paragraph.wrap)) return std::string();
+         return "--wrap is word, char or word-char, not '" + std::string(value) + "'";
      }},
     {"--align", true,
      [](Options& o, const char* value) {
          o.has_align = true;
-         const std::string align = value;
-         if (align == "left") {
-             o.paragraph.align = ParagraphSettings::Align::kLeft;
-         } else if (align == "center") {
-             o.paragraph.align = ParagraphSettings::Align::kCenter;
-         } else if (align == "right") {
-             o.paragraph.align = ParagraphSettings::Align::kRight;
-         } else {
-             return "--align is left, center or right, not '" + align + "'";
-         }
-         return std::string();
+         using Align = ParagraphSettings::Align;
+         static const Named<Align> kAligns[] = {
+             {"left", Align::kLeft}, {"center", Align::kCenter}, {"right", Align::kRight}};
+         if (read_name(value, kAligns, o.paragraph.align)) return std::string();
+         return "--align is left, center or right, not '" + std::string(value) + "'";
      }},
     {"--justify", false, [](Options& o, const char*) { o.paragraph.justify = true; return std::string(); }},
     {"--keep-overlaps", false, [](Options& o, const char*) { o.keep_overlaps = true; return std::string(); }},
