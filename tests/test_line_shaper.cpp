@@ -26,7 +26,7 @@ struct Glyph {
 
 std::vector<Glyph> copy_of(const ShapedGlyphs& glyphs) {
     std::vector<Glyph> copy;
-    for (std::size_t g = 0; g < glyphs.size(); ++g) {
+    for (std::size_t g = 0; g < glyphs.length; ++g) {
         const ShapedGlyph s = glyphs[g];
         copy.push_back({s.glyph, s.cluster, s.x_advance, s.y_advance, s.x_offset, s.y_offset});
     }

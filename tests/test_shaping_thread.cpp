@@ -367,7 +367,7 @@ TEST(ShapingThread, ShapesOnAThreadOfItsOwnWhatTheRunsThreadWouldShape) {
             ASSERT_EQ(here.shape(
                           expected_text, [](const LineMetrics&) {},
                           [&](std::size_t, std::size_t, const ShapedGlyphs& glyphs, unsigned, int32_t) {
-                              for (std::size_t g = 0; g < glyphs.size(); ++g) {
+                              for (std::size_t g = 0; g < glyphs.length; ++g) {
                                   expected.push_back({glyphs[g].glyph, glyphs[g].x_advance});
                               }
                           }),
@@ -377,7 +377,7 @@ TEST(ShapingThread, ShapesOnAThreadOfItsOwnWhatTheRunsThreadWouldShape) {
             const std::size_t runs_end = batch->outputs[line.outputs_end - 1].runs_end;
             for (; run < runs_end; ++run) {
                 const ShapedGlyphs glyphs = batch->glyphs(glyph, batch->runs[run]);
-                for (std::size_t g = 0; g < glyphs.size(); ++g) got.push_back({glyphs[g].glyph, glyphs[g].x_advance});
+                for (std::size_t g = 0; g < glyphs.length; ++g) got.push_back({glyphs[g].glyph, glyphs[g].x_advance});
                 glyph = batch->runs[run].glyphs_end;
             }
             EXPECT_EQ(got, expected) << "line " << checked + 1;

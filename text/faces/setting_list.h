@@ -5,11 +5,11 @@
 
 #include <string>
 
-// Items separated by commas, spaces around them allowed; `take` reads one
+// Items separated by commas, spaces around them allowed; `read_one` reads one
 // and answers whether it could. An empty list has no items; an empty item
 // is an error, `what` naming it in `error`.
-template <typename Take>
-bool for_each_setting(const std::string& list, const char* what, std::string& error, Take take) {
+template <typename ReadOne>
+bool for_each_setting(const std::string& list, const char* what, std::string& error, ReadOne read_one) {
     std::size_t start = 0;
     while (start <= list.size()) {
         std::size_t end = list.find(',', start);
@@ -23,7 +23,7 @@ bool for_each_setting(const std::string& list, const char* what, std::string& er
                 error = std::string("an empty ") + what + " in '" + list + "'";
                 return false;
             }
-        } else if (!take(list.substr(first, last - first))) {
+        } else if (!read_one(list.substr(first, last - first))) {
             return false;
         }
         start = end + 1;

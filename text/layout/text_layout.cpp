@@ -87,7 +87,7 @@ void TextLayout::find_cluster_ends(std::size_t start, std::size_t end, const Sha
     const std::size_t length = end - start;
     next_start_.assign(length + 1, static_cast<uint32_t>(end));
     is_start_.assign(length + 1, false);
-    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    for (std::size_t i = 0; i < glyphs.length; ++i) {
         is_start_[std::min<std::size_t>(std::max<std::size_t>(glyphs[i].cluster, start), end) - start] = true;
     }
     for (std::size_t i = length; i-- > 0;) {
@@ -167,7 +167,7 @@ void TextLayout::place_run(std::string_view line, std::size_t start, std::size_t
     int64_t clusters = clusters_;
     const double units = units_;
     const bool vertical = vertical_;
-    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    for (std::size_t i = 0; i < glyphs.length; ++i) {
         const ShapedGlyph g = glyphs[i];
         const auto passed = static_cast<double>(clusters);
         const float x = static_cast<float>(static_cast<double>(pen_x + g.x_offset) / units + passed * along_x);
@@ -189,13 +189,13 @@ void TextLayout::place_run(std::string_view line, std::size_t start, std::size_t
         pen_x += g.x_advance;
         pen_y += g.y_advance;
         if (space_extra_ != 0 && g.cluster < previous_.box.visible_end && justified_at(line[g.cluster]) &&
-            (i + 1 == glyphs.size() || glyphs[i + 1].cluster != g.cluster)) {
+            (i + 1 == glyphs.length || glyphs[i + 1].cluster != g.cluster)) {
             // Justified: the room goes to the spaces in whole units, its
             // parts rounded so that they add up to it.
             ++spaces_passed_;
             pen_x += std::llround(space_extra_ * spaces_passed_) - std::llround(space_extra_ * (spaces_passed_ - 1));
         }
-        if (i + 1 == glyphs.size() || glyphs[i + 1].cluster != g.cluster) ++clusters;
+        if (i + 1 == glyphs.length || glyphs[i + 1].cluster != g.cluster) ++clusters;
     }
     pen_x_ = pen_x - line_x_;
     pen_y_ = pen_y - line_y_ - raise;

@@ -33,7 +33,6 @@ struct ShapedGlyphs {
     const hb_glyph_position_t* positions;
     std::size_t length;
 
-    std::size_t size() const { return length; }
     ShapedGlyph operator[](std::size_t i) const {
         return {infos[i].codepoint,     infos[i].cluster,        positions[i].x_advance,
                 positions[i].y_advance, positions[i].x_offset,   positions[i].y_offset};
