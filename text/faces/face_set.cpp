@@ -212,10 +212,18 @@ int FaceSet::slot_of(Candidate& candidate) {
         fail(std::move(*failure));
         return -1;
     }
+    ranks_.reserve(owned_.size() + 1);
     owned_.push_back(std::move(face));
+    ranks_.push_back(static_cast<unsigned>(&candidate - candidates_.data()) + 1);
     candidate.slot = static_cast<int>(owned_.size());
     publish(static_cast<unsigned>(candidate.slot), owned_.back().get());
     return candidate.slot;
+}
+
+unsigned FaceSet::rank(unsigned slot) const {
+    if (slot == 0) return 0;
+    std::lock_guard<std::mutex> lock(mutex_);
+    return ranks_[slot - 1];
 }
 
 bool FaceSet::face_for(const char32_t* code_points, std::size_t count, unsigned& face) {

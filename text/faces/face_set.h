@@ -71,6 +71,11 @@ public:
     // whose clusters the first face draws is drawn whatever the list holds.
     bool face_for(const char32_t* code_points, std::size_t count, unsigned& face);
 
+    // Where face `slot` stands in the list fontconfig sorted for the first
+    // font: 0 for the first face, and a font that comes earlier is the
+    // better match for the text (Pango's font position).
+    unsigned rank(unsigned slot) const;
+
     // A font of the list that could not be drawn from for another reason
     // than that it cannot be opened (those are passed over): why the run
     // must stop, once asked.
@@ -99,6 +104,7 @@ private:
     std::atomic<std::atomic<TextFace*>*> blocks_[kMostFaces / kFacesPerBlock] = {};
     std::vector<std::unique_ptr<std::atomic<TextFace*>[]>> owned_blocks_;
     std::vector<std::unique_ptr<TextFace>> owned_;
+    std::vector<unsigned> ranks_;  // of owned_'s faces: their place in candidates_, plus one
     bool ascii_drawn_[128] = {};
 
     mutable std::mutex mutex_;  // what follows

@@ -37,6 +37,18 @@ bool keeps_face(char32_t c) {
     }
 }
 
+// Whether `c` is white space, as GLib's g_unichar_isspace tells it: the
+// spaces Pango moves from a run's end to the next run.
+bool is_space(char32_t c) {
+    if (c < 0x80) return c == ' ' || (c >= '\t' && c <= '\r');
+    switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), c)) {
+        case HB_UNICODE_GENERAL_CATEGORY_SPACE_SEPARATOR:
+        case HB_UNICODE_GENERAL_CATEGORY_LINE_SEPARATOR:
+        case HB_UNICODE_GENERAL_CATEGORY_PARAGRAPH_SEPARATOR: return true;
+        default: return false;
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -62,7 +74,26 @@ bool Itemizer::itemize_line(std::string_view paragraph, std::size_t start, std::
     cut_long_mark_sequences(paragraph, runs_, plain_ascii);
     metrics_ = {first_extents_.ascender, first_extents_.descender, first_extents_.line_gap, false, {},
                 height_of(first_extents_)};
-    return !faces_.falls_back() || cut_by_face(paragraph, plain_ascii, line);
+    if (!faces_.falls_back()) return true;
+    if (!cut_by_face(paragraph, plain_ascii, line)) return false;
+    // Pango sets a line in a box as tall as the fonts of its runs: the
+    // first font counts only where it draws some of the line.
+    const bool first_drawn =
+        runs_.empty() || std::any_of(runs_.begin(), runs_.end(), [](const TextRun& run) { return run.face == 0; });
+    if (!first_drawn) {
+        const FaceExtents extents = faces_.face(runs_.front().face).extents();
+        metrics_.ascender = extents.ascender;
+        metrics_.descender = extents.descender;
+        metrics_.line_gap = extents.line_gap;
+        metrics_.height = height_of(extents);
+        for (const TextRun& run : runs_) {
+            const FaceExtents other = faces_.face(run.face).extents();
+            metrics_.ascender = std::max(metrics_.ascender, other.ascender);
+            metrics_.descender = std::min(metrics_.descender, other.descender);
+            metrics_.height = std::max(metrics_.height, height_of(other));
+        }
+    }
+    return true;
 }
 
 bool Itemizer::itemize(std::string_view line, hb_direction_t direction) {
@@ -130,12 +161,17 @@ bool Itemizer::cut_by_face(std::string_view line, bool plain_ascii, std::string_
         return true;
     }
     pieces_.clear();
-    // The face of the characters before, in the order of the text.
-    unsigned current = 0;
+    // The face of the characters before, in the order of the text; none
+    // yet while the line has only spaces, which then take the face of the
+    // first character that chooses one, as Pango gives them.
+    constexpr unsigned kNoFace = ~0u;
+    unsigned current = kNoFace;
     for (const TextRun& run : runs_) {
         const std::size_t first_piece = pieces_.size();
         std::size_t piece_start = run.start;
-        unsigned piece_face = 0;
+        unsigned piece_face = current;
+        // Where the spaces that end the piece begin (the piece's end: none).
+        std::size_t spaces_start = run.start;
         for (std::size_t i = run.start; i < run.end;) {
             const std::size_t cluster_start = i;
             cluster_.assign(1, next_code_point(line, i));
@@ -145,15 +181,28 @@ bool Itemizer::cut_by_face(std::string_view line, bool plain_ascii, std::string_
                 cluster_.push_back(c);
                 i = next;
             }
+            const bool space = is_space(cluster_[0]);
             unsigned face = current;
             if (!keeps_face(cluster_[0]) && !face_of_cluster(face)) return false;
             current = face;
-            if (face != piece_face && cluster_start > piece_start) {
-                pieces_.push_back({piece_start, cluster_start, run.direction, run.script, piece_face});
-                piece_start = cluster_start;
+            if (piece_face == kNoFace) {
+                piece_face = face;
+            } else if (face != piece_face && face != kNoFace) {
+                // Spaces that end a piece go with the next one where its
+                // font is the better match, as Pango moves them; a piece of
+                // spaces alone keeps them.
+                std::size_t cut = cluster_start;
+                if (spaces_start > piece_start && spaces_start < cluster_start &&
+                    faces_.rank(face) < faces_.rank(piece_face)) {
+                    cut = spaces_start;
+                }
+                pieces_.push_back({piece_start, cut, run.direction, run.script, piece_face});
+                piece_start = cut;
+                piece_face = face;
             }
-            piece_face = face;
+            if (!space) spaces_start = i;
         }
+        if (piece_face == kNoFace) piece_face = 0;
         pieces_.push_back({piece_start, run.end, run.direction, run.script, piece_face});
         // A right-to-left run's pieces stand right to left.
         if (run.direction == HB_DIRECTION_RTL) std::reverse(pieces_.begin() + first_piece, pieces_.end());
