@@ -10,7 +10,8 @@ no-break and zero-width spaces, soft hyphens and long words), a width of
 2 to 13.5 em in sixteenths, an alignment, sometimes justification, a wrap
 mode and a line spacing, and compares the two layouts with
 tests/oracle/pango_fallback.py: every glyph's font and its first point
-within 1/1000 em. A case that differs is sorted by kind (line pitch,
+within 1/1000 em (lines may stand lower in Pango's layout by its rounding
+to whole pixels: the oracle's pixel-lines). A case that differs is sorted by kind (line pitch,
 break, within a line, glyph count, font) and, with --shrink, cut down to
 the shortest text and the fewest options that still differ the same way.
 
@@ -119,7 +120,7 @@ def kind_of(message):
 
 def compare(zelk, family, options, text):
     """The kind and message of the first difference, or None."""
-    r = subprocess.run(["/usr/bin/python3", ORACLE, zelk, family, text, ""] + options,
+    r = subprocess.run(["/usr/bin/python3", ORACLE, zelk, family, text, ""] + options + ["pixel-lines"],
                        capture_output=True, text=True)
     if r.returncode == 0:
         return None

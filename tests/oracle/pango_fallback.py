@@ -4,7 +4,12 @@
 usage: pango_fallback.py ZELK FONT_NAME TEXT [LANGUAGE [OPTION...]]
 
 OPTIONs set paragraphs in a box, for both: width=EM, wrap=MODE,
-align=left|center|right, justify, line-spacing=FACTOR.
+align=left|center|right, justify, line-spacing=FACTOR. One is the
+oracle's own: pixel-lines lets the Nth line of Pango's layout stand up to
+N * 2/2048 em further down than zelk's, beside the 1/1000 em, for fonts
+whose ascent and descent are no whole number of pixels at 2048 pixels to
+the em: Pango rounds both up to whole pixels, line by line, where zelk's
+scene has no pixels.
 
 Lays TEXT out with pango-view in FONT_NAME at 2048 pixels to the em (so
 that a pixel is 1/2048 em), and with `zelk --text --font-name FONT_NAME`.
@@ -128,6 +133,8 @@ def main():
     zelk, name, text = sys.argv[1:4]
     language = sys.argv[4] if len(sys.argv) > 4 else ""
     options = sys.argv[5:]
+    pixel_lines = "pixel-lines" in options
+    options = [option for option in options if option != "pixel-lines"]
     with tempfile.TemporaryDirectory() as work:
         first_font, blocks = zelk_blocks(zelk, name, text, language, options)
         uses, fonts = pango_glyphs(name, text, language, options, work)
@@ -144,13 +151,16 @@ def main():
         fail("zelk drew %d glyphs, Pango %d (%d placed)" % (len(blocks), len(drawn), len(uses)))
     # zelk's first line stands on y = 0; Pango's on the y of its first glyph.
     baseline = uses[0][2] if uses else 0
+    baselines = sorted(set(use[2] for use in uses))
     compared = 0
-    for block, file, (px, py, _) in zip(blocks, drawn, uses):
+    for block, file, (px, py, line_y) in zip(blocks, drawn, uses):
         if block["file"] != file:
             fail("%r: zelk draws it from %s, Pango from %s" % (block["label"], block["file"], file))
         if block["on"]:
             dx = abs(block["x"] - px / EM)
-            dy = abs(block["y"] - (baseline - py) / EM)
+            dy = block["y"] - (baseline - py) / EM
+            slack = baselines.index(line_y) * 2 / EM if pixel_lines else 0
+            dy = abs(dy) if dy < 0 or not pixel_lines else max(0.0, dy - slack)
             if dx > TOLERANCE or dy > TOLERANCE:
                 fail("%r: zelk's first point (%f, %f), Pango's (%f, %f)" %
                      (block["label"], block["x"], block["y"], px / EM, (baseline - py) / EM))
