@@ -80,10 +80,11 @@ bool LineBreaker::break_lines(std::string_view paragraph, const std::vector<doub
     if (!words && !breaks_.find(paragraph, LineBreaks::Kind::kCharacters, character_breaks_)) return false;
     bool characters_found = !words;
     const std::vector<std::size_t>& candidates = words ? word_breaks_ : character_breaks_;
-    // The width of [start, end) without its trailing white space.
+    // The width of [start, end) but the white character it would be
+    // broken after, which hangs past the box, as Pango measures a line.
     const auto visible = [&](std::size_t start, std::size_t end) {
         if (breaks_word(paragraph, end)) return before_[end] - before_[start] + static_cast<double>(hyphen_advance_);
-        while (end > start && trailing_space(paragraph[end - 1])) --end;
+        if (end > start && trailing_space(paragraph[end - 1])) --end;
         return before_[end] - before_[start];
     };
     const double width = static_cast<double>(paragraph_.width);

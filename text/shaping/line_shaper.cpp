@@ -76,10 +76,11 @@ LineResult LineShaper::shape_and_keep(std::string_view paragraph, std::size_t st
     std::size_t last_character = end;
     while (hyphen && last_character > start && is_continuation_byte(paragraph[last_character - 1])) --last_character;
     if (last_character > start) --last_character;
-    // The line's trailing white space: its glyphs' advances are not part
-    // of its width.
+    // The white space a wrapped line hangs past its width, as Pango lets
+    // it: the one white character it was broken after. The paragraph's
+    // last line keeps all of its own.
     std::size_t visible_end = end;
-    while (!paragraph_.trailing_counts && visible_end > start && trailing_space(paragraph[visible_end - 1])) {
+    if (!paragraph_.trailing_counts && !last && visible_end > start && trailing_space(paragraph[visible_end - 1])) {
         --visible_end;
     }
     int64_t advance = 0;
