@@ -25,22 +25,30 @@ void LineShaper::stop_tabs(std::string_view paragraph, std::size_t first_run, st
     // A face without a space (or with one of no width) has stops 50
     // points apart in Pango: here half an em.
     const double stops = tab > 0 ? static_cast<double>(tab) : faces_.face(0).scale() / 2.0;
-    double pen = 0;
+    // Each tab's stop is measured from the line's start in the order of
+    // the text, whichever way its runs stand: the line's glyphs are walked
+    // by cluster.
+    logical_order_.clear();
     for (std::size_t r = first_run; r < kept_runs_.size(); ++r) {
-        const KeptRun& run = kept_runs_[r];
-        for (std::size_t i = run.first_glyph; i < run.end_glyph; ++i) {
-            hb_glyph_info_t& info = kept_infos_[i];
-            hb_glyph_position_t& position = kept_positions_[i];
-            if (info.cluster < paragraph.size() && paragraph[info.cluster] == '\t') {
-                const double stop = std::ceil((pen + stops / 8) / stops) * stops;
-                const auto width = static_cast<int32_t>(std::min<double>(std::llround(stop - pen), INT32_MAX));
-                (info.cluster >= visible_end ? trailing : advance) += int64_t{width} - position.x_advance;
-                position.x_advance = width;
-                position.x_offset = 0;
-                info.codepoint = kEmptyGlyph;
-            }
-            pen += position.x_advance;
-            if (i + 1 == run.end_glyph || kept_infos_[i + 1].cluster != info.cluster) pen += paragraph_.char_offset;
+        for (std::size_t i = kept_runs_[r].first_glyph; i < kept_runs_[r].end_glyph; ++i) logical_order_.push_back(i);
+    }
+    std::stable_sort(logical_order_.begin(), logical_order_.end(),
+                     [this](std::size_t a, std::size_t b) { return kept_infos_[a].cluster < kept_infos_[b].cluster; });
+    double pen = 0;
+    for (std::size_t k = 0; k < logical_order_.size(); ++k) {
+        hb_glyph_info_t& info = kept_infos_[logical_order_[k]];
+        hb_glyph_position_t& position = kept_positions_[logical_order_[k]];
+        if (info.cluster < paragraph.size() && paragraph[info.cluster] == '\t') {
+            const double stop = std::ceil((pen + stops / 8) / stops) * stops;
+            const auto width = static_cast<int32_t>(std::min<double>(std::llround(stop - pen), INT32_MAX));
+            (info.cluster >= visible_end ? trailing : advance) += int64_t{width} - position.x_advance;
+            position.x_advance = width;
+            position.x_offset = 0;
+            info.codepoint = kEmptyGlyph;
+        }
+        pen += position.x_advance;
+        if (k + 1 == logical_order_.size() || kept_infos_[logical_order_[k + 1]].cluster != info.cluster) {
+            pen += paragraph_.char_offset;
         }
     }
 }
@@ -118,7 +126,7 @@ LineResult LineShaper::shape_and_keep(std::string_view paragraph, std::size_t st
         }
     }
     line.end_run = kept_runs_.size();
-    if (paragraph_.wraps && !right_to_left && paragraph.substr(start, end - start).find('\t') != std::string_view::npos) {
+    if (paragraph_.wraps && paragraph.substr(start, end - start).find('\t') != std::string_view::npos) {
         stop_tabs(paragraph, line.first_run, visible_end, advance, trailing);
     }
     LineBox& box = line.metrics.box;

@@ -133,7 +133,7 @@ private:
         LineMetrics metrics;
     };
     LineResult shape_wrapped(std::string_view paragraph);
-    // A line's tabs as Pango sets them in a paragraph, left to right: no
+    // A line's tabs as Pango sets them in a paragraph, either way: no
     // glyph, and as wide as takes the pen to the first tab stop at least a
     // space on; the stops stand every eight spaces of the first face. The
     // line's width and trailing white space change with them.
@@ -161,6 +161,7 @@ private:
     std::vector<bool> cluster_start_;
     std::vector<KeptRun> kept_runs_;
     std::vector<hb_glyph_info_t> kept_infos_;
+    std::vector<std::size_t> logical_order_;  // a line's kept glyphs by cluster, for its tabs
     std::vector<hb_glyph_position_t> kept_positions_;
     std::vector<WrappedLine> lines_;
     // The paragraph shaped whole, while its lines are shaped: their runs
