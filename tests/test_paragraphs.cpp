@@ -69,6 +69,39 @@ TEST(Paragraphs, WrappedAlignedJustifiedAndSpacedAsPangoSetsThem) {
     }
 }
 
+// Fonts, spaces and tabs in a box as Pango sets them: a line of fallback
+// glyphs alone as tall as their font (Inter is taller than DejaVu Sans,
+// which draws the Hebrew); the space between a fallback run and a run of
+// the first font in the first font, where it is the better match; spaces
+// that start a line in the face of what follows them; the last line's
+// trailing space counted where it is aligned; a tab in a right-to-left
+// line drawn as nothing.
+TEST(Paragraphs, FontsSpacesAndTabsAsPangoSetsThem) {
+    const std::string hebrew = "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xd7\xa2\xd7\x95\xd7\x9c\xd7\x9d";
+    const std::string ki = "\xe3\x81\x8d";  // き
+    const std::string tokyo = "\xe6\x9d\xb1\xe4\xba\xac";
+    const struct {
+        const char* font;
+        std::string text;
+        std::vector<std::string> options;
+    } cases[] = {
+        {"Inter", hebrew + " " + hebrew, {"width=4.5"}},
+        {"DejaVu Sans", ki + " 1 abc", {"width=5", "align=right"}},
+        {"DejaVu Sans Mono", ki + ki + " 1 abc", {"width=5", "align=center"}},
+        {"DejaVu Sans", "  " + tokyo, {"width=6", "align=right"}},
+        {"DejaVu Sans", "abc ", {"width=6", "align=right"}},
+        {"DejaVu Sans", "\xd7\x90\xd7\x91\t\xd7\x92\xd7\x93", {"width=6"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"/usr/bin/python3", ZELK_SOURCE_DIR "/tests/oracle/pango_fallback.py", ZELK_BINARY,
+                                      c.font, c.text, ""};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const RunResult r = run_command(args);
+        EXPECT_EQ(r.status, 0) << c.font << " " << c.text << "\n" << r.out << r.err;
+        EXPECT_NE(r.out.find("first points within 1/1000 em"), std::string::npos) << r.out;
+    }
+}
+
 // Lines stacked as Pango stacks a paragraph's: without a spacing, each
 // line's highest ascender right below the line before's lowest descender,
 // without the fonts' gap (Liberation's hhea has one); with a spacing,
