@@ -14,6 +14,18 @@ namespace {
 
 const std::string kSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
+// `text` in `font` with layout `options`, set by zelk and by Pango: every
+// glyph from the same font, its first point within 1/1000 em.
+void expect_as_pango_sets_it(const std::string& font, const std::string& text, const std::vector<std::string>& options) {
+    std::vector<std::string> args{"/usr/bin/python3", ZELK_SOURCE_DIR "/tests/oracle/pango_fallback.py", ZELK_BINARY,
+                                  font, text, ""};
+    args.insert(args.end(), options.begin(), options.end());
+    const RunResult r = run_command(args);
+    EXPECT_EQ(r.status, 0) << font << " " << text << " " << (options.empty() ? "" : options[0]) << "\n"
+                           << r.out << r.err;
+    EXPECT_NE(r.out.find("first points within 1/1000 em"), std::string::npos) << r.out;
+}
+
 TEST(Paragraphs, WrappedAlignedJustifiedAndSpacedAsPangoSetsThem) {
     const std::string latin = "The quick brown fox jumps over the lazy dog and keeps running far away";
     const std::string hebrew =
@@ -59,14 +71,7 @@ TEST(Paragraphs, WrappedAlignedJustifiedAndSpacedAsPangoSetsThem) {
         {"\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d abc, def 12 \xd7\xa2\xd7\x95\xd7\x9c\xd7\x9d", {"width=3"}},
         {"abc \xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d. 123 \xd7\xa2\xd7\x95\xd7\x9c\xd7\x9d xyz", {"width=5"}},
     };
-    for (const Case& c : cases) {
-        std::vector<std::string> args{"/usr/bin/python3", ZELK_SOURCE_DIR "/tests/oracle/pango_fallback.py", ZELK_BINARY,
-                                      "DejaVu Sans", c.text, ""};
-        args.insert(args.end(), c.options.begin(), c.options.end());
-        const RunResult r = run_command(args);
-        EXPECT_EQ(r.status, 0) << c.text << " " << (c.options.empty() ? "" : c.options[0]) << "\n" << r.out << r.err;
-        EXPECT_NE(r.out.find("first points within 1/1000 em"), std::string::npos) << r.out;
-    }
+    for (const Case& c : cases) expect_as_pango_sets_it("DejaVu Sans", c.text, c.options);
 }
 
 // Fonts, spaces and tabs in a box as Pango sets them: a line of fallback
@@ -92,14 +97,7 @@ TEST(Paragraphs, FontsSpacesAndTabsAsPangoSetsThem) {
         {"DejaVu Sans", "abc ", {"width=6", "align=right"}},
         {"DejaVu Sans", "\xd7\x90\xd7\x91\t\xd7\x92\xd7\x93", {"width=6"}},
     };
-    for (const auto& c : cases) {
-        std::vector<std::string> args{"/usr/bin/python3", ZELK_SOURCE_DIR "/tests/oracle/pango_fallback.py", ZELK_BINARY,
-                                      c.font, c.text, ""};
-        args.insert(args.end(), c.options.begin(), c.options.end());
-        const RunResult r = run_command(args);
-        EXPECT_EQ(r.status, 0) << c.font << " " << c.text << "\n" << r.out << r.err;
-        EXPECT_NE(r.out.find("first points within 1/1000 em"), std::string::npos) << r.out;
-    }
+    for (const auto& c : cases) expect_as_pango_sets_it(c.font, c.text, c.options);
 }
 
 // Lines stacked as Pango stacks a paragraph's: without a spacing, each
@@ -124,14 +122,7 @@ TEST(Paragraphs, LinesStandAsPangoStacksThem) {
         {"DejaVu Sans", tower, {"width=3.5625", "line-spacing=1.42"}},
         {"DejaVu Sans", "Tokyo " + tower + " and more words", {"width=4"}},
     };
-    for (const auto& c : cases) {
-        std::vector<std::string> args{"/usr/bin/python3", ZELK_SOURCE_DIR "/tests/oracle/pango_fallback.py", ZELK_BINARY,
-                                      c.font, c.text, ""};
-        args.insert(args.end(), c.options.begin(), c.options.end());
-        const RunResult r = run_command(args);
-        EXPECT_EQ(r.status, 0) << c.font << " " << c.text << "\n" << r.out << r.err;
-        EXPECT_NE(r.out.find("first points within 1/1000 em"), std::string::npos) << r.out;
-    }
+    for (const auto& c : cases) expect_as_pango_sets_it(c.font, c.text, c.options);
 }
 
 // Tabs in a paragraph as Pango sets them: nothing drawn, the pen to the
