@@ -50,6 +50,11 @@ TEST(Paragraphs, WrappedAlignedJustifiedAndSpacedAsPangoSetsThem) {
         // A word longer than the box, broken between its characters in
         // the default word mode too, as Pango breaks it.
         {"Donaudampfschifffahrtsgesellschaft ist ein langes Wort", {"width=3"}},
+        // Hyphens where Pango draws them: inside a Hebrew word too, and at
+        // a soft hyphen.
+        {"\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d\xd7\xa2\xd7\x95\xd7\x9c\xd7\x9d\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d",
+         {"width=2.5"}},
+        {"Stra\xc3\x9f""en\xc2\xad""bahn\xc2\xad""halte\xc2\xad""stelle liegt", {"width=4"}},
         {latin, {"width=2"}},
         {latin, {"width=2", "wrap=word-char"}},
         {hebrew, {"width=6"}},

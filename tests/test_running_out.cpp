@@ -312,12 +312,13 @@ TEST(RunningOut, ALineTooWideToMeasureInItsBoxIsRefused) {
          0,
          "zelk: line 2: CHAR_OFFSET places its characters too far apart to measure the line in its box\n"},
         // In a box of 20 em a word is broken between its letters, each
-        // line measured; a letter alone can still be too wide to measure.
+        // line measured, the first three ending in a hyphen (seven blocks);
+        // a letter alone can still be too wide to measure.
         {{"--text", "--width", "20", "--align", "right", kSans, "\xd7\x90", "3e15"},
          0,
          "zelk: line 1: CHAR_OFFSET places its characters too far apart to measure the line in its box\n"},
-        {{"--text", "--width", "20", "--align", "right", kSans, four, "1e15"}, 4, ""},
-        {{"--text", "--width", "20", "--wrap", "char", "--align", "right", kSans, four, "1e15"}, 4, ""},
+        {{"--text", "--width", "20", "--align", "right", kSans, four, "1e15"}, 7, ""},
+        {{"--text", "--width", "20", "--wrap", "char", "--align", "right", kSans, four, "1e15"}, 7, ""},
     };
     for (const Case& c : cases) {
         const RunResult r = run_zelk(c.args);

@@ -123,8 +123,10 @@ def inked(path, index, glyph, cache={}):
     font = cache[(path, index)]
     glyph_set = font.getGlyphSet()
     name = font.getGlyphName(glyph)
-    from fontTools.pens.recordingPen import RecordingPen
-    pen = RecordingPen()
+    from fontTools.pens.recordingPen import DecomposingRecordingPen
+    # A composite of empty glyphs (a no-break space made of the space)
+    # draws nothing: its components are followed down to their contours.
+    pen = DecomposingRecordingPen(glyph_set)
     glyph_set[name].draw(pen)
     return len(pen.value) > 0
 

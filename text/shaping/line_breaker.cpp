@@ -15,34 +15,46 @@ LineBreaker::LineBreaker(FaceSet& faces, const Paragraph& paragraph) : paragraph
 
 namespace {
 
-bool letter(char32_t c) {
+// Whether `c` stands on either side of a break that needs no hyphen: white
+// space, or a hyphen of its own.
+bool space_or_hyphen(char32_t c) {
+    switch (c) {
+        case '\t':
+        case '\n':
+        case '\r':
+        case '\f':
+        case '-':
+        case 0x058A:  // Armenian hyphen
+        case 0x1400:  // Canadian syllabics hyphen
+        case 0x1806:  // Mongolian todo soft hyphen
+        case 0x2010:  // hyphen
+        case 0x2E17:  // double oblique hyphen
+        case 0x2E40:  // double hyphen
+        case 0x30A0:  // Katakana-Hiragana double hyphen
+        case 0xFE63:  // small hyphen-minus
+        case 0xFF0D: return true;  // fullwidth hyphen-minus
+        default: break;
+    }
     switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), c)) {
-        case HB_UNICODE_GENERAL_CATEGORY_UPPERCASE_LETTER:
-        case HB_UNICODE_GENERAL_CATEGORY_LOWERCASE_LETTER:
-        case HB_UNICODE_GENERAL_CATEGORY_TITLECASE_LETTER:
-        case HB_UNICODE_GENERAL_CATEGORY_MODIFIER_LETTER:
-        case HB_UNICODE_GENERAL_CATEGORY_OTHER_LETTER: return true;
+        case HB_UNICODE_GENERAL_CATEGORY_SPACE_SEPARATOR:
+        case HB_UNICODE_GENERAL_CATEGORY_LINE_SEPARATOR:
+        case HB_UNICODE_GENERAL_CATEGORY_PARAGRAPH_SEPARATOR: return true;
         default: return false;
     }
 }
 
-// Scripts whose words are not broken with a hyphen.
-bool written_without_hyphens(char32_t c) {
+// Whether a word broken after `c` takes a hyphen, by its script: not in
+// the scripts of China, Japan and Korea, and after a character that
+// belongs to no script (digits, punctuation) only where it is a soft
+// hyphen.
+bool hyphenated_after(char32_t c) {
     switch (hb_unicode_script(hb_unicode_funcs_get_default(), c)) {
+        case HB_SCRIPT_COMMON: return c == 0x00AD;
         case HB_SCRIPT_HAN:
         case HB_SCRIPT_HIRAGANA:
         case HB_SCRIPT_KATAKANA:
-        case HB_SCRIPT_HANGUL:
-        case HB_SCRIPT_BOPOMOFO:
-        case HB_SCRIPT_YI:
-        case HB_SCRIPT_THAI:
-        case HB_SCRIPT_LAO:
-        case HB_SCRIPT_KHMER:
-        case HB_SCRIPT_MYANMAR:
-        case HB_SCRIPT_TIBETAN:
-        case HB_SCRIPT_ARABIC:
-        case HB_SCRIPT_HEBREW: return true;
-        default: return false;
+        case HB_SCRIPT_HANGUL: return false;
+        default: return true;
     }
 }
 
@@ -50,14 +62,18 @@ bool written_without_hyphens(char32_t c) {
 
 bool LineBreaker::breaks_word(std::string_view paragraph, std::size_t at) const {
     if (at == 0 || at >= paragraph.size()) return false;
-    if (std::binary_search(word_breaks_.begin(), word_breaks_.end(), at)) return false;
     std::size_t before = at - 1;
     while (before > 0 && is_continuation_byte(paragraph[before])) --before;
     std::size_t i = before;
     const char32_t previous = next_code_point(paragraph, i);
+    // A soft hyphen shows where a word is broken.
+    if (previous == 0x00AD) return true;
+    // Between two words (where a line may break without breaking a word)
+    // no hyphen is drawn.
+    if (std::binary_search(word_breaks_.begin(), word_breaks_.end(), at)) return false;
     i = at;
     const char32_t next = next_code_point(paragraph, i);
-    return letter(previous) && letter(next) && !written_without_hyphens(previous) && !written_without_hyphens(next);
+    return !space_or_hyphen(previous) && !space_or_hyphen(next) && hyphenated_after(previous);
 }
 
 namespace {

@@ -40,9 +40,10 @@ public:
     char32_t hyphen() const { return hyphen_; }
 
 private:
-    // Whether a line broken at byte `at` of `paragraph` ends with a hyphen:
-    // the break is between two letters of a word, in a script written
-    // with hyphens, as Pango inserts one.
+    // Whether a line broken at byte `at` of `paragraph` ends with a hyphen,
+    // as Pango inserts one: after a soft hyphen, or inside a word, neither
+    // side white space or a hyphen, after a character of a script written
+    // with hyphens.
     bool breaks_word(std::string_view paragraph, std::size_t at) const;
 
     Paragraph paragraph_;
