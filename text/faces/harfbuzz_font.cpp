@@ -209,6 +209,7 @@ HarfBuzzFont::HarfBuzzFont(const FontEntry* font, uint16_t unitsPerEm) {
 }
 
 HarfBuzzFont::~HarfBuzzFont() {
+    hb_font_destroy(shaping_font_);
     hb_font_destroy(drawing_font_);
     hb_face_destroy(drawing_face_);
     hb_draw_funcs_destroy(draw_funcs_);
@@ -301,6 +302,25 @@ void HarfBuzzFont::map_characters_with(const CharacterMap& map) {
     hb_font_funcs_destroy(funcs);
     hb_font_destroy(font_);  // the new font keeps its parent
     font_ = mapped;
+    mapped_ = true;
+}
+
+void HarfBuzzFont::shape_finely() {
+    if (shaping_font_ != nullptr || mapped_) return;
+    // A font of its own over the same face and instance, its advances and
+    // adjustments read from the tables at the finer scale (a sub-font
+    // would scale its parent's, already rounded).
+    hb_font_t* fine = hb_font_create_sub_font(font_);
+    if (fine == hb_font_get_empty()) {
+        tables_.lost.store(true, std::memory_order_relaxed);
+        return;
+    }
+    int x_scale;
+    int y_scale;
+    hb_font_get_scale(font_, &x_scale, &y_scale);
+    hb_font_set_scale(fine, x_scale * (1 << kFineShift), y_scale * (1 << kFineShift));
+    hb_ot_font_set_funcs(fine);
+    shaping_font_ = fine;
 }
 
 void HarfBuzzFont::draw_without_glyf() {

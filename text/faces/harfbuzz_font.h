@@ -78,6 +78,18 @@ public:
 
     hb_font_t* font() const { return font_; }
 
+    // From now on shapes at 2^kFineShift times the scale, where rounding
+    // every advance to a whole unit would add up along a line: a fallback
+    // font whose units are not the first font's. Positions of a shaped run
+    // then come in 1/2^kFineShift units (ShapedText brings them back to
+    // whole ones without adding up the rounding); drawing, metrics and the
+    // character map are unchanged. Made after the instance is set; a font
+    // whose characters are mapped by zelk keeps whole units.
+    static constexpr int kFineShift = 6;
+    void shape_finely();
+    hb_font_t* shaping_font() const { return shaping_font_ != nullptr ? shaping_font_ : font_; }
+    int position_shift() const { return shaping_font_ != nullptr ? kFineShift : 0; }
+
     // The shapers HarfBuzz may try on this face, as hb_shape_full takes
     // them (null: all it has).
     const char* const* shapers() const { return shapers_; }
@@ -122,6 +134,8 @@ private:
     const char* const* shapers_ = nullptr;
     hb_face_t* drawing_face_ = nullptr;  // for draw_without_glyf
     hb_font_t* drawing_font_ = nullptr;
+    hb_font_t* shaping_font_ = nullptr;  // for shape_finely
+    bool mapped_ = false;                // map_characters_with was called
     bool varied_ = false;
 };
 

@@ -155,6 +155,9 @@ std::optional<Failure> TextFace::open_file(const FaceChoice& choice, const std::
     if (find_macintosh_cmap(font_, macintosh)) {
         harfbuzz_->map_characters_with(macintosh_.emplace(macintosh));
     }
+    // A fallback font drawn in the first font's units: its advances are
+    // fractions of them, kept as such along a run.
+    if (choice.listed && scale_ != font_->unitsPerEm) harfbuzz_->shape_finely();
     outlines_.emplace(font_, *harfbuzz_, source, scale_);
     return std::nullopt;
 }

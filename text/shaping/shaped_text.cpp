@@ -1,5 +1,6 @@
 #include "text/shaping/shaped_text.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "base/memory_pages.h"
@@ -41,6 +42,39 @@ ShapedText::Result why_not_shaped(std::size_t code_points) {
 }
 
 }  // namespace
+
+namespace {
+
+// `fine` in whole units, 2^shift fine ones each, rounded to the nearest
+// (halves away from zero).
+int64_t whole(int64_t fine, int shift) {
+    const int64_t unit = int64_t{1} << shift;
+    return fine >= 0 ? (fine + unit / 2) / unit : -((-fine + unit / 2) / unit);
+}
+
+int32_t clamped(int64_t value) {
+    return static_cast<int32_t>(std::max<int64_t>(INT32_MIN, std::min<int64_t>(INT32_MAX, value)));
+}
+
+}  // namespace
+
+void ShapedText::to_whole_units(int shift) {
+    // Each glyph stands where the run's exact pen, rounded, puts it: the
+    // rounding of one advance never adds up with the next.
+    int64_t pen_x = 0;
+    int64_t pen_y = 0;
+    for (unsigned i = 0; i < length_; ++i) {
+        hb_glyph_position_t& p = positions_[i];
+        const int64_t x = whole(pen_x, shift);
+        const int64_t y = whole(pen_y, shift);
+        p.x_offset = clamped(whole(pen_x + p.x_offset, shift) - x);
+        p.y_offset = clamped(whole(pen_y + p.y_offset, shift) - y);
+        pen_x += p.x_advance;
+        pen_y += p.y_advance;
+        p.x_advance = clamped(whole(pen_x, shift) - x);
+        p.y_advance = clamped(whole(pen_y, shift) - y);
+    }
+}
 
 ShapedText::Result ShapedText::shape(const HarfBuzzFont& font, const char* line, std::size_t line_length,
                                      std::size_t start, std::size_t length, const RunProperties& properties,
@@ -96,13 +130,14 @@ ShapedText::Result ShapedText::shape_once(const HarfBuzzFont& font, const char* 
     hb_buffer_guess_segment_properties(buffer);
     // HarfBuzz's answer whether a shaper could shape the run at all: not,
     // when memory ran out inside it.
-    const bool shaped = hb_shape_full(font.font(), buffer, properties.features->data(),
+    const bool shaped = hb_shape_full(font.shaping_font(), buffer, properties.features->data(),
                                       static_cast<unsigned>(properties.features->size()), font.shapers()) != 0;
 
     unsigned count = 0;
     infos_ = hb_buffer_get_glyph_infos(buffer, &count);
     positions_ = hb_buffer_get_glyph_positions(buffer, &count);
     length_ = count;
+    if (font.position_shift() > 0) to_whole_units(font.position_shift());
     // A table HarfBuzz could not have for want of memory: it shaped as if
     // the font lacked it.
     if (font.lost()) return Result::kOutOfMemory;

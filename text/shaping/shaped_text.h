@@ -82,10 +82,13 @@ private:
     Result shape_once(const HarfBuzzFont& font, const char* line, std::size_t line_length, std::size_t start,
                       std::size_t length, const RunProperties& properties, char32_t hyphen,
                       std::size_t hyphen_cluster);
+    // Positions shaped in 1/2^shift units (HarfBuzzFont::shape_finely),
+    // in whole ones, in place.
+    void to_whole_units(int shift);
 
     hb_buffer_t* buffer_ = nullptr;
     const hb_glyph_info_t* infos_ = nullptr;
-    const hb_glyph_position_t* positions_ = nullptr;
+    hb_glyph_position_t* positions_ = nullptr;
     unsigned length_ = 0;
 };
 
