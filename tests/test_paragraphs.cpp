@@ -85,7 +85,8 @@ TEST(Paragraphs, WrappedAlignedJustifiedAndSpacedAsPangoSetsThem) {
 // the first font in the first font, where it is the better match; spaces
 // that start a line in the face of what follows them; the last line's
 // trailing space counted where it is aligned; a tab in a right-to-left
-// line drawn as nothing.
+// line drawn as nothing; a fallback font's advances in the first font's
+// units, not rounded one by one.
 TEST(Paragraphs, FontsSpacesAndTabsAsPangoSetsThem) {
     const std::string hebrew = "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xd7\xa2\xd7\x95\xd7\x9c\xd7\x9d";
     const std::string ki = "\xe3\x81\x8d";  // き
@@ -101,6 +102,11 @@ TEST(Paragraphs, FontsSpacesAndTabsAsPangoSetsThem) {
         {"DejaVu Sans", "  " + tokyo, {"width=6", "align=right"}},
         {"DejaVu Sans", "abc ", {"width=6", "align=right"}},
         {"DejaVu Sans", "\xd7\x90\xd7\x91\t\xd7\x92\xd7\x93", {"width=6"}},
+        // A fallback font of 2048 units to the em in a first font of 1000
+        // (Cantarell): its advances, fractions of the first font's units,
+        // add up along the run as Pango adds them, in a box and without.
+        {"Cantarell", "abc " + hebrew + " " + hebrew + " " + hebrew, {"width=12"}},
+        {"Cantarell", "abc " + hebrew + " " + hebrew + " " + hebrew, {}},
     };
     for (const auto& c : cases) expect_as_pango_sets_it(c.font, c.text, c.options);
 }
