@@ -45,6 +45,8 @@ TEST(Paragraphs, WrappedAlignedJustifiedAndSpacedAsPangoSetsThem) {
         {latin, {"width=8", "align=center"}},
         {latin, {"width=8", "align=right"}},
         {latin, {"width=8", "justify"}},
+        // A line without spaces, justified between its clusters.
+        {"https://example.org/pfad/zur/datei.html", {"width=5", "justify"}},
         {latin, {"width=8", "line-spacing=1.5"}},
         {latin, {"width=3", "wrap=char"}},
         // A word longer than the box, broken between its characters in

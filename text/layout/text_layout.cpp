@@ -147,6 +147,19 @@ std::string_view TextLayout::label_with_notes(std::string_view label, unsigned f
     return labelled_;
 }
 
+namespace {
+
+// The advance of the cluster whose first glyph is glyphs[first].
+int64_t cluster_width(const ShapedGlyphs& glyphs, std::size_t first) {
+    int64_t width = 0;
+    for (std::size_t i = first; i < glyphs.length && glyphs[i].cluster == glyphs[first].cluster; ++i) {
+        width += glyphs[i].x_advance;
+    }
+    return width;
+}
+
+}  // namespace
+
 void TextLayout::place_run(std::string_view line, std::size_t start, std::size_t end, const ShapedGlyphs& glyphs,
                            unsigned face, int32_t raise) {
     if (refused_) return;
@@ -169,6 +182,17 @@ void TextLayout::place_run(std::string_view line, std::size_t start, std::size_t
     const bool vertical = vertical_;
     for (std::size_t i = 0; i < glyphs.length; ++i) {
         const ShapedGlyph g = glyphs[i];
+        if (cluster_extra_ != 0 && (i == 0 || glyphs[i - 1].cluster != g.cluster) &&
+            g.cluster < previous_.box.visible_end && cluster_width(glyphs, i) != 0) {
+            // Justified between clusters: each after the line's first
+            // stands its share further on, the shares rounded so that
+            // they add up.
+            if (clusters_passed_++ > 0) {
+                const int64_t moved = std::llround(cluster_extra_ * static_cast<double>(clusters_passed_ - 1)) -
+                                      std::llround(cluster_extra_ * static_cast<double>(clusters_passed_ - 2));
+                pen_x += moved;
+            }
+        }
         const auto passed = static_cast<double>(clusters);
         const float x = static_cast<float>(static_cast<double>(pen_x + g.x_offset) / units + passed * along_x);
         const int64_t y_units = pen_y + g.y_offset;
@@ -247,6 +271,8 @@ bool TextLayout::begin_line(const LineMetrics& metrics) {
     previous_ = metrics;
     space_extra_ = 0;
     spaces_passed_ = 0;
+    cluster_extra_ = 0;
+    clusters_passed_ = 0;
     const LineBox& line = metrics.box;
     if (!box_.in_box || !line.wrapped) return true;
     const int64_t free = box_.width - line.width;
@@ -257,6 +283,9 @@ bool TextLayout::begin_line(const LineMetrics& metrics) {
     int64_t start = 0;
     if (box_.justify && !line.last && line.spaces > 0 && free > 0) {
         space_extra_ = static_cast<double>(free) / line.spaces;
+    } else if (box_.justify && !line.last && line.clusters > 1 && free > 0) {
+        // A line without spaces, as Pango justifies it: between clusters.
+        cluster_extra_ = static_cast<double>(free) / static_cast<double>(line.clusters - 1);
     } else if (align == Paragraph::Align::kRight) {
         start = free;
     } else if (align == Paragraph::Align::kCenter) {

@@ -106,6 +106,8 @@ private:
     Paragraph box_;
     double space_extra_ = 0;      // room added at each space of the line, justified
     uint32_t spaces_passed_ = 0;  // on the line
+    double cluster_extra_ = 0;    // room added between the clusters of a justified line without spaces
+    uint64_t clusters_passed_ = 0;  // with a width, on the line
     LineMetrics previous_;   // of the line before
     BlockMemo<Kept> memo_;
     bool keep_overlaps_;

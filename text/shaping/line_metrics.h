@@ -17,6 +17,8 @@ struct LineBox {
     int64_t width = 0;           // its glyphs' advances and char offsets, but its trailing white space's
     int64_t trailing = 0;        // the advance of its trailing white space
     uint32_t spaces = 0;         // spaces between its words, where justification adds room
+    uint64_t clusters = 0;       // its clusters with a width, but its trailing white space's: a line
+                                 // without spaces is justified between them
     std::size_t visible_end = 0; // bytes of the paragraph: where its trailing white space begins
     bool last = false;           // the paragraph's last line
     bool right_to_left = false;  // the paragraph's direction

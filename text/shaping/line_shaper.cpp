@@ -53,6 +53,21 @@ void LineShaper::stop_tabs(std::string_view paragraph, std::size_t first_run, st
     }
 }
 
+uint64_t LineShaper::clusters_with_width(const WrappedLine& line, std::size_t visible_end) const {
+    uint64_t clusters = 0;
+    for (std::size_t r = line.first_run; r < kept_runs_.size(); ++r) {
+        int64_t width = 0;
+        for (std::size_t i = kept_runs_[r].first_glyph; i < kept_runs_[r].end_glyph; ++i) {
+            width += kept_positions_[i].x_advance;
+            const bool cluster_ends = i + 1 == kept_runs_[r].end_glyph || kept_infos_[i + 1].cluster != kept_infos_[i].cluster;
+            if (!cluster_ends) continue;
+            if (width != 0 && kept_infos_[i].cluster < visible_end) ++clusters;
+            width = 0;
+        }
+    }
+    return clusters;
+}
+
 char32_t LineShaper::hyphen_in(unsigned face) const {
     hb_font_t* font = faces_.face(face).harfbuzz().font();
     hb_codepoint_t glyph = 0;
@@ -141,6 +156,7 @@ LineResult LineShaper::shape_and_keep(std::string_view paragraph, std::size_t st
     for (std::size_t i = start; i < visible_end; ++i) {
         if (justified_at(paragraph[i])) ++box.spaces;
     }
+    if (box.spaces == 0 && paragraph_.justify) box.clusters = clusters_with_width(line, visible_end);
     lines_.push_back(line);
     return LineResult::kSet;
 }

@@ -139,6 +139,9 @@ private:
     // line's width and trailing white space change with them.
     void stop_tabs(std::string_view paragraph, std::size_t first_run, std::size_t visible_end, int64_t& advance,
                    int64_t& trailing);
+    // The clusters of `line`'s kept runs that have a width, before
+    // `visible_end`: where Pango justifies a line that has no spaces.
+    uint64_t clusters_with_width(const WrappedLine& line, std::size_t visible_end) const;
     // The hyphen face `face` draws: U+2010, else U+002D; 0 where it has
     // neither.
     char32_t hyphen_in(unsigned face) const;
