@@ -68,9 +68,10 @@ bool LineBreaker::breaks_word(std::string_view paragraph, std::size_t at) const 
     const char32_t previous = next_code_point(paragraph, i);
     // A soft hyphen shows where a word is broken.
     if (previous == 0x00AD) return true;
-    // Between two words (where a line may break without breaking a word)
-    // no hyphen is drawn.
+    // Between two words (where a line may break without breaking a word,
+    // or a word ends: before punctuation, say) no hyphen is drawn.
     if (std::binary_search(word_breaks_.begin(), word_breaks_.end(), at)) return false;
+    if (std::binary_search(word_edges_.begin(), word_edges_.end(), at)) return false;
     i = at;
     const char32_t next = next_code_point(paragraph, i);
     return !space_or_hyphen(previous) && !space_or_hyphen(next) && hyphenated_after(previous);
@@ -93,7 +94,11 @@ bool LineBreaker::break_lines(std::string_view paragraph, const std::vector<doub
     }
     const bool words = paragraph_.wrap != Paragraph::Wrap::kCharacter;
     if (!breaks_.find(paragraph, LineBreaks::Kind::kWords, word_breaks_)) return false;
-    if (!words && !breaks_.find(paragraph, LineBreaks::Kind::kCharacters, character_breaks_)) return false;
+    word_edges_.clear();
+    if (!words && (!breaks_.find(paragraph, LineBreaks::Kind::kCharacters, character_breaks_) ||
+                   !breaks_.find(paragraph, LineBreaks::Kind::kWordEdges, word_edges_))) {
+        return false;
+    }
     bool characters_found = !words;
     const std::vector<std::size_t>& candidates = words ? word_breaks_ : character_breaks_;
     // The width of [start, end) but the white character it would be
@@ -120,7 +125,8 @@ bool LineBreaker::break_lines(std::string_view paragraph, const std::vector<doub
             while (k < candidates.size() && (candidates[k] <= start || (candidates[k] < size && !cluster_start_[candidates[k]]))) ++k;
             end = k < candidates.size() ? candidates[k] : size;
             if (paragraph_.wrap != Paragraph::Wrap::kCharacter) {
-                if (!characters_found && !breaks_.find(paragraph, LineBreaks::Kind::kCharacters, character_breaks_)) {
+                if (!characters_found && (!breaks_.find(paragraph, LineBreaks::Kind::kCharacters, character_breaks_) ||
+                                          !breaks_.find(paragraph, LineBreaks::Kind::kWordEdges, word_edges_))) {
                     return false;
                 }
                 characters_found = true;

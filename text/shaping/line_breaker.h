@@ -52,6 +52,7 @@ private:
     LineBreaks breaks_;
     std::vector<std::size_t> word_breaks_;
     std::vector<std::size_t> character_breaks_;
+    std::vector<std::size_t> word_edges_;  // found with character_breaks_, where words are broken inside
 };
 
 #endif

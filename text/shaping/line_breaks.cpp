@@ -17,6 +17,7 @@ namespace {
 using UErrorCode = int;
 constexpr int kLine = 2;       // UBRK_LINE
 constexpr int kCharacter = 0;  // UBRK_CHARACTER
+constexpr int kWord = 1;       // UBRK_WORD
 constexpr int32_t kDone = -1;  // UBRK_DONE
 
 struct Icu {
@@ -104,9 +105,11 @@ bool LineBreaks::find(std::string_view text, Kind kind, std::vector<std::size_t>
     UErrorCode status = 0;
     text_ = icu.utext_openUTF8(text_, text.data(), static_cast<int64_t>(text.size()), &status);
     if (failed(status) || text_ == nullptr) return false;
-    void*& iterator = iterators_[kind == Kind::kWords ? 0 : 1];
+    const int which = kind == Kind::kWords ? 0 : kind == Kind::kCharacters ? 1 : 2;
+    void*& iterator = iterators_[which];
     if (iterator == nullptr) {
-        iterator = icu.ubrk_open(kind == Kind::kWords ? kLine : kCharacter, "", nullptr, 0, &status);
+        const int type = kind == Kind::kWords ? kLine : kind == Kind::kCharacters ? kCharacter : kWord;
+        iterator = icu.ubrk_open(type, "", nullptr, 0, &status);
         if (failed(status) || iterator == nullptr) return false;
     }
     icu.ubrk_setUText(iterator, text_, &status);

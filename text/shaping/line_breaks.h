@@ -20,6 +20,7 @@ public:
     enum class Kind {
         kWords,       // UAX #14's line break opportunities
         kCharacters,  // grapheme cluster boundaries
+        kWordEdges,   // word boundaries (UAX #29): where a word broken inside takes no hyphen
     };
 
     LineBreaks() = default;
@@ -38,7 +39,7 @@ public:
     bool find(std::string_view text, Kind kind, std::vector<std::size_t>& positions);
 
 private:
-    void* iterators_[2] = {nullptr, nullptr};  // ICU's, one per kind, made once
+    void* iterators_[3] = {nullptr, nullptr, nullptr};  // ICU's, one per kind, made once
     void* text_ = nullptr;                     // ICU's UText over the paragraph
 };
 
