@@ -88,7 +88,8 @@ TEST(Paragraphs, WrappedAlignedJustifiedAndSpacedAsPangoSetsThem) {
 // that start a line in the face of what follows them; the last line's
 // trailing space counted where it is aligned; a tab in a right-to-left
 // line drawn as nothing; a fallback font's advances in the first font's
-// units, not rounded one by one.
+// units, not rounded one by one; a letter the first font lacks whole from
+// a font that has it.
 TEST(Paragraphs, FontsSpacesAndTabsAsPangoSetsThem) {
     const std::string hebrew = "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xd7\xa2\xd7\x95\xd7\x9c\xd7\x9d";
     const std::string ki = "\xe3\x81\x8d";  // き
@@ -109,6 +110,9 @@ TEST(Paragraphs, FontsSpacesAndTabsAsPangoSetsThem) {
         // add up along the run as Pango adds them, in a box and without.
         {"Cantarell", "abc " + hebrew + " " + hebrew + " " + hebrew, {"width=12"}},
         {"Cantarell", "abc " + hebrew + " " + hebrew + " " + hebrew, {}},
+        // STIX composes Vietnamese letters it lacks whole from a base and
+        // marks; Pango draws them from a font that has them whole.
+        {"STIX", "Ti\xe1\xba\xbfng Vi\xe1\xbb\x87t c\xc3\xb3 nhi\xe1\xbb\x81u d\xe1\xba\xa5u", {}},
     };
     for (const auto& c : cases) expect_as_pango_sets_it(c.font, c.text, c.options);
 }

@@ -21,21 +21,18 @@ bool ignorable(char32_t c) {
            (c >= 0xE0000 && c <= 0xE0FFF);
 }
 
-// Whether `has(c)` holds for `c` as HarfBuzz would draw it: the character
-// itself, or what it decomposes to; controls and ignorable characters
-// need nothing, and a space that a font lacks is made from its U+0020.
+// Whether a font of which `has(c)` tells the characters it maps draws `c`
+// as Pango counts it: it maps the character itself (a letter it could
+// only compose from a base and a mark comes from a font that has it
+// whole); controls and ignorable characters need nothing, and a space
+// that a font lacks is made from its U+0020.
 template <typename Has>
-bool drawn(char32_t c, Has has, int depth = 0) {
+bool drawn(char32_t c, Has has) {
     hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
     const hb_unicode_general_category_t category = hb_unicode_general_category(unicode, c);
     if (ignorable(c) || category == HB_UNICODE_GENERAL_CATEGORY_CONTROL) return true;
     if (has(c)) return true;
     if (category == HB_UNICODE_GENERAL_CATEGORY_SPACE_SEPARATOR) return has(U' ');
-    hb_codepoint_t a = 0;
-    hb_codepoint_t b = 0;
-    if (depth < 4 && hb_unicode_decompose(unicode, c, &a, &b)) {
-        return drawn(a, has, depth + 1) && (b == 0 || drawn(b, has, depth + 1));
-    }
     return false;
 }
 

@@ -56,10 +56,11 @@ public:
             std::memory_order_acquire);
     }
 
-    // Whether the first face draws `code_point` itself: it maps it, or the
-    // characters it decomposes to, as HarfBuzz's normalisation would use
-    // them; a default-ignorable character or a control needs no glyph, and
-    // a space HarfBuzz makes from the font's own.
+    // Whether the first face draws `code_point` itself: it maps it (a
+    // letter it could only compose from a base and a mark is another
+    // font's, as Pango picks fonts); a default-ignorable character or a
+    // control needs no glyph, and a space HarfBuzz makes from the font's
+    // own.
     bool first_draws(char32_t code_point) const;
 
     // The face that draws the cluster of `code_points` (a base and the
