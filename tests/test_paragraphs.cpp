@@ -113,6 +113,10 @@ TEST(Paragraphs, FontsSpacesAndTabsAsPangoSetsThem) {
         // STIX composes Vietnamese letters it lacks whole from a base and
         // marks; Pango draws them from a font that has them whole.
         {"STIX", "Ti\xe1\xba\xbfng Vi\xe1\xbb\x87t c\xc3\xb3 nhi\xe1\xbb\x81u d\xe1\xba\xa5u", {}},
+        // A right-to-left line stands on the baseline of its first run in
+        // the order of the text (Arabic's), not of the run drawn first
+        // (Hangul's).
+        {"STIX", "\xd9\x85\xed\x95\x9c", {}},
     };
     for (const auto& c : cases) expect_as_pango_sets_it(c.font, c.text, c.options);
 }

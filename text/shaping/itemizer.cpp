@@ -148,7 +148,7 @@ int32_t Itemizer::baseline_of(const TextRun& run, hb_ot_layout_baseline_tag_t ta
 
 int32_t Itemizer::raise_across_faces(const TextRun& run) const {
     if (vertical_ || runs_.empty()) return 0;
-    const TextRun& first = runs_.front();
+    const TextRun& first = runs_[logical_first_ < runs_.size() ? logical_first_ : 0];
     hb_script_t script = first.script != HB_SCRIPT_INVALID ? first.script : HB_SCRIPT_LATIN;
     if (given_.script != HB_SCRIPT_INVALID) script = given_.script;
     const hb_ot_layout_baseline_tag_t tag = hb_ot_layout_get_horizontal_baseline_tag_for_script(script);
@@ -208,6 +208,12 @@ bool Itemizer::cut_by_face(std::string_view line, bool plain_ascii, std::string_
         if (run.direction == HB_DIRECTION_RTL) std::reverse(pieces_.begin() + first_piece, pieces_.end());
     }
     runs_.swap(pieces_);
+    // The line's baseline is its first run's in the order of the text
+    // (the runs stand in the order they are drawn).
+    logical_first_ = 0;
+    for (std::size_t r = 1; r < runs_.size(); ++r) {
+        if (runs_[r].start < runs_[logical_first_].start) logical_first_ = r;
+    }
     // The line is as tall as every face drawn on it makes it.
     unsigned last_measured = 0;
     for (const TextRun& run : runs_) {

@@ -66,6 +66,7 @@ private:
     RunSplitter splitter_;
     std::vector<TextRun> runs_;
     std::vector<TextRun> pieces_;
+    std::size_t logical_first_ = 0;  // of runs_, cut by face: the first in the order of the text
     std::vector<char32_t> cluster_;
     std::unordered_map<char32_t, unsigned> face_of_;  // this itemizer's own: no lock
     LineMetrics metrics_;
