@@ -117,6 +117,12 @@ TEST(Paragraphs, FontsSpacesAndTabsAsPangoSetsThem) {
         // the order of the text (Arabic's), not of the run drawn first
         // (Hangul's).
         {"STIX", "\xd9\x85\xed\x95\x9c", {}},
+        // Faces chosen in the order of the text, not the order the runs
+        // are drawn in: the spaces around an Arabic letter between digits
+        // (runs of their own) take the letter's face, as does a space that
+        // starts the line.
+        {"Inter", "305 \xd9\x88 1200", {"width=6.9375", "align=center"}},
+        {"Liberation Sans", " \xd9\x88" "0", {"width=12.5"}},
     };
     for (const auto& c : cases) expect_as_pango_sets_it(c.font, c.text, c.options);
 }

@@ -161,13 +161,21 @@ bool Itemizer::cut_by_face(std::string_view line, bool plain_ascii, std::string_
         return true;
     }
     pieces_.clear();
-    // The face of the characters before, in the order of the text; none
-    // yet while the line has only spaces, which then take the face of the
-    // first character that chooses one, as Pango gives them.
+    // The runs stand in the order they are drawn; faces are chosen in the
+    // order of the text, as Pango chooses them.
+    by_text_.resize(runs_.size());
+    for (std::size_t r = 0; r < runs_.size(); ++r) by_text_[r] = r;
+    std::stable_sort(by_text_.begin(), by_text_.end(),
+                     [this](std::size_t a, std::size_t b) { return runs_[a].start < runs_[b].start; });
+    pieces_of_run_.resize(runs_.size());
+    // The face of the characters before in the run, in the order of the
+    // text; none yet while the run has only spaces, which then take the
+    // face of the first character that chooses one, as Pango gives them.
     constexpr unsigned kNoFace = ~0u;
-    unsigned current = kNoFace;
-    for (const TextRun& run : runs_) {
+    for (const std::size_t r : by_text_) {
+        const TextRun& run = runs_[r];
         const std::size_t first_piece = pieces_.size();
+        unsigned current = kNoFace;
         std::size_t piece_start = run.start;
         unsigned piece_face = current;
         // Where the spaces that end the piece begin (the piece's end: none).
@@ -202,11 +210,44 @@ bool Itemizer::cut_by_face(std::string_view line, bool plain_ascii, std::string_
             }
             if (!space) spaces_start = i;
         }
-        if (piece_face == kNoFace) piece_face = 0;
         pieces_.push_back({piece_start, run.end, run.direction, run.script, piece_face});
-        // A right-to-left run's pieces stand right to left.
-        if (run.direction == HB_DIRECTION_RTL) std::reverse(pieces_.begin() + first_piece, pieces_.end());
+        pieces_of_run_[r] = {first_piece, pieces_.size()};
     }
+    // A run of spaces alone takes the face of the run after it in the
+    // order of the text, else of the one before (the first face where no
+    // run chooses one).
+    unsigned after = 0;
+    bool chosen = false;
+    for (std::size_t k = pieces_.size(); k > 0; --k) {
+        TextRun& piece = pieces_[k - 1];
+        if (piece.face != kNoFace) {
+            after = piece.face;
+            chosen = true;
+        } else if (chosen) {
+            piece.face = after;
+        }
+    }
+    unsigned before = 0;
+    for (TextRun& piece : pieces_) {
+        if (piece.face == kNoFace) {
+            piece.face = before;
+        } else {
+            before = piece.face;
+        }
+    }
+    // In the order they are drawn: a right-to-left run's pieces right to
+    // left.
+    drawn_pieces_.clear();
+    for (std::size_t r = 0; r < runs_.size(); ++r) {
+        const auto [first, last] = pieces_of_run_[r];
+        if (runs_[r].direction == HB_DIRECTION_RTL) {
+            for (std::size_t k = last; k > first; --k) drawn_pieces_.push_back(pieces_[k - 1]);
+        } else {
+            drawn_pieces_.insert(drawn_pieces_.end(), pieces_.begin() + static_cast<std::ptrdiff_t>(first),
+                                 pieces_.begin() + static_cast<std::ptrdiff_t>(last));
+        }
+    }
+    pieces_.swap(drawn_pieces_);
     runs_.swap(pieces_);
     // The line's baseline is its first run's in the order of the text
     // (the runs stand in the order they are drawn).

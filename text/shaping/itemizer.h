@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "text/faces/face_set.h"
@@ -66,6 +67,9 @@ private:
     RunSplitter splitter_;
     std::vector<TextRun> runs_;
     std::vector<TextRun> pieces_;
+    std::vector<std::size_t> by_text_;  // runs_' indices in the order of the text, while cut by face
+    std::vector<std::pair<std::size_t, std::size_t>> pieces_of_run_;  // each run's pieces, while cut
+    std::vector<TextRun> drawn_pieces_;  // the pieces in the order they are drawn, while cut
     std::size_t logical_first_ = 0;  // of runs_, cut by face: the first in the order of the text
     std::vector<char32_t> cluster_;
     std::unordered_map<char32_t, unsigned> face_of_;  // this itemizer's own: no lock
