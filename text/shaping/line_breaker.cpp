@@ -44,16 +44,26 @@ bool space_or_hyphen(char32_t c) {
 }
 
 // Whether a word broken after `c` takes a hyphen, by its script: not in
-// the scripts of China, Japan and Korea, and after a character that
-// belongs to no script (digits, punctuation) only where it is a soft
-// hyphen.
+// the scripts of China, Japan and Korea or those of South-East Asia but
+// Thai, and after a character that belongs to no script (digits,
+// punctuation) only where it is a soft hyphen.
 bool hyphenated_after(char32_t c) {
     switch (hb_unicode_script(hb_unicode_funcs_get_default(), c)) {
         case HB_SCRIPT_COMMON: return c == 0x00AD;
         case HB_SCRIPT_HAN:
         case HB_SCRIPT_HIRAGANA:
         case HB_SCRIPT_KATAKANA:
-        case HB_SCRIPT_HANGUL: return false;
+        case HB_SCRIPT_HANGUL:
+        // Scripts written without spaces whose letters are each a word of
+        // their own to Unicode's word boundaries (Pango finds no words in
+        // them, where it finds Thai's).
+        case HB_SCRIPT_LAO:
+        case HB_SCRIPT_KHMER:
+        case HB_SCRIPT_MYANMAR:
+        case HB_SCRIPT_TAI_LE:
+        case HB_SCRIPT_NEW_TAI_LUE:
+        case HB_SCRIPT_TAI_THAM:
+        case HB_SCRIPT_TAI_VIET: return false;
         default: return true;
     }
 }
