@@ -123,6 +123,9 @@ TEST(Paragraphs, FontsSpacesAndTabsAsPangoSetsThem) {
         // starts the line.
         {"Inter", "305 \xd9\x88 1200", {"width=6.9375", "align=center"}},
         {"Liberation Sans", " \xd9\x88" "0", {"width=12.5"}},
+        // A line as deep as its runs where they stand: WenQuanYi's run is
+        // raised onto DejaVu's baseline, and so is its descender.
+        {"DejaVu Sans Mono", "100 \xe5\x86\x86 (x", {"width=5"}},
     };
     for (const auto& c : cases) expect_as_pango_sets_it(c.font, c.text, c.options);
 }

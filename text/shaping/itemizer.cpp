@@ -1,6 +1,7 @@
 #include "text/shaping/itemizer.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "text/input/utf8.h"
 
@@ -76,21 +77,30 @@ bool Itemizer::itemize_line(std::string_view paragraph, std::size_t start, std::
                 height_of(first_extents_)};
     if (!faces_.falls_back()) return true;
     if (!cut_by_face(paragraph, plain_ascii, line)) return false;
-    // Pango sets a line in a box as tall as the fonts of its runs: the
-    // first font counts only where it draws some of the line.
-    const bool first_drawn =
-        runs_.empty() || std::any_of(runs_.begin(), runs_.end(), [](const TextRun& run) { return run.face == 0; });
-    if (!first_drawn) {
-        const FaceExtents extents = faces_.face(runs_.front().face).extents();
-        metrics_.ascender = extents.ascender;
-        metrics_.descender = extents.descender;
-        metrics_.line_gap = extents.line_gap;
-        metrics_.height = height_of(extents);
+    // Pango sets a line in a box as tall as the fonts of its runs, each
+    // where its run stands (raised onto the line's baseline): the first
+    // font counts only where it draws some of the line.
+    if (metrics_.other_faces && !runs_.empty()) {
+        const auto in_range = [](int64_t v) {
+            return static_cast<int32_t>(std::max<int64_t>(INT32_MIN, std::min<int64_t>(INT32_MAX, v)));
+        };
+        bool measured = false;
         for (const TextRun& run : runs_) {
-            const FaceExtents other = faces_.face(run.face).extents();
-            metrics_.ascender = std::max(metrics_.ascender, other.ascender);
-            metrics_.descender = std::min(metrics_.descender, other.descender);
-            metrics_.height = std::max(metrics_.height, height_of(other));
+            const FaceExtents extents = faces_.face(run.face).extents();
+            const int64_t raise = raise_across_faces(run);
+            const int32_t ascender = in_range(extents.ascender + raise);
+            const int32_t descender = in_range(extents.descender + raise);
+            if (!measured) {
+                metrics_.ascender = ascender;
+                metrics_.descender = descender;
+                metrics_.line_gap = extents.line_gap;
+                metrics_.height = height_of(extents);
+                measured = true;
+            } else {
+                metrics_.ascender = std::max(metrics_.ascender, ascender);
+                metrics_.descender = std::min(metrics_.descender, descender);
+                metrics_.height = std::max(metrics_.height, height_of(extents));
+            }
         }
     }
     return true;
