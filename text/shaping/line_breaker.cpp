@@ -76,12 +76,13 @@ bool LineBreaker::breaks_word(std::string_view paragraph, std::size_t at) const 
     while (before > 0 && is_continuation_byte(paragraph[before])) --before;
     std::size_t i = before;
     const char32_t previous = next_code_point(paragraph, i);
-    // A soft hyphen shows where a word is broken.
-    if (previous == 0x00AD) return true;
-    // Between two words (where a line may break without breaking a word,
-    // or a word ends: before punctuation, say) no hyphen is drawn.
-    if (std::binary_search(word_breaks_.begin(), word_breaks_.end(), at)) return false;
+    // Where a word ends (before punctuation, say, or after the spaces and
+    // soft hyphens behind it) no hyphen is drawn; a soft hyphen inside a
+    // word shows where it is broken; elsewhere between two words (where a
+    // line may break without breaking a word) none is drawn either.
     if (std::binary_search(word_edges_.begin(), word_edges_.end(), at)) return false;
+    if (previous == 0x00AD) return true;
+    if (std::binary_search(word_breaks_.begin(), word_breaks_.end(), at)) return false;
     i = at;
     const char32_t next = next_code_point(paragraph, i);
     return !space_or_hyphen(previous) && !space_or_hyphen(next) && hyphenated_after(previous);
@@ -104,11 +105,13 @@ bool LineBreaker::break_lines(std::string_view paragraph, const std::vector<doub
     }
     const bool words = paragraph_.wrap != Paragraph::Wrap::kCharacter;
     if (!breaks_.find(paragraph, LineBreaks::Kind::kWords, word_breaks_)) return false;
+    // Word boundaries tell where a break takes a hyphen: needed where
+    // words may be broken between their characters, or at a soft hyphen.
     word_edges_.clear();
-    if (!words && (!breaks_.find(paragraph, LineBreaks::Kind::kCharacters, character_breaks_) ||
-                   !breaks_.find(paragraph, LineBreaks::Kind::kWordEdges, word_edges_))) {
-        return false;
-    }
+    const bool soft_hyphens = paragraph.find("\xC2\xAD") != std::string_view::npos;
+    if (!words && !breaks_.find(paragraph, LineBreaks::Kind::kCharacters, character_breaks_)) return false;
+    if ((!words || soft_hyphens) && !breaks_.find(paragraph, LineBreaks::Kind::kWordEdges, word_edges_)) return false;
+    bool edges_found = !words || soft_hyphens;
     bool characters_found = !words;
     const std::vector<std::size_t>& candidates = words ? word_breaks_ : character_breaks_;
     // The width of [start, end) but the white character it would be
@@ -135,11 +138,12 @@ bool LineBreaker::break_lines(std::string_view paragraph, const std::vector<doub
             while (k < candidates.size() && (candidates[k] <= start || (candidates[k] < size && !cluster_start_[candidates[k]]))) ++k;
             end = k < candidates.size() ? candidates[k] : size;
             if (paragraph_.wrap != Paragraph::Wrap::kCharacter) {
-                if (!characters_found && (!breaks_.find(paragraph, LineBreaks::Kind::kCharacters, character_breaks_) ||
-                                          !breaks_.find(paragraph, LineBreaks::Kind::kWordEdges, word_edges_))) {
+                if (!characters_found && !breaks_.find(paragraph, LineBreaks::Kind::kCharacters, character_breaks_)) {
                     return false;
                 }
+                if (!edges_found && !breaks_.find(paragraph, LineBreaks::Kind::kWordEdges, word_edges_)) return false;
                 characters_found = true;
+                edges_found = true;
                 std::size_t cut = 0;
                 auto g = std::upper_bound(character_breaks_.begin(), character_breaks_.end(), start);
                 for (; g != character_breaks_.end() && *g <= end; ++g) {
