@@ -125,7 +125,18 @@ std::optional<Failure> TextFace::open_file(const FaceChoice& choice, const std::
     // change it, HarfBuzz reads copies of the tables (for a large CJK font,
     // tens of megabytes and several milliseconds).
     const bool copy_tables = web == WebFontFormat::kNone && !leased && !only_the_superuser_changes_font(data);
-    scale_ = choice.scale != 0 ? choice.scale : font_->unitsPerEm;
+    // The first face's units are the run's: a font of few units to the em
+    // (Droid Sans Fallback has 256) is read at a power of two times them,
+    // at least 1024, so that the fonts that fill in its characters stand as
+    // finely as beside a common font. Its own values scale exactly, so its
+    // scene is the same; an instance of a variable font keeps its units,
+    // whose deltas would round otherwise.
+    scale_ = choice.scale;
+    if (scale_ == 0) {
+        scale_ = font_->unitsPerEm;
+        const bool instance = choice.variations != nullptr || named_instance > 0;
+        while (!instance && scale_ != 0 && scale_ < 1024) scale_ *= 2;
+    }
     index_ = static_cast<unsigned>(index);
     if (copy_tables) {
         harfbuzz_.emplace(font_, scale_);
