@@ -45,6 +45,13 @@ TEST(Paragraphs, WrappedAlignedJustifiedAndSpacedAsPangoSetsThem) {
         {latin, {"width=8", "align=center"}},
         {latin, {"width=8", "align=right"}},
         {latin, {"width=8", "justify"}},
+        // A justified line broken where one run meets the next (Latin, then
+        // Hebrew; Arabic, then digits) is justified without the space it
+        // hangs, as Pango justifies it.
+        {"Hello wonderful \xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d world", {"width=6", "justify"}},
+        {"\xd8\xb1\xd9\x82\xd9\x85 \xd8\xa7\xd9\x84\xd9\x87\xd8\xa7\xd8\xaa\xd9\x81 30 "
+         "\xd8\xb1\xd9\x82\xd9\x85 \xd8\xa7\xd9\x84\xd9\x87\xd8\xa7\xd8\xaa\xd9\x81",
+         {"width=6", "justify"}},
         // A line without spaces, justified between its clusters.
         {"https://example.org/pfad/zur/datei.html", {"width=5", "justify"}},
         {latin, {"width=8", "line-spacing=1.5"}},

@@ -281,11 +281,17 @@ bool TextLayout::begin_line(const LineMetrics& metrics) {
         align = align == Paragraph::Align::kLeft ? Paragraph::Align::kRight : Paragraph::Align::kLeft;
     }
     int64_t start = 0;
-    if (box_.justify && !line.last && line.spaces > 0 && free > 0) {
-        space_extra_ = static_cast<double>(free) / line.spaces;
-    } else if (box_.justify && !line.last && line.clusters > 1 && free > 0) {
+    // Where a line ends with one of the paragraph's runs, Pango justifies
+    // it without the width of the white space it hangs, and a right-to-left
+    // one still ends at the box's right edge.
+    const int64_t room = line.ends_run ? free - line.trailing : free;
+    if (box_.justify && !line.last && line.spaces > 0 && room > 0) {
+        space_extra_ = static_cast<double>(room) / line.spaces;
+        if (line.right_to_left) start = free - room;
+    } else if (box_.justify && !line.last && line.clusters > 1 && room > 0) {
         // A line without spaces, as Pango justifies it: between clusters.
-        cluster_extra_ = static_cast<double>(free) / static_cast<double>(line.clusters - 1);
+        cluster_extra_ = static_cast<double>(room) / static_cast<double>(line.clusters - 1);
+        if (line.right_to_left) start = free - room;
     } else if (align == Paragraph::Align::kRight) {
         start = free;
     } else if (align == Paragraph::Align::kCenter) {

@@ -41,6 +41,9 @@ public:
     bool out_of_memory() const { return splitter_.out_of_memory(); }
     // The direction of the paragraph last itemized.
     hb_direction_t paragraph_direction() const { return splitter_.paragraph_direction(); }
+    // Whether a line of the paragraph itemized last, broken at byte `at`,
+    // ends with one of its runs.
+    bool runs_meet_at(std::size_t at) const { return splitter_.runs_meet_at(at); }
 
     // How far `run` is raised on a line that several faces draw (0 on a
     // line the first face alone draws): the line's dominant baseline (that

@@ -21,6 +21,8 @@ struct LineBox {
                                  // without spaces is justified between them
     std::size_t visible_end = 0; // bytes of the paragraph: where its trailing white space begins
     bool last = false;           // the paragraph's last line
+    bool ends_run = false;       // broken where one of the paragraph's runs meets the next: Pango
+                                 // justifies it without the white space it hangs
     bool right_to_left = false;  // the paragraph's direction
 };
 

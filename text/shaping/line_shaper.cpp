@@ -151,6 +151,7 @@ LineResult LineShaper::shape_and_keep(std::string_view paragraph, std::size_t st
     box.width = static_cast<int64_t>(width);
     box.trailing = trailing;
     box.last = last;
+    box.ends_run = !last && items_.runs_meet_at(end);
     box.right_to_left = right_to_left;
     box.visible_end = visible_end;
     for (std::size_t i = start; i < visible_end; ++i) {

@@ -84,6 +84,15 @@ void RunSplitter::split_line(std::size_t start, std::size_t end, std::vector<Tex
     order_runs(first, last, runs);
 }
 
+bool RunSplitter::runs_meet_at(std::size_t at) const {
+    if (plain_ || at == 0) return false;
+    const auto i = static_cast<std::size_t>(std::lower_bound(byte_of_.begin(), byte_of_.end(), at) - byte_of_.begin());
+    if (i == 0 || i >= code_points_.size() || byte_of_[i] != at || i >= scripts_.size()) return false;
+    const std::vector<int8_t>& levels = paragraph_levels_.empty() ? levels_ : paragraph_levels_;
+    if (i >= levels.size()) return false;
+    return levels[i - 1] != levels[i] || scripts_[i - 1] != scripts_[i];
+}
+
 uint32_t RunSplitter::decode(std::string_view line) {
     code_points_.clear();
     byte_of_.clear();

@@ -63,6 +63,11 @@ public:
     // wrapped line.
     void split_line(std::size_t start, std::size_t end, std::vector<TextRun>& runs);
 
+    // Whether byte `at` of the paragraph split last is where one of its
+    // runs (a level, a script) ends and the next begins, before any line's
+    // rule L1: a line broken there ends with its run.
+    bool runs_meet_at(std::size_t at) const;
+
     // The direction of the paragraph split last: as given, or its first
     // strong character's (HB_DIRECTION_LTR or HB_DIRECTION_RTL).
     hb_direction_t paragraph_direction() const { return paragraph_direction_; }
