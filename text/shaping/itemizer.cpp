@@ -77,32 +77,7 @@ bool Itemizer::itemize_line(std::string_view paragraph, std::size_t start, std::
                 height_of(first_extents_)};
     if (!faces_.falls_back()) return true;
     if (!cut_by_face(paragraph, plain_ascii, line)) return false;
-    // Pango sets a line in a box as tall as the fonts of its runs, each
-    // where its run stands (raised onto the line's baseline): the first
-    // font counts only where it draws some of the line.
-    if (metrics_.other_faces && !runs_.empty()) {
-        const auto in_range = [](int64_t v) {
-            return static_cast<int32_t>(std::max<int64_t>(INT32_MIN, std::min<int64_t>(INT32_MAX, v)));
-        };
-        bool measured = false;
-        for (const TextRun& run : runs_) {
-            const FaceExtents extents = faces_.face(run.face).extents();
-            const int64_t raise = raise_across_faces(run);
-            const int32_t ascender = in_range(extents.ascender + raise);
-            const int32_t descender = in_range(extents.descender + raise);
-            if (!measured) {
-                metrics_.ascender = ascender;
-                metrics_.descender = descender;
-                metrics_.line_gap = extents.line_gap;
-                metrics_.height = height_of(extents);
-                measured = true;
-            } else {
-                metrics_.ascender = std::max(metrics_.ascender, ascender);
-                metrics_.descender = std::min(metrics_.descender, descender);
-                metrics_.height = std::max(metrics_.height, height_of(extents));
-            }
-        }
-    }
+    if (metrics_.other_faces) measure_runs_where_they_stand();
     return true;
 }
 
@@ -119,7 +94,10 @@ bool Itemizer::itemize(std::string_view line, hb_direction_t direction) {
     cut_long_mark_sequences(line, runs_, plain_ascii);
     metrics_ = {first_extents_.ascender, first_extents_.descender, first_extents_.line_gap, false, {},
                 height_of(first_extents_)};
-    return !faces_.falls_back() || cut_by_face(line, plain_ascii, line);
+    if (!faces_.falls_back()) return true;
+    if (!cut_by_face(line, plain_ascii, line)) return false;
+    if (metrics_.other_faces) measure_faces();
+    return true;
 }
 
 bool Itemizer::face_of_cluster(unsigned& face) {
@@ -265,6 +243,12 @@ bool Itemizer::cut_by_face(std::string_view line, bool plain_ascii, std::string_
     for (std::size_t r = 1; r < runs_.size(); ++r) {
         if (runs_[r].start < runs_[logical_first_].start) logical_first_ = r;
     }
+    metrics_.other_faces =
+        std::any_of(runs_.begin(), runs_.end(), [](const TextRun& run) { return run.face != 0; });
+    return true;
+}
+
+void Itemizer::measure_faces() {
     // The line is as tall as every face drawn on it makes it.
     unsigned last_measured = 0;
     for (const TextRun& run : runs_) {
@@ -274,7 +258,30 @@ bool Itemizer::cut_by_face(std::string_view line, bool plain_ascii, std::string_
         metrics_.ascender = std::max(metrics_.ascender, extents.ascender);
         metrics_.descender = std::min(metrics_.descender, extents.descender);
         metrics_.height = std::max(metrics_.height, height_of(extents));
-        metrics_.other_faces = true;
     }
-    return true;
+}
+
+void Itemizer::measure_runs_where_they_stand() {
+    // Pango sets a line in a box as tall as the fonts of its runs, each
+    // where its run stands (raised onto the line's baseline): the first
+    // font counts only where it draws some of the line.
+    const auto in_range = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    bool measured = false;
+    for (const TextRun& run : runs_) {
+        const FaceExtents extents = faces_.face(run.face).extents();
+        const int64_t raise = raise_across_faces(run);
+        const int32_t ascender = in_range(extents.ascender + raise);
+        const int32_t descender = in_range(extents.descender + raise);
+        if (!measured) {
+            metrics_.ascender = ascender;
+            metrics_.descender = descender;
+            metrics_.line_gap = extents.line_gap;
+            metrics_.height = height_of(extents);
+            measured = true;
+        } else {
+            metrics_.ascender = std::max(metrics_.ascender, ascender);
+            metrics_.descender = std::min(metrics_.descender, descender);
+            metrics_.height = std::max(metrics_.height, height_of(extents));
+        }
+    }
 }

@@ -57,6 +57,11 @@ private:
     // changes; `plain_ascii`: whether `itemized`, the part of `line` they
     // cover, is.
     bool cut_by_face(std::string_view line, bool plain_ascii, std::string_view itemized);
+    // The line's metrics from the faces cut by face: a line not wrapped is
+    // as tall as the first face and every other one drawn on it; a line in
+    // a box, as its runs where they stand.
+    void measure_faces();
+    void measure_runs_where_they_stand();
     // The face of the cluster in cluster_; false where the font list has
     // a failure the cluster meets (FaceSet::face_for).
     bool face_of_cluster(unsigned& face);

@@ -53,7 +53,7 @@ int64_t whole(int64_t fine, int shift) {
 }
 
 int32_t clamped(int64_t value) {
-    return static_cast<int32_t>(std::max<int64_t>(INT32_MIN, std::min<int64_t>(INT32_MAX, value)));
+    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
 }  // namespace
