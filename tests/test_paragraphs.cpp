@@ -138,6 +138,9 @@ TEST(Paragraphs, FontsSpacesAndTabsAsPangoSetsThem) {
         // A line as deep as its runs where they stand: WenQuanYi's run is
         // raised onto DejaVu's baseline, and so is its descender.
         {"DejaVu Sans Mono", "100 \xe5\x86\x86 (x", {"width=5"}},
+        // No hyphen where a word broken between its characters ends before
+        // punctuation: "ant" then ")" in a box of 2 em.
+        {"DejaVu Sans Mono", "ant)", {"width=2"}},
         // Droid Sans Fallback has 256 units to the em: the Latin DejaVu Sans
         // draws for it stands as finely as Pango's, in a box and without.
         {"Droid Sans Fallback", "The quick brown fox \xe6\x9d\xb1\xe4\xba\xac", {"width=12", "align=center"}},
