@@ -55,6 +55,16 @@ INSTANTIATE_TEST_SUITE_P(
         // a Hangul syllable of three jamo.
         BreakCase{"CharactersKeepMarksWithTheirLetters", "ae\xcc\x81" "b", kCharacters, {1, 4, 5}},
         BreakCase{"CharactersKeepJamoTogether", "\xe1\x84\x80\xe1\x85\xa1\xe1\x86\xa8x", kCharacters, {9, 10}},
+        // Khmer is written without spaces: a line breaks inside its words
+        // only where one does not fit (the breaker cuts it then), not where
+        // a dictionary finds words, as Pango breaks it; after a space and
+        // after the sign that ends a sentence (khan) it may. Thai is broken
+        // between its dictionary's words.
+        BreakCase{"KhmerOnlyAfterASpaceOrAKhan",
+                  "\xe1\x9e\x97\xe1\x9e\xb6\xe1\x9e\x9f\xe1\x9e\xb6\xe1\x9e\x81\xe1\x9f\x92\xe1\x9e\x98\xe1\x9f\x82\xe1\x9e\x9a\xe1\x9e\x87\xe1\x9e\xb6\xe1\x9f\x94\xe1\x9e\x97\xe1\x9e\xb6 \xe1\x9e\x87\xe1\x9e\xb6",
+                  kWords, {36, 43, 49}},
+        BreakCase{"ThaiBetweenWords", "\xe0\xb8\xa0\xe0\xb8\xb2\xe0\xb8\xa9\xe0\xb8\xb2\xe0\xb9\x84"
+                  "\xe0\xb8\x97\xe0\xb8\xa2", kWords, {12, 21}},
         BreakCase{"AnEmptyParagraph", "", kWords, {}}),
     [](const testing::TestParamInfo<BreakCase>& info) { return std::string(info.param.name); });
 

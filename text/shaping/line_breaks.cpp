@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "base/memory_pages.h"
+#include "text/input/utf8.h"
 
 namespace {
 
@@ -19,6 +20,8 @@ constexpr int kLine = 2;       // UBRK_LINE
 constexpr int kCharacter = 0;  // UBRK_CHARACTER
 constexpr int kWord = 1;       // UBRK_WORD
 constexpr int32_t kDone = -1;  // UBRK_DONE
+constexpr int kLineBreakProperty = 0x1008;  // UCHAR_LINE_BREAK
+constexpr int kComplexContext = 24;         // U_LB_COMPLEX_CONTEXT (SA)
 
 struct Icu {
     void* (*utext_openUTF8)(void*, const char*, int64_t, UErrorCode*);
@@ -28,6 +31,7 @@ struct Icu {
     int32_t (*ubrk_first)(void*);
     int32_t (*ubrk_next)(void*);
     void (*ubrk_close)(void*);
+    int32_t (*u_getIntPropertyValue)(int32_t, int);
 };
 
 bool failed(UErrorCode status) { return status > 0; }
@@ -71,7 +75,8 @@ bool load_icu(Icu& icu, std::string& error, bool& out_of_memory) {
     };
     if (get(icu.utext_openUTF8, "utext_openUTF8") && get(icu.utext_close, "utext_close") &&
         get(icu.ubrk_open, "ubrk_open") && get(icu.ubrk_setUText, "ubrk_setUText") &&
-        get(icu.ubrk_first, "ubrk_first") && get(icu.ubrk_next, "ubrk_next") && get(icu.ubrk_close, "ubrk_close")) {
+        get(icu.ubrk_first, "ubrk_first") && get(icu.ubrk_next, "ubrk_next") && get(icu.ubrk_close, "ubrk_close") &&
+        get(icu.u_getIntPropertyValue, "u_getIntPropertyValue")) {
         return true;
     }
     error = "libicuuc lacks a function zelk calls";
@@ -79,6 +84,26 @@ bool load_icu(Icu& icu, std::string& error, bool& out_of_memory) {
 }
 
 Icu icu{};
+
+// Whether `c` belongs to the scripts of South-East Asia written without
+// spaces (line break class SA) but Thai. ICU finds their words in
+// dictionaries; Pango takes their letters as alphabetic and their marks as
+// combining (UAX #14's fallback), so that a line breaks inside such a word
+// only where the word does not fit. Thai it breaks by a dictionary, as ICU
+// does.
+bool complex_context_but_thai(char32_t c) {
+    if (c >= 0x0E00 && c <= 0x0E7F) return false;
+    return icu.u_getIntPropertyValue(static_cast<int32_t>(c), kLineBreakProperty) == kComplexContext;
+}
+
+// Whether a line may not begin at `at` by that rule: between two such
+// characters.
+bool inside_complex_context(std::string_view text, std::size_t at) {
+    std::size_t before = at - 1;
+    while (before > 0 && is_continuation_byte(text[before])) --before;
+    if (!complex_context_but_thai(next_code_point(text, before))) return false;
+    return complex_context_but_thai(next_code_point(text, at));
+}
 
 }  // namespace
 
@@ -116,7 +141,9 @@ bool LineBreaks::find(std::string_view text, Kind kind, std::vector<std::size_t>
     if (failed(status)) return false;
     icu.ubrk_first(iterator);
     for (int32_t at = icu.ubrk_next(iterator); at != kDone; at = icu.ubrk_next(iterator)) {
-        positions.push_back(static_cast<std::size_t>(at));
+        const auto position = static_cast<std::size_t>(at);
+        if (kind == Kind::kWords && position < text.size() && inside_complex_context(text, position)) continue;
+        positions.push_back(position);
     }
     return true;
 }

@@ -18,7 +18,8 @@
 class LineBreaks {
 public:
     enum class Kind {
-        kWords,       // UAX #14's line break opportunities
+        kWords,       // UAX #14's line break opportunities, none inside a word of Khmer, Lao,
+                      // Myanmar or the Tai scripts (Pango's)
         kCharacters,  // grapheme cluster boundaries
         kWordEdges,   // word boundaries (UAX #29): where a word broken inside takes no hyphen
     };
