@@ -149,6 +149,35 @@ TEST(Paragraphs, FontsSpacesAndTabsAsPangoSetsThem) {
     for (const auto& c : cases) expect_as_pango_sets_it(c.font, c.text, c.options);
 }
 
+// Justified lines stretched as Pango stretches them: each space takes a
+// share of the room as wide as its advance (Liberation Serif kerns the
+// space before "V" narrower), a no-break space takes one too, a line
+// broken where the face changes (DejaVu Sans's Armenian, then Liberation
+// Sans's comma) is stretched without the space it hangs, and in a line
+// without spaces a cluster's marks stand after half of its share, as
+// Pango, shaping character by character, gives it to the base.
+TEST(Paragraphs, JustifiedLinesStretchAsPangoStretchesThem) {
+    const struct {
+        const char* font;
+        std::string text;
+        std::vector<std::string> options;
+    } cases[] = {
+        {"Liberation Serif", "Ti\xe1\xba\xbfng Vi\xe1\xbb\x87t c\xc3\xb3 nhi\xe1\xbb\x81u d\xe1\xba\xa5u thanh. Za",
+         {"width=9.5", "justify"}},
+        {"DejaVu Sans", "ab\xc2\xa0" "cd ef gh ij kl mn op", {"width=5", "justify"}},
+        {"Liberation Sans",
+         "\xd4\xb2\xd5\xa1\xd6\x80\xd6\x87 \xd5\xa1\xd5\xb7\xd5\xad\xd5\xa1\xd6\x80\xd5\xb0, "
+         "\xd5\xab\xd5\xb6\xd5\xb9\xd5\xba\xd5\xa5\xd5\xbd \xd5\xa5\xd5\xbd",
+         {"width=5.5625", "justify"}},
+        {"Lohit Devanagari",
+         "\xe0\xa4\xa8\xe0\xa4\xae\xe0\xa4\xb8\xe0\xa5\x8d\xe0\xa4\xa4\xe0\xa5\x87\xe0\xa4\xa6"
+         "\xe0\xa5\x81\xe0\xa4\xa8\xe0\xa4\xbf\xe0\xa4\xaf\xe0\xa4\xbe\xe0\xa4\x86\xe0\xa4\xaa"
+         "\xe0\xa4\x95\xe0\xa5\x88\xe0\xa4\xb8\xe0\xa5\x87\xe0\xa4\xb9\xe0\xa5\x88\xe0\xa4\x82",
+         {"width=3", "justify"}},
+    };
+    for (const auto& c : cases) expect_as_pango_sets_it(c.font, c.text, c.options);
+}
+
 // Lines stacked as Pango stacks a paragraph's: without a spacing, each
 // line's highest ascender right below the line before's lowest descender,
 // without the fonts' gap (Liberation's hhea has one); with a spacing,

@@ -194,7 +194,11 @@ void TextLayout::place_run(std::string_view line, std::size_t start, std::size_t
             }
         }
         const auto passed = static_cast<double>(clusters);
-        const float x = static_cast<float>(static_cast<double>(pen_x + g.x_offset) / units + passed * along_x);
+        // Pango gives half of a cluster's share to its first character's
+        // last glyph: the glyphs of its other characters stand after it.
+        const int64_t inner = cluster_extra_ != 0 && g.after_first_character ? std::llround(cluster_extra_ / 2) : 0;
+        const float x =
+            static_cast<float>(static_cast<double>(pen_x + inner + g.x_offset) / units + passed * along_x);
         const int64_t y_units = pen_y + g.y_offset;
         if (vertical || y_units != converted_y_units) {
             y = static_cast<float>(static_cast<double>(y_units) / units + passed * along_y);
@@ -212,12 +216,16 @@ void TextLayout::place_run(std::string_view line, std::size_t start, std::size_t
         }
         pen_x += g.x_advance;
         pen_y += g.y_advance;
-        if (space_extra_ != 0 && g.cluster < previous_.box.visible_end && justified_at(line[g.cluster]) &&
-            (i + 1 == glyphs.length || glyphs[i + 1].cluster != g.cluster)) {
-            // Justified: the room goes to the spaces in whole units, its
-            // parts rounded so that they add up to it.
-            ++spaces_passed_;
-            pen_x += std::llround(space_extra_ * spaces_passed_) - std::llround(space_extra_ * (spaces_passed_ - 1));
+        if (space_extra_ != 0 && g.x_advance != 0 && g.cluster < previous_.box.visible_end &&
+            justified_at(line, g.cluster)) {
+            // Justified: the room goes to the spaces in whole units, to
+            // each as much as its advance is of theirs (a space kerned
+            // narrower takes less, as Pango shares it out), the parts
+            // rounded so that they add up to it.
+            const int64_t before = space_passed_;
+            space_passed_ += g.x_advance;
+            pen_x += std::llround(space_extra_ * static_cast<double>(space_passed_)) -
+                     std::llround(space_extra_ * static_cast<double>(before));
         }
         if (i + 1 == glyphs.length || glyphs[i + 1].cluster != g.cluster) ++clusters;
     }
@@ -270,7 +278,7 @@ bool TextLayout::begin_line(const LineMetrics& metrics) {
     }
     previous_ = metrics;
     space_extra_ = 0;
-    spaces_passed_ = 0;
+    space_passed_ = 0;
     cluster_extra_ = 0;
     clusters_passed_ = 0;
     const LineBox& line = metrics.box;
@@ -285,8 +293,8 @@ bool TextLayout::begin_line(const LineMetrics& metrics) {
     // it without the width of the white space it hangs, and a right-to-left
     // one still ends at the box's right edge.
     const int64_t room = line.ends_run ? free - line.trailing : free;
-    if (box_.justify && !line.last && line.spaces > 0 && room > 0) {
-        space_extra_ = static_cast<double>(room) / line.spaces;
+    if (box_.justify && !line.last && line.space_advance > 0 && room > 0) {
+        space_extra_ = static_cast<double>(room) / static_cast<double>(line.space_advance);
         if (line.right_to_left) start = free - room;
     } else if (box_.justify && !line.last && line.clusters > 1 && room > 0) {
         // A line without spaces, as Pango justifies it: between clusters.

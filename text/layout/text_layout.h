@@ -104,8 +104,8 @@ private:
     bool refused_ = false;   // the last line begun
     double spaced_ = 0;      // a paragraph's baselines with a spacing: the sum of their steps, unrounded
     Paragraph box_;
-    double space_extra_ = 0;      // room added at each space of the line, justified
-    uint32_t spaces_passed_ = 0;  // on the line
+    double space_extra_ = 0;      // room added at the spaces of the line, justified, per unit of their advance
+    int64_t space_passed_ = 0;    // the advance of the spaces passed on the line
     double cluster_extra_ = 0;    // room added between the clusters of a justified line without spaces
     uint64_t clusters_passed_ = 0;  // with a width, on the line
     LineMetrics previous_;   // of the line before

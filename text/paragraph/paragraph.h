@@ -9,6 +9,7 @@
 #define ZELK_TEXT_PARAGRAPH_PARAGRAPH_H
 
 #include <cstdint>
+#include <string_view>
 
 #include "base/paragraph_settings.h"
 
@@ -24,10 +25,13 @@ inline int64_t units_in_range(double units) {
                                                                                                     : units);
 }
 
-// Whether a justified line takes room at byte `c` of its text: at each
-// space between its words (U+0020; not a tab, nor a no-break space).
-// Breaking counts a line's, layout adds the room where it meets them.
-inline bool justified_at(char c) { return c == ' '; }
+// Whether a justified line takes room at byte `at` of its text: at each
+// space between its words, a space or a no-break space (not a tab), as
+// Pango stretches them. Breaking measures a line's, layout adds the room
+// where it meets them.
+inline bool justified_at(std::string_view text, std::size_t at) {
+    return text[at] == ' ' || (text[at] == '\xC2' && at + 1 < text.size() && text[at + 1] == '\xA0');
+}
 
 struct Paragraph {
     using Wrap = ParagraphSettings::Wrap;

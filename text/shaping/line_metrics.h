@@ -16,13 +16,14 @@ struct LineBox {
     bool wrapped = false;        // the paragraph is set in a box
     int64_t width = 0;           // its glyphs' advances and char offsets, but its trailing white space's
     int64_t trailing = 0;        // the advance of its trailing white space
-    uint32_t spaces = 0;         // spaces between its words, where justification adds room
+    int64_t space_advance = 0;   // the advance of the spaces between its words, where justification
+                                 // adds room, to each a share as wide as it is
     uint64_t clusters = 0;       // its clusters with a width, but its trailing white space's: a line
                                  // without spaces is justified between them
     std::size_t visible_end = 0; // bytes of the paragraph: where its trailing white space begins
     bool last = false;           // the paragraph's last line
-    bool ends_run = false;       // broken where one of the paragraph's runs meets the next: Pango
-                                 // justifies it without the white space it hangs
+    bool ends_run = false;       // broken where one of the paragraph's runs meets the next, or its
+                                 // face changes: Pango justifies it without the white space it hangs
     bool right_to_left = false;  // the paragraph's direction
 };
 

@@ -68,6 +68,49 @@ uint64_t LineShaper::clusters_with_width(const WrappedLine& line, std::size_t vi
     return clusters;
 }
 
+int64_t LineShaper::space_advance(const WrappedLine& line, std::string_view paragraph, std::size_t visible_end) const {
+    int64_t advance = 0;
+    for (std::size_t r = line.first_run; r < kept_runs_.size(); ++r) {
+        for (std::size_t i = kept_runs_[r].first_glyph; i < kept_runs_[r].end_glyph; ++i) {
+            const std::size_t cluster = kept_infos_[i].cluster;
+            if (cluster < visible_end && justified_at(paragraph, cluster)) advance += kept_positions_[i].x_advance;
+        }
+    }
+    return advance;
+}
+
+ShapedText::Result LineShaper::mark_characters_after_the_first(const WrappedLine& line, std::string_view paragraph,
+                                                                bool hyphen, std::size_t last_character) {
+    for (std::size_t r = line.first_run; r < kept_runs_.size(); ++r) {
+        const KeptRun& run = kept_runs_[r];
+        // Pango's glyphs of a right-to-left run take their shares the
+        // other way round; zelk leaves them whole.
+        if (run.start == run.end || HB_DIRECTION_IS_BACKWARD(run.direction)) continue;
+        RunProperties properties = given_;
+        properties.direction = run.direction;
+        properties.script = run.script;
+        properties.character_clusters = true;
+        const bool hyphenated = hyphen && run.end == line.end;
+        const char32_t own_hyphen = !hyphenated ? 0 : run.face == 0 ? breaker_.hyphen() : hyphen_in(run.face);
+        const ShapedText::Result result =
+            glyphs_.shape(faces_.face(run.face).harfbuzz(), paragraph.data(), paragraph.size(), run.start,
+                          run.end - run.start, properties, own_hyphen, last_character);
+        if (result != ShapedText::Result::kShaped) return result;
+        const ShapedGlyphs by_character = glyphs_.glyphs();
+        if (by_character.length != run.end_glyph - run.first_glyph) continue;
+        uint32_t first_character = 0;
+        for (std::size_t i = run.first_glyph; i < run.end_glyph; ++i) {
+            const uint32_t character = by_character.infos[i - run.first_glyph].cluster;
+            if (i == run.first_glyph || kept_infos_[i].cluster != kept_infos_[i - 1].cluster) {
+                first_character = character;
+            } else if (character != first_character) {
+                kept_infos_[i].mask |= kAfterFirstCharacter;
+            }
+        }
+    }
+    return ShapedText::Result::kShaped;
+}
+
 char32_t LineShaper::hyphen_in(unsigned face) const {
     hb_font_t* font = faces_.face(face).harfbuzz().font();
     hb_codepoint_t glyph = 0;
@@ -82,6 +125,7 @@ void LineShaper::keep(const ShapedGlyphs& glyphs, const TextRun& run, const RunP
     kept_infos_.insert(kept_infos_.end(), glyphs.infos, glyphs.infos + glyphs.length);
     kept_positions_.insert(kept_positions_.end(), glyphs.positions, glyphs.positions + glyphs.length);
     for (std::size_t i = 0; i < glyphs.length; ++i) {
+        kept_infos_[first + i].mask &= ~kAfterFirstCharacter;  // HarfBuzz's own use of the bit
         const bool behind = glyphs.infos[i].cluster >= visible_end;
         (behind ? trailing : advance) += glyphs.positions[i].x_advance;
         if (clusters != nullptr && !behind &&
@@ -151,13 +195,17 @@ LineResult LineShaper::shape_and_keep(std::string_view paragraph, std::size_t st
     box.width = static_cast<int64_t>(width);
     box.trailing = trailing;
     box.last = last;
-    box.ends_run = !last && items_.runs_meet_at(end);
+    box.ends_run = !last && (items_.runs_meet_at(end) || faces_meet_at(end));
     box.right_to_left = right_to_left;
     box.visible_end = visible_end;
-    for (std::size_t i = start; i < visible_end; ++i) {
-        if (justified_at(paragraph[i])) ++box.spaces;
+    if (paragraph_.justify) {
+        box.space_advance = space_advance(line, paragraph, visible_end);
+        if (box.space_advance <= 0) box.clusters = clusters_with_width(line, visible_end);
+        if (box.clusters > 1) {
+            const ShapedText::Result result = mark_characters_after_the_first(line, paragraph, hyphen, last_character);
+            if (result != ShapedText::Result::kShaped) return line_result_of(result);
+        }
     }
-    if (box.spaces == 0 && paragraph_.justify) box.clusters = clusters_with_width(line, visible_end);
     lines_.push_back(line);
     return LineResult::kSet;
 }
@@ -227,6 +275,19 @@ LineResult LineShaper::shape_wrapped(std::string_view paragraph) {
     }
     cut_lines_from_whole_ = false;
     return result;
+}
+
+bool LineShaper::faces_meet_at(std::size_t at) const {
+    const auto run_at = [&](std::size_t byte) {
+        const auto after = std::upper_bound(whole_by_start_.begin(), whole_by_start_.end(), byte,
+                                            [&](std::size_t b, std::size_t i) { return b < whole_runs_[i].start; });
+        return after == whole_by_start_.begin() ? whole_runs_.end() : whole_runs_.begin() + static_cast<std::ptrdiff_t>(*(after - 1));
+    };
+    if (at == 0) return false;
+    const auto before = run_at(at - 1);
+    const auto here = run_at(at);
+    if (before == whole_runs_.end() || here == whole_runs_.end() || here->start != at || at >= here->end) return false;
+    return before->face != here->face;
 }
 
 bool LineShaper::cut_from_paragraph(const TextRun& run, hb_script_t script, ShapedGlyphs& glyphs) const {

@@ -142,6 +142,15 @@ private:
     // The clusters of `line`'s kept runs that have a width, before
     // `visible_end`: where Pango justifies a line that has no spaces.
     uint64_t clusters_with_width(const WrappedLine& line, std::size_t visible_end) const;
+    int64_t space_advance(const WrappedLine& line, std::string_view paragraph, std::size_t visible_end) const;
+    // A line justified between its clusters: its glyphs that belong to a
+    // character of their cluster after the first, found by shaping its
+    // runs character by character, flagged (kAfterFirstCharacter).
+    ShapedText::Result mark_characters_after_the_first(const WrappedLine& line, std::string_view paragraph,
+                                                       bool hyphen, std::size_t last_character);
+    // Whether the paragraph, shaped whole, changes face at byte `at`:
+    // there, as where its runs meet, Pango's items meet.
+    bool faces_meet_at(std::size_t at) const;
     // The hyphen face `face` draws: U+2010, else U+002D; 0 where it has
     // neither.
     char32_t hyphen_in(unsigned face) const;

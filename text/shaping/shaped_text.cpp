@@ -128,6 +128,8 @@ ShapedText::Result ShapedText::shape_once(const HarfBuzzFont& font, const char* 
     if (properties.script != HB_SCRIPT_INVALID) hb_buffer_set_script(buffer, properties.script);
     if (properties.language != HB_LANGUAGE_INVALID) hb_buffer_set_language(buffer, properties.language);
     hb_buffer_guess_segment_properties(buffer);
+    hb_buffer_set_cluster_level(buffer, properties.character_clusters ? HB_BUFFER_CLUSTER_LEVEL_MONOTONE_CHARACTERS
+                                                                      : HB_BUFFER_CLUSTER_LEVEL_DEFAULT);
     // HarfBuzz's answer whether a shaper could shape the run at all: not,
     // when memory ran out inside it.
     const bool shaped = hb_shape_full(font.shaping_font(), buffer, properties.features->data(),

@@ -24,7 +24,15 @@ struct ShapedGlyph {
     int32_t y_advance;
     int32_t x_offset;
     int32_t y_offset;
+    bool after_first_character;  // kAfterFirstCharacter
 };
+
+// zelk's own bit in the mask of a kept glyph's info, which HarfBuzz's
+// glyph flags leave free: the glyph belongs to a character of its cluster
+// after the first (a mark after its base, where shaping by characters
+// keeps them apart). A line justified between its clusters, as Pango
+// justifies it, moves such glyphs by half a share more.
+constexpr uint32_t kAfterFirstCharacter = 1u << 31;
 
 // Shaped glyphs as HarfBuzz gives them: `length` glyphs' infos and
 // positions, in HarfBuzz's buffer or in a copy of it.
@@ -35,7 +43,8 @@ struct ShapedGlyphs {
 
     ShapedGlyph operator[](std::size_t i) const {
         return {infos[i].codepoint,     infos[i].cluster,        positions[i].x_advance,
-                positions[i].y_advance, positions[i].x_offset,   positions[i].y_offset};
+                positions[i].y_advance, positions[i].x_offset,   positions[i].y_offset,
+                (infos[i].mask & kAfterFirstCharacter) != 0};
     }
 };
 
@@ -50,6 +59,9 @@ struct RunProperties {
     hb_script_t script = HB_SCRIPT_INVALID;
     hb_language_t language = HB_LANGUAGE_INVALID;
     const std::vector<hb_feature_t>* features = nullptr;
+    // HarfBuzz's clusters, character by character (a mark apart from its
+    // base where nothing joins them), in place of grapheme by grapheme.
+    bool character_clusters = false;
 };
 
 // The shaped glyphs of one run, read straight from HarfBuzz's buffer, which
