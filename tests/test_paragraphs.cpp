@@ -182,7 +182,9 @@ TEST(Paragraphs, JustifiedLinesStretchAsPangoStretchesThem) {
 // line's highest ascender right below the line before's lowest descender,
 // without the fonts' gap (Liberation's hhea has one); with a spacing,
 // baselines that many times the line's height apart, the height of its
-// tallest font, a fallback font's too.
+// tallest font, a fallback font's too. A fallback font of other units
+// (WenQuanYi's 1024 under Cantarell's and TeX Gyre's 1000) is as tall as
+// a fraction of the first font's units, which does not add up line by line.
 TEST(Paragraphs, LinesStandAsPangoStacksThem) {
     const std::string kana = "\xe3\x82\xab\xe3\x82\xbf\xe3\x82\xab\xe3\x83\x8a\xe3\x81\xa8\xe3\x81\xb2"
                              "\xe3\x82\x89\xe3\x81\x8c\xe3\x81\xaa\xe3\x81\xa8\xe6\xbc\xa2\xe5\xad\x97";
@@ -199,6 +201,8 @@ TEST(Paragraphs, LinesStandAsPangoStacksThem) {
         {"Liberation Sans", latin, {"width=5", "line-spacing=1.3"}},
         {"DejaVu Sans", tower, {"width=3.5625", "line-spacing=1.42"}},
         {"DejaVu Sans", "Tokyo " + tower + " and more words", {"width=4"}},
+        {"Cantarell", tower + tower, {"width=3"}},
+        {"TeX Gyre Pagella", tower + tower, {"width=3", "line-spacing=1.42"}},
     };
     for (const auto& c : cases) expect_as_pango_sets_it(c.font, c.text, c.options);
 }

@@ -175,8 +175,9 @@ std::optional<Failure> TextFace::open_file(const FaceChoice& choice, const std::
 
 FaceExtents TextFace::extents() const {
     hb_font_extents_t extents{};
-    hb_font_get_extents_for_direction(harfbuzz_->font(), HB_DIRECTION_LTR, &extents);
-    return {extents.ascender, extents.descender, extents.line_gap};
+    hb_font_get_extents_for_direction(harfbuzz_->shaping_font(), HB_DIRECTION_LTR, &extents);
+    const double unit = static_cast<double>(1 << harfbuzz_->position_shift());
+    return {extents.ascender / unit, extents.descender / unit, extents.line_gap / unit};
 }
 
 int32_t TextFace::line_advance(bool vertical) const {

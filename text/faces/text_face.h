@@ -24,9 +24,12 @@ struct FontEntry;
 // A face's horizontal extents (hhea, or OS/2), in its scale's units:
 // above the baseline, below it (negative), and the gap between lines.
 struct FaceExtents {
-    int32_t ascender = 0;
-    int32_t descender = 0;
-    int32_t line_gap = 0;
+    // In the first face's units, as finely as the face is shaped: a
+    // fallback font of other units gives fractions of them, which lines
+    // stacked one on another would otherwise add up rounded.
+    double ascender = 0;
+    double descender = 0;
+    double line_gap = 0;
 };
 
 // Which face to open: a file, or a font by name (fontconfig's), and what

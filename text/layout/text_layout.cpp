@@ -243,27 +243,27 @@ bool TextLayout::begin_line(const LineMetrics& metrics) {
         int64_t step = line_advance_;
         const double spacing = box_.line_spacing;
         if (box_.wraps) {
-            // A paragraph's lines as Pango stacks them.
-            if (spacing == 0) {
-                step = int64_t{metrics.ascender} - previous_.descender;
-            } else {
-                // Baselines stand at the sum of the steps, each a
-                // fraction of a unit that rounding one by one would let
-                // add up: the sum is kept, and rounded.
-                const double spaced = spaced_ + static_cast<double>(metrics.height) * spacing;
-                if (!(std::fabs(spaced) <= kFarthestUnits)) {
-                    refused_ = true;
-                    return false;
-                }
-                step = units_in_range(std::round(spaced)) - units_in_range(std::round(spaced_));
-                spaced_ = spaced;
+            // A paragraph's lines as Pango stacks them: without a
+            // spacing, this line's highest ascender right below the line
+            // before's lowest descender; with one, that many times its
+            // height. Baselines stand at the sum of the steps, each a
+            // fraction of a unit (a spacing's, a fallback font's of other
+            // units) that rounding one by one would let add up: the sum is
+            // kept, and rounded.
+            const double exact = spacing == 0 ? metrics.ascender - previous_.descender : metrics.height * spacing;
+            const double spaced = spaced_ + exact;
+            if (!(std::fabs(spaced) <= kFarthestUnits)) {
+                refused_ = true;
+                return false;
             }
+            step = units_in_range(std::round(spaced)) - units_in_range(std::round(spaced_));
+            spaced_ = spaced;
         } else {
             if (!vertical_ && (metrics.other_faces || previous_.other_faces)) {
                 // As a typesetter stacks lines of several fonts: this
                 // line's top (its highest ascender) below the line before's
                 // bottom (its lowest descender) and the gap.
-                step = int64_t{metrics.ascender} - previous_.descender + metrics.line_gap;
+                step = units_in_range(std::round(metrics.ascender - previous_.descender + metrics.line_gap));
             }
             if (spacing != 0 && spacing != 1) step = units_in_range(std::round(static_cast<double>(step) * spacing));
         }

@@ -102,7 +102,7 @@ private:
     int64_t clusters_ = 0;
     std::size_t lines_ = 0;  // begun
     bool refused_ = false;   // the last line begun
-    double spaced_ = 0;      // a paragraph's baselines with a spacing: the sum of their steps, unrounded
+    double spaced_ = 0;      // a wrapped paragraph's baselines: the sum of their steps, unrounded
     Paragraph box_;
     double space_extra_ = 0;      // room added at the spaces of the line, justified, per unit of their advance
     int64_t space_passed_ = 0;    // the advance of the spaces passed on the line

@@ -55,9 +55,7 @@ bool is_space(char32_t c) {
 namespace {
 
 // A face's line height: ascender less descender, and its gap.
-int64_t height_of(const FaceExtents& extents) {
-    return int64_t{extents.ascender} - extents.descender + extents.line_gap;
-}
+double height_of(const FaceExtents& extents) { return extents.ascender - extents.descender + extents.line_gap; }
 
 }  // namespace
 
@@ -265,13 +263,13 @@ void Itemizer::measure_runs_where_they_stand() {
     // Pango sets a line in a box as tall as the fonts of its runs, each
     // where its run stands (raised onto the line's baseline): the first
     // font counts only where it draws some of the line.
-    const auto in_range = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    const auto in_range = [](double v) { return std::clamp<double>(v, INT32_MIN, INT32_MAX); };
     bool measured = false;
     for (const TextRun& run : runs_) {
         const FaceExtents extents = faces_.face(run.face).extents();
-        const int64_t raise = raise_across_faces(run);
-        const int32_t ascender = in_range(extents.ascender + raise);
-        const int32_t descender = in_range(extents.descender + raise);
+        const auto raise = static_cast<double>(raise_across_faces(run));
+        const double ascender = in_range(extents.ascender + raise);
+        const double descender = in_range(extents.descender + raise);
         if (!measured) {
             metrics_.ascender = ascender;
             metrics_.descender = descender;

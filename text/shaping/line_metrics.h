@@ -27,18 +27,19 @@ struct LineBox {
     bool right_to_left = false;  // the paragraph's direction
 };
 
-// How tall a line is, in the first face's units: its faces' largest
-// ascender and lowest descender (the first face's gap between lines), and
-// whether a face besides the first draws on it.
+// How tall a line is, in the first face's units (fractions of them where
+// a fallback font's are other units): its faces' largest ascender and
+// lowest descender (the first face's gap between lines), and whether a
+// face besides the first draws on it.
 struct LineMetrics {
-    int32_t ascender = 0;
-    int32_t descender = 0;
-    int32_t line_gap = 0;
+    double ascender = 0;
+    double descender = 0;
+    double line_gap = 0;
     bool other_faces = false;
     LineBox box;
     // The greatest height (ascender less descender, and the gap between
     // lines) of its faces: what a paragraph's line spacing multiplies.
-    int64_t height = 0;
+    double height = 0;
 };
 
 #endif
