@@ -138,6 +138,14 @@ TEST(Paragraphs, FontsSpacesAndTabsAsPangoSetsThem) {
         // A line as deep as its runs where they stand: WenQuanYi's run is
         // raised onto DejaVu's baseline, and so is its descender.
         {"DejaVu Sans Mono", "100 \xe5\x86\x86 (x", {"width=5"}},
+        // A Georgian word broken inside ends with DejaVu Sans's hyphen,
+        // and fits the box with that hyphen's width, not Liberation's.
+        {"Liberation Sans",
+         "\xe1\x83\xa5\xe1\x83\x90\xe1\x83\xa0\xe1\x83\x97\xe1\x83\xa3\xe1\x83\x9a\xe1\x83\x98 "
+         "\xe1\x83\x94\xe1\x83\x9c\xe1\x83\x90 \xe1\x83\xab\xe1\x83\x90\xe1\x83\x9a\xe1\x83\x98"
+         "\xe1\x83\x90\xe1\x83\x9c \xe1\x83\x9a\xe1\x83\x90\xe1\x83\x9b\xe1\x83\x90\xe1\x83\x96"
+         "\xe1\x83\x98\xe1\x83\x90.",
+         {"width=3.4375"}},
         // No hyphen where a word broken between its characters ends before
         // punctuation: "ant" then ")" in a box of 2 em.
         {"DejaVu Sans Mono", "ant)", {"width=2"}},

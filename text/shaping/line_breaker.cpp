@@ -96,7 +96,8 @@ bool trailing_space(char c) { return c == ' ' || c == '\t'; }
 }  // namespace
 
 bool LineBreaker::break_lines(std::string_view paragraph, const std::vector<double>& before_,
-                              const std::vector<bool>& cluster_start_, std::vector<Range>& lines_) {
+                              const std::vector<bool>& cluster_start_, const std::vector<int32_t>& hyphens,
+                              std::vector<Range>& lines_) {
     const std::size_t size = paragraph.size();
     lines_.clear();
     if (size == 0) {
@@ -117,7 +118,10 @@ bool LineBreaker::break_lines(std::string_view paragraph, const std::vector<doub
     // The width of [start, end) but the white character it would be
     // broken after, which hangs past the box, as Pango measures a line.
     const auto visible = [&](std::size_t start, std::size_t end) {
-        if (breaks_word(paragraph, end)) return before_[end] - before_[start] + static_cast<double>(hyphen_advance_);
+        if (breaks_word(paragraph, end)) {
+            const int64_t hyphen = hyphens.empty() ? hyphen_advance_ : hyphens[end];
+            return before_[end] - before_[start] + static_cast<double>(hyphen);
+        }
         if (end > start && trailing_space(paragraph[end - 1])) --end;
         return before_[end] - before_[start];
     };

@@ -32,12 +32,16 @@ public:
 
     // The lines of `paragraph`, in `lines`, from `before` (the advance of
     // bytes [0, i) with CHAR_OFFSET after each cluster, the paragraph shaped
-    // whole, for every byte i) and `cluster_start` (where clusters begin);
-    // false when ICU could not find the paragraph's breaks.
+    // whole, for every byte i), `cluster_start` (where clusters begin) and
+    // `hyphens` (for every byte i, the advance of the hyphen a line broken
+    // there inside a word ends with, its face's; or empty: the first
+    // face's); false when ICU could not find the paragraph's breaks.
     bool break_lines(std::string_view paragraph, const std::vector<double>& before,
-                     const std::vector<bool>& cluster_start, std::vector<Range>& lines);
+                     const std::vector<bool>& cluster_start, const std::vector<int32_t>& hyphens,
+                     std::vector<Range>& lines);
 
     char32_t hyphen() const { return hyphen_; }
+    int64_t hyphen_advance() const { return hyphen_advance_; }
 
 private:
     // Whether a line broken at byte `at` of `paragraph` ends with a hyphen,

@@ -111,6 +111,26 @@ ShapedText::Result LineShaper::mark_characters_after_the_first(const WrappedLine
     return ShapedText::Result::kShaped;
 }
 
+ShapedText::Result LineShaper::hyphen_advance_in(unsigned face, int32_t& advance) {
+    if (face >= hyphen_advances_.size()) hyphen_advances_.resize(face + 1, -1);
+    if (hyphen_advances_[face] < 0) {
+        const char32_t hyphen = hyphen_in(face);
+        int32_t found = static_cast<int32_t>(breaker_.hyphen_advance());
+        if (hyphen != 0) {
+            RunProperties properties = given_;
+            properties.direction = HB_DIRECTION_LTR;
+            const ShapedText::Result result =
+                glyphs_.shape(faces_.face(face).harfbuzz(), "", 0, 0, 0, properties, hyphen, 0);
+            if (result != ShapedText::Result::kShaped) return result;
+            const ShapedGlyphs glyphs = glyphs_.glyphs();
+            if (glyphs.length > 0) found = glyphs.positions[0].x_advance;
+        }
+        hyphen_advances_[face] = std::max(found, 0);
+    }
+    advance = hyphen_advances_[face];
+    return ShapedText::Result::kShaped;
+}
+
 char32_t LineShaper::hyphen_in(unsigned face) const {
     hb_font_t* font = faces_.face(face).harfbuzz().font();
     hb_codepoint_t glyph = 0;
@@ -258,7 +278,20 @@ LineResult LineShaper::shape_wrapped(std::string_view paragraph) {
         advance[i] = sum;
         sum += here;
     }
-    if (!breaker_.break_lines(paragraph, before_, cluster_start_, ranges_)) return LineResult::kOutOfMemory;
+    // The hyphen a line broken inside a word would end with: its run's
+    // face's, as wide as Pango measures it there.
+    hyphens_.clear();
+    if (std::any_of(whole_runs_.begin(), whole_runs_.end(), [](const KeptRun& run) { return run.face != 0; })) {
+        hyphens_.assign(paragraph.size() + 1, static_cast<int32_t>(breaker_.hyphen_advance()));
+        for (const KeptRun& run : whole_runs_) {
+            if (run.face == 0) continue;
+            int32_t advance = 0;
+            const ShapedText::Result result = hyphen_advance_in(run.face, advance);
+            if (result != ShapedText::Result::kShaped) return line_result_of(result);
+            for (std::size_t i = run.start + 1; i <= run.end && i < hyphens_.size(); ++i) hyphens_[i] = advance;
+        }
+    }
+    if (!breaker_.break_lines(paragraph, before_, cluster_start_, hyphens_, ranges_)) return LineResult::kOutOfMemory;
     const std::vector<LineBreaker::Range>& ranges = ranges_;
     lines_.clear();
     cut_lines_from_whole_ = true;

@@ -154,6 +154,9 @@ private:
     // The hyphen face `face` draws: U+2010, else U+002D; 0 where it has
     // neither.
     char32_t hyphen_in(unsigned face) const;
+    // The advance of the hyphen a word broken inside a run of `face` ends
+    // with, found once per face.
+    ShapedText::Result hyphen_advance_in(unsigned face, int32_t& advance);
     // Keeps `glyphs`, shaped for `run`, as a run of the line; adds their
     // advances to the line's width (`advance`) or its trailing white space
     // (`trailing`), and their clusters to `clusters` where given.
@@ -180,6 +183,8 @@ private:
     // are cut from it where they can be.
     std::vector<KeptRun> whole_runs_;
     std::vector<std::size_t> whole_by_start_;  // whole_runs_'s indices, by their start
+    std::vector<int32_t> hyphens_;             // per byte of a paragraph of several faces: LineBreaker's
+    std::vector<int32_t> hyphen_advances_;     // per face, or -1 where not yet found
     std::vector<hb_glyph_info_t> whole_infos_;
     std::vector<hb_glyph_position_t> whole_positions_;
     bool cut_lines_from_whole_ = false;
