@@ -52,6 +52,11 @@ TEST(Paragraphs, WrappedAlignedJustifiedAndSpacedAsPangoSetsThem) {
         {"\xd8\xb1\xd9\x82\xd9\x85 \xd8\xa7\xd9\x84\xd9\x87\xd8\xa7\xd8\xaa\xd9\x81 30 "
          "\xd8\xb1\xd9\x82\xd9\x85 \xd8\xa7\xd9\x84\xd9\x87\xd8\xa7\xd8\xaa\xd9\x81",
          {"width=6", "justify"}},
+        // What such a line leaves over stands where the alignment puts it.
+        {"Hello wonderful \xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d world", {"width=6", "justify", "align=right"}},
+        {"\xd8\xb1\xd9\x82\xd9\x85 \xd8\xa7\xd9\x84\xd9\x87\xd8\xa7\xd8\xaa\xd9\x81 30 "
+         "\xd8\xb1\xd9\x82\xd9\x85 \xd8\xa7\xd9\x84\xd9\x87\xd8\xa7\xd8\xaa\xd9\x81",
+         {"width=6", "justify", "align=right"}},
         // A line without spaces, justified between its clusters.
         {"https://example.org/pfad/zur/datei.html", {"width=5", "justify"}},
         {latin, {"width=8", "line-spacing=1.5"}},
@@ -138,6 +143,14 @@ TEST(Paragraphs, FontsSpacesAndTabsAsPangoSetsThem) {
         // A line as deep as its runs where they stand: WenQuanYi's run is
         // raised onto DejaVu's baseline, and so is its descender.
         {"DejaVu Sans Mono", "100 \xe5\x86\x86 (x", {"width=5"}},
+        // "است" broken between its letters: "اس" at the line's end takes
+        // its final forms, wider than in the word, and no longer fits, so
+        // the line breaks before, as Pango tries again.
+        {"STIX",
+         "\xd8\xb3\xd9\x84\xd8\xa7\xd9\x85 \xd8\xaf\xd9\x86\xdb\x8c\xd8\xa7\xd8\x8c "
+         "\xd8\xa7\xd9\x85\xd8\xb1\xd9\x88\xd8\xb2 \xdb\xb1\xdb\xb4\xdb\xb0\xdb\xb2 "
+         "\xd8\xa7\xd8\xb3\xd8\xaa.",
+         {"width=6", "wrap=char"}},
         // A Georgian word broken inside ends with DejaVu Sans's hyphen,
         // and fits the box with that hyphen's width, not Liberation's.
         {"Liberation Sans",

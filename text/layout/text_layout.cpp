@@ -288,22 +288,24 @@ bool TextLayout::begin_line(const LineMetrics& metrics) {
     if (line.right_to_left && align != Paragraph::Align::kCenter) {
         align = align == Paragraph::Align::kLeft ? Paragraph::Align::kRight : Paragraph::Align::kLeft;
     }
-    int64_t start = 0;
     // Where a line ends with one of the paragraph's runs, Pango justifies
-    // it without the width of the white space it hangs, and a right-to-left
-    // one still ends at the box's right edge.
+    // it without the width of the white space it hangs, and aligns what
+    // is left over as it aligns a line that is not justified.
     const int64_t room = line.ends_run ? free - line.trailing : free;
+    int64_t left_over = free;
     if (box_.justify && !line.last && line.space_advance > 0 && room > 0) {
         space_extra_ = static_cast<double>(room) / static_cast<double>(line.space_advance);
-        if (line.right_to_left) start = free - room;
+        left_over = free - room;
     } else if (box_.justify && !line.last && line.clusters > 1 && room > 0) {
         // A line without spaces, as Pango justifies it: between clusters.
         cluster_extra_ = static_cast<double>(room) / static_cast<double>(line.clusters - 1);
-        if (line.right_to_left) start = free - room;
-    } else if (align == Paragraph::Align::kRight) {
-        start = free;
+        left_over = free - room;
+    }
+    int64_t start = 0;
+    if (align == Paragraph::Align::kRight) {
+        start = left_over;
     } else if (align == Paragraph::Align::kCenter) {
-        start = free / 2;
+        start = left_over / 2;
     }
     // A right-to-left line's trailing white space stands at its left.
     pen_x_ = start - (line.right_to_left ? line.trailing : 0);

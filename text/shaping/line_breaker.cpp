@@ -112,8 +112,27 @@ bool LineBreaker::break_lines(std::string_view paragraph, const std::vector<doub
     const bool soft_hyphens = paragraph.find("\xC2\xAD") != std::string_view::npos;
     if (!words && !breaks_.find(paragraph, LineBreaks::Kind::kCharacters, character_breaks_)) return false;
     if ((!words || soft_hyphens) && !breaks_.find(paragraph, LineBreaks::Kind::kWordEdges, word_edges_)) return false;
-    bool edges_found = !words || soft_hyphens;
-    bool characters_found = !words;
+    edges_found_ = !words || soft_hyphens;
+    characters_found_ = !words;
+    return lines_from(paragraph, before_, cluster_start_, hyphens, 0, size + 1, lines_);
+}
+
+LineBreaker::Again LineBreaker::break_earlier(std::string_view paragraph, const std::vector<double>& before,
+                                              const std::vector<bool>& cluster_start,
+                                              const std::vector<int32_t>& hyphens, std::size_t start,
+                                              std::size_t end, std::vector<Range>& lines) {
+    if (!lines_from(paragraph, before, cluster_start, hyphens, start, end, again_)) return Again::kFailed;
+    if (again_.empty() || again_.front().end >= end || again_.front().end <= start) return Again::kNone;
+    lines.swap(again_);
+    return Again::kBroken;
+}
+
+bool LineBreaker::lines_from(std::string_view paragraph, const std::vector<double>& before_,
+                             const std::vector<bool>& cluster_start_, const std::vector<int32_t>& hyphens,
+                             std::size_t from, std::size_t limit, std::vector<Range>& lines_) {
+    const std::size_t size = paragraph.size();
+    lines_.clear();
+    const bool words = paragraph_.wrap != Paragraph::Wrap::kCharacter;
     const std::vector<std::size_t>& candidates = words ? word_breaks_ : character_breaks_;
     // The width of [start, end) but the white character it would be
     // broken after, which hangs past the box, as Pango measures a line.
@@ -126,14 +145,15 @@ bool LineBreaker::break_lines(std::string_view paragraph, const std::vector<doub
         return before_[end] - before_[start];
     };
     const double width = static_cast<double>(paragraph_.width);
-    std::size_t start = 0;
-    std::size_t k = 0;
+    std::size_t start = from;
+    std::size_t k = static_cast<std::size_t>(std::upper_bound(candidates.begin(), candidates.end(), from) -
+                                             candidates.begin());
     while (start < size) {
         std::size_t end = 0;
         for (; k < candidates.size(); ++k) {
             const std::size_t c = candidates[k];
             if (c <= start || (c < size && !cluster_start_[c])) continue;
-            if (visible(start, c) > width) break;
+            if (c >= limit || visible(start, c) > width) break;
             end = c;
         }
         if (end == 0) {
@@ -142,17 +162,17 @@ bool LineBreaker::break_lines(std::string_view paragraph, const std::vector<doub
             while (k < candidates.size() && (candidates[k] <= start || (candidates[k] < size && !cluster_start_[candidates[k]]))) ++k;
             end = k < candidates.size() ? candidates[k] : size;
             if (paragraph_.wrap != Paragraph::Wrap::kCharacter) {
-                if (!characters_found && !breaks_.find(paragraph, LineBreaks::Kind::kCharacters, character_breaks_)) {
+                if (!characters_found_ && !breaks_.find(paragraph, LineBreaks::Kind::kCharacters, character_breaks_)) {
                     return false;
                 }
-                if (!edges_found && !breaks_.find(paragraph, LineBreaks::Kind::kWordEdges, word_edges_)) return false;
-                characters_found = true;
-                edges_found = true;
+                if (!edges_found_ && !breaks_.find(paragraph, LineBreaks::Kind::kWordEdges, word_edges_)) return false;
+                characters_found_ = true;
+                edges_found_ = true;
                 std::size_t cut = 0;
                 auto g = std::upper_bound(character_breaks_.begin(), character_breaks_.end(), start);
                 for (; g != character_breaks_.end() && *g <= end; ++g) {
                     if (*g < size && !cluster_start_[*g]) continue;
-                    if (cut != 0 && visible(start, *g) > width) break;
+                    if (cut != 0 && (*g >= limit || visible(start, *g) > width)) break;
                     cut = *g;
                 }
                 if (cut != 0) end = cut;
@@ -160,6 +180,7 @@ bool LineBreaker::break_lines(std::string_view paragraph, const std::vector<doub
         }
         lines_.push_back({start, end, breaks_word(paragraph, end)});
         start = end;
+        limit = size + 1;
     }
     return true;
 }

@@ -40,6 +40,15 @@ public:
                      const std::vector<bool>& cluster_start, const std::vector<int32_t>& hyphens,
                      std::vector<Range>& lines);
 
+    // The paragraph broken again from byte `start`, its first line ending
+    // before `end` (a line that was shaped wider than the box, as Pango
+    // tries the break before): kNone, `lines` left, where none can;
+    // kFailed where ICU could not find the paragraph's breaks.
+    enum class Again { kBroken, kNone, kFailed };
+    Again break_earlier(std::string_view paragraph, const std::vector<double>& before,
+                        const std::vector<bool>& cluster_start, const std::vector<int32_t>& hyphens,
+                        std::size_t start, std::size_t end, std::vector<Range>& lines);
+
     char32_t hyphen() const { return hyphen_; }
     int64_t hyphen_advance() const { return hyphen_advance_; }
 
@@ -49,6 +58,10 @@ private:
     // side white space or a hyphen, after a character of a script written
     // with hyphens.
     bool breaks_word(std::string_view paragraph, std::size_t at) const;
+    // The lines from byte `from`, the first ending before `limit`.
+    bool lines_from(std::string_view paragraph, const std::vector<double>& before,
+                    const std::vector<bool>& cluster_start, const std::vector<int32_t>& hyphens,
+                    std::size_t from, std::size_t limit, std::vector<Range>& lines);
 
     Paragraph paragraph_;
     char32_t hyphen_ = 0;
@@ -57,6 +70,9 @@ private:
     std::vector<std::size_t> word_breaks_;
     std::vector<std::size_t> character_breaks_;
     std::vector<std::size_t> word_edges_;  // found with character_breaks_, where words are broken inside
+    bool characters_found_ = false;        // character_breaks_ are the paragraph's
+    bool edges_found_ = false;             // and word_edges_
+    std::vector<Range> again_;             // break_earlier's lines
 };
 
 #endif

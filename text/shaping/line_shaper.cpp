@@ -292,7 +292,7 @@ LineResult LineShaper::shape_wrapped(std::string_view paragraph) {
         }
     }
     if (!breaker_.break_lines(paragraph, before_, cluster_start_, hyphens_, ranges_)) return LineResult::kOutOfMemory;
-    const std::vector<LineBreaker::Range>& ranges = ranges_;
+    std::vector<LineBreaker::Range>& ranges = ranges_;
     lines_.clear();
     cut_lines_from_whole_ = true;
     LineResult result = LineResult::kSet;
@@ -305,9 +305,34 @@ LineResult LineShaper::shape_wrapped(std::string_view paragraph) {
             result = shape_and_keep(paragraph, ranges[i].start, ranges[i].end, ranges[i].hyphen,
                                     i + 1 == ranges.size(), right_to_left);
         }
+        if (result != LineResult::kSet || i + 1 == ranges.size() ||
+            lines_.back().metrics.box.width <= paragraph_.width) {
+            continue;
+        }
+        // Shaped by itself the line is wider than the paragraph shaped
+        // whole made it (a letter that joins the next takes another form
+        // at the line's end): as Pango does, the break before is tried.
+        const LineBreaker::Again again = breaker_.break_earlier(paragraph, before_, cluster_start_, hyphens_,
+                                                                ranges[i].start, ranges[i].end, rest_);
+        if (again == LineBreaker::Again::kFailed) return LineResult::kOutOfMemory;
+        if (again == LineBreaker::Again::kNone) continue;
+        drop_last_line();
+        ranges.resize(i);
+        ranges.insert(ranges.end(), rest_.begin(), rest_.end());
+        --i;
     }
     cut_lines_from_whole_ = false;
     return result;
+}
+
+void LineShaper::drop_last_line() {
+    const WrappedLine& line = lines_.back();
+    const std::size_t first_glyph =
+        line.first_run < kept_runs_.size() ? kept_runs_[line.first_run].first_glyph : kept_infos_.size();
+    kept_runs_.resize(line.first_run);
+    kept_infos_.resize(first_glyph);
+    kept_positions_.resize(first_glyph);
+    lines_.pop_back();
 }
 
 bool LineShaper::faces_meet_at(std::size_t at) const {

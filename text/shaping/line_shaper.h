@@ -154,6 +154,8 @@ private:
     // The hyphen face `face` draws: U+2010, else U+002D; 0 where it has
     // neither.
     char32_t hyphen_in(unsigned face) const;
+    // The last line kept, taken back: its runs and glyphs.
+    void drop_last_line();
     // The advance of the hyphen a word broken inside a run of `face` ends
     // with, found once per face.
     ShapedText::Result hyphen_advance_in(unsigned face, int32_t& advance);
@@ -194,6 +196,7 @@ private:
     Itemizer items_;
     LineBreaker breaker_;
     std::vector<LineBreaker::Range> ranges_;
+    std::vector<LineBreaker::Range> rest_;  // the lines of a paragraph broken again
     ShapedText glyphs_;
 };
 
