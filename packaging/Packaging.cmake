@@ -52,6 +52,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # paragraphs wrapped at a width (ICU): not in
 # what the binaries link, so named here.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libwoff1, libfontconfig1, libicu72")
+# Thai broken between libthai's words where it is there, else ICU's.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libthai0")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)

@@ -44,9 +44,9 @@ bool space_or_hyphen(char32_t c) {
 }
 
 // Whether a word broken after `c` takes a hyphen, by its script: not in
-// the scripts of China, Japan and Korea or those of South-East Asia but
-// Thai, and after a character that belongs to no script (digits,
-// punctuation) only where it is a soft hyphen.
+// the scripts of China, Japan and Korea or those of South-East Asia, and
+// after a character that belongs to no script (digits, punctuation) only
+// where it is a soft hyphen.
 bool hyphenated_after(char32_t c) {
     switch (hb_unicode_script(hb_unicode_funcs_get_default(), c)) {
         case HB_SCRIPT_COMMON: return c == 0x00AD;
@@ -55,8 +55,9 @@ bool hyphenated_after(char32_t c) {
         case HB_SCRIPT_KATAKANA:
         case HB_SCRIPT_HANGUL:
         // Scripts written without spaces whose letters are each a word of
-        // their own to Unicode's word boundaries (Pango finds no words in
-        // them, where it finds Thai's).
+        // their own to Pango's word boundaries (its dictionary's words in
+        // Thai are where lines may break, not where words end).
+        case HB_SCRIPT_THAI:
         case HB_SCRIPT_LAO:
         case HB_SCRIPT_KHMER:
         case HB_SCRIPT_MYANMAR:

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <climits>
 #include <type_traits>
 #include <cstdint>
@@ -85,24 +86,85 @@ bool load_icu(Icu& icu, std::string& error, bool& out_of_memory) {
 
 Icu icu{};
 
+// libthai's word breaking, as far as it is called here (thbrk.h): the
+// dictionary Pango breaks Thai with. Loaded at run time where ICU is, if
+// it is there; without it Thai is broken by ICU's own dictionary.
+struct Thai {
+    void* (*th_brk_new)(const char*);
+    int (*th_brk_find_breaks)(void*, const unsigned char*, int*, std::size_t);
+    void* breaker = nullptr;
+};
+
+Thai* load_thai() {
+    static Thai thai{};
+    static const bool loaded = [] {
+        void* library = dlopen("libthai.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) return false;
+        thai.th_brk_new = reinterpret_cast<void* (*)(const char*)>(dlsym(library, "th_brk_new"));
+        thai.th_brk_find_breaks = reinterpret_cast<int (*)(void*, const unsigned char*, int*, std::size_t)>(
+            dlsym(library, "th_brk_find_breaks"));
+        if (thai.th_brk_new == nullptr || thai.th_brk_find_breaks == nullptr) return false;
+        thai.breaker = thai.th_brk_new(nullptr);  // its default dictionary
+        return thai.breaker != nullptr;
+    }();
+    return loaded ? &thai : nullptr;
+}
+
+// A Thai letter, vowel, tone mark or digit: those TIS-620 encodes.
+bool thai_letter(char32_t c) { return (c >= 0x0E01 && c <= 0x0E3A) || (c >= 0x0E3F && c <= 0x0E5B); }
+
 // Whether `c` belongs to the scripts of South-East Asia written without
-// spaces (line break class SA) but Thai. ICU finds their words in
-// dictionaries; Pango takes their letters as alphabetic and their marks as
-// combining (UAX #14's fallback), so that a line breaks inside such a word
-// only where the word does not fit. Thai it breaks by a dictionary, as ICU
-// does.
-bool complex_context_but_thai(char32_t c) {
-    if (c >= 0x0E00 && c <= 0x0E7F) return false;
+// spaces (line break class SA). ICU finds their words in dictionaries;
+// Pango takes their letters as alphabetic and their marks as combining
+// (UAX #14's fallback), so that a line breaks inside such a word only
+// where the word does not fit; Thai's words it finds with libthai, which
+// zelk asks too where it is there.
+bool complex_context(char32_t c, bool thai_apart) {
+    if (thai_letter(c)) return thai_apart;
     return icu.u_getIntPropertyValue(static_cast<int32_t>(c), kLineBreakProperty) == kComplexContext;
 }
 
-// Whether a line may not begin at `at` by that rule: between two such
-// characters.
-bool inside_complex_context(std::string_view text, std::size_t at) {
+// Whether ICU's break at `at` falls between two such characters.
+bool inside_complex_context(std::string_view text, std::size_t at, bool thai_apart) {
     std::size_t before = at - 1;
     while (before > 0 && is_continuation_byte(text[before])) --before;
-    if (!complex_context_but_thai(next_code_point(text, before))) return false;
-    return complex_context_but_thai(next_code_point(text, at));
+    if (!complex_context(next_code_point(text, before), thai_apart)) return false;
+    return complex_context(next_code_point(text, at), thai_apart);
+}
+
+// libthai's breaks inside each sequence of Thai letters of `text`, in
+// byte offsets, added to `positions`, which stay ascending.
+void add_thai_breaks(const Thai& thai, std::string_view text, std::vector<std::size_t>& positions) {
+    std::vector<unsigned char> tis;
+    std::vector<std::size_t> bytes;  // where each of its letters begins
+    std::vector<int> breaks;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        tis.clear();
+        bytes.clear();
+        for (std::size_t at = i; at < text.size();) {
+            const std::size_t begin = at;
+            const char32_t c = next_code_point(text, at);
+            if (!thai_letter(c)) break;
+            tis.push_back(static_cast<unsigned char>(c - 0x0E00 + 0xA0));
+            bytes.push_back(begin);
+            i = at;
+        }
+        if (tis.size() > 1 && tis.size() < static_cast<std::size_t>(INT32_MAX)) {
+            tis.push_back(0);
+            breaks.resize(tis.size());
+            const int found = thai.th_brk_find_breaks(thai.breaker, tis.data(), breaks.data(), breaks.size());
+            for (int k = 0; k < found; ++k) {
+                const auto letter = static_cast<std::size_t>(breaks[static_cast<std::size_t>(k)]);
+                if (letter > 0 && letter < bytes.size()) positions.push_back(bytes[letter]);
+            }
+        }
+        if (tis.empty()) {
+            next_code_point(text, i);
+        }
+    }
+    std::sort(positions.begin(), positions.end());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
 }
 
 }  // namespace
@@ -139,11 +201,15 @@ bool LineBreaks::find(std::string_view text, Kind kind, std::vector<std::size_t>
     }
     icu.ubrk_setUText(iterator, text_, &status);
     if (failed(status)) return false;
+    const Thai* thai = kind == Kind::kWords ? load_thai() : nullptr;
     icu.ubrk_first(iterator);
     for (int32_t at = icu.ubrk_next(iterator); at != kDone; at = icu.ubrk_next(iterator)) {
         const auto position = static_cast<std::size_t>(at);
-        if (kind == Kind::kWords && position < text.size() && inside_complex_context(text, position)) continue;
+        if (kind == Kind::kWords && position < text.size() && inside_complex_context(text, position, thai != nullptr)) {
+            continue;
+        }
         positions.push_back(position);
     }
+    if (thai != nullptr) add_thai_breaks(*thai, text, positions);
     return true;
 }

@@ -6,7 +6,8 @@
 // both, current with the Unicode of the Debian release, and complete where
 // a small library covers an older Unicode; it is loaded at run time, for
 // a run that wraps its lines alone, so that other runs start as fast as
-// before.
+// before. Thai's words come from libthai's dictionary where it is there
+// (Pango's), loaded with ICU.
 #ifndef ZELK_TEXT_SHAPING_LINE_BREAKS_H
 #define ZELK_TEXT_SHAPING_LINE_BREAKS_H
 
@@ -19,7 +20,7 @@ class LineBreaks {
 public:
     enum class Kind {
         kWords,       // UAX #14's line break opportunities, none inside a word of Khmer, Lao,
-                      // Myanmar or the Tai scripts (Pango's)
+                      // Myanmar or the Tai scripts, Thai's between libthai's words (Pango's)
         kCharacters,  // grapheme cluster boundaries
         kWordEdges,   // word boundaries (UAX #29): where a word broken inside takes no hyphen
     };

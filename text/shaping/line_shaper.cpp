@@ -267,6 +267,7 @@ LineResult LineShaper::shape_wrapped(std::string_view paragraph) {
         cluster_start_[at] = true;
         advance[at] += whole_positions_[i].x_advance;
     }
+    spread_over_characters(paragraph);
     whole_by_start_.resize(whole_runs_.size());
     for (std::size_t i = 0; i < whole_runs_.size(); ++i) whole_by_start_[i] = i;
     std::sort(whole_by_start_.begin(), whole_by_start_.end(),
@@ -323,6 +324,30 @@ LineResult LineShaper::shape_wrapped(std::string_view paragraph) {
     }
     cut_lines_from_whole_ = false;
     return result;
+}
+
+void LineShaper::spread_over_characters(std::string_view paragraph) {
+    std::vector<double>& advance = before_;
+    const std::size_t size = paragraph.size();
+    std::size_t start = 0;
+    while (start < size && !cluster_start_[start]) ++start;
+    while (start < size) {
+        std::size_t end = start + 1;
+        std::size_t characters = 1;
+        for (; end < size && !cluster_start_[end]; ++end) {
+            if (!is_continuation_byte(paragraph[end])) ++characters;
+        }
+        if (characters > 1) {
+            const double share = (advance[start] - paragraph_.char_offset) / static_cast<double>(characters);
+            advance[start] = paragraph_.char_offset + share;
+            for (std::size_t i = start + 1; i < end; ++i) {
+                if (is_continuation_byte(paragraph[i])) continue;
+                advance[i] = share;
+                cluster_start_[i] = true;
+            }
+        }
+        start = end;
+    }
 }
 
 void LineShaper::drop_last_line() {

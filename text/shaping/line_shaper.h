@@ -154,6 +154,10 @@ private:
     // The hyphen face `face` draws: U+2010, else U+002D; 0 where it has
     // neither.
     char32_t hyphen_in(unsigned face) const;
+    // A cluster of several characters (a ligature, a conjunct) measured as
+    // Pango measures it, each character an even share of its advance, and
+    // a line let break between them, where Unicode lets it.
+    void spread_over_characters(std::string_view paragraph);
     // The last line kept, taken back: its runs and glyphs.
     void drop_last_line();
     // The advance of the hyphen a word broken inside a run of `face` ends
