@@ -151,6 +151,10 @@ TEST(Paragraphs, FontsSpacesAndTabsAsPangoSetsThem) {
          "\xd8\xa7\xd9\x85\xd8\xb1\xd9\x88\xd8\xb2 \xdb\xb1\xdb\xb4\xdb\xb0\xdb\xb2 "
          "\xd8\xa7\xd8\xb3\xd8\xaa.",
          {"width=6", "wrap=char"}},
+        // A long word broken inside one of DejaVu Serif's ligatures of
+        // "fff", as Pango breaks it: each letter measured as an even share
+        // of the ligature, the pieces shaped anew.
+        {"DejaVu Serif", "Donaudampfschifffahrtsgesellschaftskapit\xc3\xa4n ist ein langes Wort.", {"width=5"}},
         // A Georgian word broken inside ends with DejaVu Sans's hyphen,
         // and fits the box with that hyphen's width, not Liberation's.
         {"Liberation Sans",
