@@ -306,13 +306,11 @@ LineResult LineShaper::shape_wrapped(std::string_view paragraph) {
             result = shape_and_keep(paragraph, ranges[i].start, ranges[i].end, ranges[i].hyphen,
                                     i + 1 == ranges.size(), right_to_left);
         }
-        if (result != LineResult::kSet || i + 1 == ranges.size() ||
-            lines_.back().metrics.box.width <= paragraph_.width) {
-            continue;
-        }
+        if (result != LineResult::kSet || lines_.back().metrics.box.width <= paragraph_.width) continue;
         // Shaped by itself the line is wider than the paragraph shaped
         // whole made it (a letter that joins the next takes another form
-        // at the line's end): as Pango does, the break before is tried.
+        // at the line's end, a tab stops further on): as Pango does, the
+        // break before is tried.
         const LineBreaker::Again again = breaker_.break_earlier(paragraph, before_, cluster_start_, hyphens_,
                                                                 ranges[i].start, ranges[i].end, rest_);
         if (again == LineBreaker::Again::kFailed) return LineResult::kOutOfMemory;
