@@ -167,9 +167,12 @@ TEST(Paragraphs, FontsSpacesAndTabsAsPangoSetsThem) {
         // punctuation: "ant" then ")" in a box of 2 em.
         {"DejaVu Sans Mono", "ant)", {"width=2"}},
         // Droid Sans Fallback has 256 units to the em: the Latin DejaVu Sans
-        // draws for it stands as finely as Pango's, in a box and without.
+        // draws for it stands as finely as Pango's, in a box and without,
+        // and centred.
         {"Droid Sans Fallback", "The quick brown fox \xe6\x9d\xb1\xe4\xba\xac", {"width=12", "align=center"}},
         {"Droid Sans Fallback", "The quick brown fox \xe6\x9d\xb1\xe4\xba\xac", {}},
+        // Centred, to the 1/16384 em its 256 units are read at.
+        {"Droid Sans Fallback", "Die Stra\xc3\x9f" "enbahnhaltestelle liegt gegen\xc3\xbc" "ber.", {"width=7", "align=center"}},
     };
     for (const auto& c : cases) expect_as_pango_sets_it(c.font, c.text, c.options);
 }

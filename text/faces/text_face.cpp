@@ -125,17 +125,20 @@ std::optional<Failure> TextFace::open_file(const FaceChoice& choice, const std::
     // change it, HarfBuzz reads copies of the tables (for a large CJK font,
     // tens of megabytes and several milliseconds).
     const bool copy_tables = web == WebFontFormat::kNone && !leased && !only_the_superuser_changes_font(data);
-    // The first face's units are the run's: a font of few units to the em
-    // (Droid Sans Fallback has 256) is read at a power of two times them,
-    // at least 1024, so that the fonts that fill in its characters stand as
-    // finely as beside a common font. Its own values scale exactly, so its
+    // The first face's units are the run's: a font of fewer than 1024
+    // units to the em (Droid Sans Fallback has 256, Cantarell 1000) is read
+    // at a power of two times them, at least 16384, so that the fonts that
+    // fill in its characters, and its lines centred in a box, stand as
+    // finely as Pango places them. Its own values scale exactly, so its
     // scene is the same; an instance of a variable font keeps its units,
     // whose deltas would round otherwise.
     scale_ = choice.scale;
     if (scale_ == 0) {
         scale_ = font_->unitsPerEm;
         const bool instance = choice.variations != nullptr || named_instance > 0;
-        while (!instance && scale_ != 0 && scale_ < 1024) scale_ *= 2;
+        if (!instance && scale_ != 0 && scale_ < 1024) {
+            while (scale_ < 16384) scale_ *= 2;
+        }
     }
     index_ = static_cast<unsigned>(index);
     if (copy_tables) {
