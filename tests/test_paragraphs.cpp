@@ -127,6 +127,9 @@ TEST(Paragraphs, FontsSpacesAndTabsAsPangoSetsThem) {
         // add up along the run as Pango adds them, in a box and without.
         {"Cantarell", "abc " + hebrew + " " + hebrew + " " + hebrew, {"width=12"}},
         {"Cantarell", "abc " + hebrew + " " + hebrew + " " + hebrew, {}},
+        // ... and in lines stacked in a box, where Cantarell's 1000 units,
+        // read at 16000, let DejaVu's lines stand to Pango's 1/1000 em.
+        {"Cantarell", "abc \xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xd7\xa2\xd7\x95\xd7\x9c\xd7\x9d, \xd7\x9e\xd7\x94 \xd7\xa9\xd7\x9c\xd7\x95\xd7\x9e\xd7\x9a \xd7\x94\xd7\x99\xd7\x95\xd7\x9d? \xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d", {"width=6", "align=right"}},
         // STIX composes Vietnamese letters it lacks whole from a base and
         // marks; Pango draws them from a font that has them whole.
         {"STIX", "Ti\xe1\xba\xbfng Vi\xe1\xbb\x87t c\xc3\xb3 nhi\xe1\xbb\x81u d\xe1\xba\xa5u", {}},
@@ -171,7 +174,6 @@ TEST(Paragraphs, FontsSpacesAndTabsAsPangoSetsThem) {
         // and centred.
         {"Droid Sans Fallback", "The quick brown fox \xe6\x9d\xb1\xe4\xba\xac", {"width=12", "align=center"}},
         {"Droid Sans Fallback", "The quick brown fox \xe6\x9d\xb1\xe4\xba\xac", {}},
-        // Centred, to the 1/16384 em its 256 units are read at.
         {"Droid Sans Fallback", "Die Stra\xc3\x9f" "enbahnhaltestelle liegt gegen\xc3\xbc" "ber.", {"width=7", "align=center"}},
     };
     for (const auto& c : cases) expect_as_pango_sets_it(c.font, c.text, c.options);
