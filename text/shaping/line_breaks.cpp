@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <hb.h>
+
 #include "base/memory_pages.h"
 #include "text/input/utf8.h"
 
@@ -124,12 +126,30 @@ bool complex_context(char32_t c, bool thai_apart) {
     return icu.u_getIntPropertyValue(static_cast<int32_t>(c), kLineBreakProperty) == kComplexContext;
 }
 
-// Whether ICU's break at `at` falls between two such characters.
+// Whether ICU's break at `at` falls between two such characters. A mark
+// before it belongs to its base (UAX #14's LB9): after a soft hyphen and
+// a tone mark a line may still break.
 bool inside_complex_context(std::string_view text, std::size_t at, bool thai_apart) {
-    std::size_t before = at - 1;
-    while (before > 0 && is_continuation_byte(text[before])) --before;
-    if (!complex_context(next_code_point(text, before), thai_apart)) return false;
-    return complex_context(next_code_point(text, at), thai_apart);
+    {
+        std::size_t after = at;
+        if (!complex_context(next_code_point(text, after), thai_apart)) return false;
+    }
+    std::size_t end = at;
+    while (end > 0) {
+        std::size_t before = end - 1;
+        while (before > 0 && is_continuation_byte(text[before])) --before;
+        std::size_t i = before;
+        const char32_t c = next_code_point(text, i);
+        if (!complex_context(c, thai_apart)) return false;
+        switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), c)) {
+            case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
+            case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
+                end = before;  // a mark: its base decides
+                break;
+            default: return true;
+        }
+    }
+    return false;
 }
 
 // libthai's breaks inside each sequence of Thai letters of `text`, in
