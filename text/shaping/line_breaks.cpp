@@ -221,7 +221,10 @@ bool LineBreaks::find(std::string_view text, Kind kind, std::vector<std::size_t>
     }
     icu.ubrk_setUText(iterator, text_, &status);
     if (failed(status)) return false;
-    const Thai* thai = kind == Kind::kWords ? load_thai() : nullptr;
+    // libthai and its dictionary are loaded for a text with Thai alone
+    // (U+0E00 to U+0E7F begin E0 B8 or E0 B9 in UTF-8).
+    const bool has_thai = text.find("\xE0\xB8") != std::string_view::npos || text.find("\xE0\xB9") != std::string_view::npos;
+    const Thai* thai = kind == Kind::kWords && has_thai ? load_thai() : nullptr;
     icu.ubrk_first(iterator);
     for (int32_t at = icu.ubrk_next(iterator); at != kDone; at = icu.ubrk_next(iterator)) {
         const auto position = static_cast<std::size_t>(at);
