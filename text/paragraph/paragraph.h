@@ -8,6 +8,7 @@
 #ifndef ZELK_TEXT_PARAGRAPH_PARAGRAPH_H
 #define ZELK_TEXT_PARAGRAPH_PARAGRAPH_H
 
+#include <cmath>
 #include <cstdint>
 #include <string_view>
 
@@ -29,6 +30,11 @@ inline int64_t units_in_range(double units) {
 // space between its words, a space or a no-break space (not a tab), as
 // Pango stretches them. Breaking measures a line's, layout adds the room
 // where it meets them.
+// The width of a tab at `pen` (from its line's start) with stops `stops`
+// apart: to the first stop at least an eighth of the distance on, as Pango
+// stops tabs.
+inline double tab_width_at(double pen, double stops) { return std::ceil((pen + stops / 8) / stops) * stops - pen; }
+
 inline bool justified_at(std::string_view text, std::size_t at) {
     return text[at] == ' ' || (text[at] == '\xC2' && at + 1 < text.size() && text[at + 1] == '\xA0');
 }

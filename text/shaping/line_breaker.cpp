@@ -115,6 +115,10 @@ bool LineBreaker::break_lines(std::string_view paragraph, const std::vector<doub
     if ((!words || soft_hyphens) && !breaks_.find(paragraph, LineBreaks::Kind::kWordEdges, word_edges_)) return false;
     edges_found_ = !words || soft_hyphens;
     characters_found_ = !words;
+    tabs_.clear();
+    for (std::size_t at = paragraph.find('\t'); at != std::string_view::npos; at = paragraph.find('\t', at + 1)) {
+        tabs_.push_back(at);
+    }
     return lines_from(paragraph, before_, cluster_start_, hyphens, 0, size + 1, lines_);
 }
 
@@ -137,13 +141,22 @@ bool LineBreaker::lines_from(std::string_view paragraph, const std::vector<doubl
     const std::vector<std::size_t>& candidates = words ? word_breaks_ : character_breaks_;
     // The width of [start, end) but the white character it would be
     // broken after, which hangs past the box, as Pango measures a line.
+    // The width of [start, end), its tabs stopped from `start`.
+    const auto measured = [&](std::size_t start, std::size_t end) {
+        double tabs = 0;
+        if (tab_stops_ <= 0) return before_[end] - before_[start];
+        for (auto t = std::lower_bound(tabs_.begin(), tabs_.end(), start); t != tabs_.end() && *t < end; ++t) {
+            tabs += tab_width_at(before_[*t] - before_[start] + tabs, tab_stops_);
+        }
+        return before_[end] - before_[start] + tabs;
+    };
     const auto visible = [&](std::size_t start, std::size_t end) {
         if (breaks_word(paragraph, end)) {
             const int64_t hyphen = hyphens.empty() ? hyphen_advance_ : hyphens[end];
-            return before_[end] - before_[start] + static_cast<double>(hyphen);
+            return measured(start, end) + static_cast<double>(hyphen);
         }
         if (end > start && trailing_space(paragraph[end - 1])) --end;
-        return before_[end] - before_[start];
+        return measured(start, end);
     };
     const double width = static_cast<double>(paragraph_.width);
     std::size_t start = from;

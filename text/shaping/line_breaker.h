@@ -50,6 +50,9 @@ public:
                         std::size_t start, std::size_t end, std::vector<Range>& lines);
 
     char32_t hyphen() const { return hyphen_; }
+    // Tabs stop `stops` apart from each line's start (`before` leaves
+    // their widths out: they depend on where the line starts).
+    void stop_tabs_every(double stops) { tab_stops_ = stops; }
     int64_t hyphen_advance() const { return hyphen_advance_; }
 
 private:
@@ -70,6 +73,8 @@ private:
     std::vector<std::size_t> word_breaks_;
     std::vector<std::size_t> character_breaks_;
     std::vector<std::size_t> word_edges_;  // found with character_breaks_, where words are broken inside
+    double tab_stops_ = 0;
+    std::vector<std::size_t> tabs_;        // the paragraph's tabs, by byte
     bool characters_found_ = false;        // character_breaks_ are the paragraph's
     bool edges_found_ = false;             // and word_edges_
     std::vector<Range> again_;             // break_earlier's lines

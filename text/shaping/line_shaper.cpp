@@ -16,15 +16,19 @@ bool trailing_space(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
-void LineShaper::stop_tabs(std::string_view paragraph, std::size_t first_run, std::size_t visible_end,
-                           int64_t& advance, int64_t& trailing) {
+double LineShaper::tab_stops() const {
     hb_font_t* first = faces_.face(0).harfbuzz().font();
     hb_codepoint_t space = 0;
     const int64_t tab = hb_font_get_nominal_glyph(first, ' ', &space) ? 8 * int64_t{hb_font_get_glyph_h_advance(first, space)}
                                                                         : 0;
     // A face without a space (or with one of no width) has stops 50
     // points apart in Pango: here half an em.
-    const double stops = tab > 0 ? static_cast<double>(tab) : faces_.face(0).scale() / 2.0;
+    return tab > 0 ? static_cast<double>(tab) : faces_.face(0).scale() / 2.0;
+}
+
+void LineShaper::stop_tabs(std::string_view paragraph, std::size_t first_run, std::size_t visible_end,
+                           int64_t& advance, int64_t& trailing) {
+    const double stops = tab_stops();
     // Each tab's stop is measured from the line's start in the order of
     // the text, whichever way its runs stand: the line's glyphs are walked
     // by cluster.
@@ -39,8 +43,7 @@ void LineShaper::stop_tabs(std::string_view paragraph, std::size_t first_run, st
         hb_glyph_info_t& info = kept_infos_[logical_order_[k]];
         hb_glyph_position_t& position = kept_positions_[logical_order_[k]];
         if (info.cluster < paragraph.size() && paragraph[info.cluster] == '\t') {
-            const double stop = std::ceil((pen + stops / 8) / stops) * stops;
-            const auto width = static_cast<int32_t>(std::min<double>(std::llround(stop - pen), INT32_MAX));
+            const auto width = static_cast<int32_t>(std::min<double>(std::llround(tab_width_at(pen, stops)), INT32_MAX));
             (info.cluster >= visible_end ? trailing : advance) += int64_t{width} - position.x_advance;
             position.x_advance = width;
             position.x_offset = 0;
@@ -265,7 +268,9 @@ LineResult LineShaper::shape_wrapped(std::string_view paragraph) {
         const std::size_t at = std::min<std::size_t>(whole_infos_[i].cluster, paragraph.size() - 1);
         if (!cluster_start_[at]) advance[at] += paragraph_.char_offset;
         cluster_start_[at] = true;
-        advance[at] += whole_positions_[i].x_advance;
+        // A tab's width depends on where its line starts: the breaker
+        // measures it there.
+        if (paragraph[at] != '\t') advance[at] += whole_positions_[i].x_advance;
     }
     spread_over_characters(paragraph);
     whole_by_start_.resize(whole_runs_.size());
@@ -292,6 +297,7 @@ LineResult LineShaper::shape_wrapped(std::string_view paragraph) {
             for (std::size_t i = run.start + 1; i <= run.end && i < hyphens_.size(); ++i) hyphens_[i] = advance;
         }
     }
+    breaker_.stop_tabs_every(tab_stops());
     if (!breaker_.break_lines(paragraph, before_, cluster_start_, hyphens_, ranges_)) return LineResult::kOutOfMemory;
     std::vector<LineBreaker::Range>& ranges = ranges_;
     lines_.clear();

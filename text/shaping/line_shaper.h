@@ -158,6 +158,9 @@ private:
     // Pango measures it, each character an even share of its advance, and
     // a line let break between them, where Unicode lets it.
     void spread_over_characters(std::string_view paragraph);
+    // How far apart a line's tab stops stand: eight of the first face's
+    // spaces, as Pango sets them.
+    double tab_stops() const;
     // The last line kept, taken back: its runs and glyphs.
     void drop_last_line();
     // The advance of the hyphen a word broken inside a run of `face` ends
