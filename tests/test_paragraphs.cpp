@@ -249,6 +249,9 @@ TEST(Paragraphs, TabsStopAsPangoSetsThem) {
         {"DejaVu Sans", "       i\tx and more words here", "width=12"},  // a stop less than a space on is passed
         {"Liberation Serif", "Name:\tValue\nLonger name:\tOther value", "width=5"},
         {"Liberation Serif", "a\t\tb c d e f g h", "width=5"},
+        // A line that starts inside a long word, its tabs measured from
+        // there: they fit, as in Pango's, and the line breaks after them.
+        {"Inter", "Donaudampfschifffahrtsgesellschaftskapit\xc3\xa4n ist ein \t\xc2\xa0langes \tWort.", "width=10.625"},
     };
     for (const auto& c : cases) {
         const RunResult r = run_command({"/usr/bin/python3", ZELK_SOURCE_DIR "/tests/oracle/pango_fallback.py",
