@@ -143,6 +143,10 @@ TEST(Paragraphs, FontsSpacesAndTabsAsPangoSetsThem) {
         // starts the line.
         {"Inter", "305 \xd9\x88 1200", {"width=6.9375", "align=center"}},
         {"Liberation Sans", " \xd9\x88" "0", {"width=12.5"}},
+        // The space that ends a line, right to left after "12", takes the
+        // face of the Arabic that follows on the next line, as Pango chose
+        // it in the paragraph: its line is as deep as DejaVu Sans.
+        {"Liberation Sans", "12 \xd8\xb1\xd9\x8a\xd8\xa7\xd9\x84.", {"width=2.5"}},
         // A line as deep as its runs where they stand: WenQuanYi's run is
         // raised onto DejaVu's baseline, and so is its descender.
         {"DejaVu Sans Mono", "100 \xe5\x86\x86 (x", {"width=5"}},

@@ -142,7 +142,11 @@ int32_t Itemizer::raise_across_faces(const TextRun& run) const {
 }
 
 bool Itemizer::cut_by_face(std::string_view line, bool plain_ascii, std::string_view itemized) {
-    if (plain_ascii &&
+    // Spaces that end a line broken from a paragraph may take the face of
+    // what follows the line (below).
+    const std::size_t itemized_end = static_cast<std::size_t>(itemized.data() - line.data()) + itemized.size();
+    const bool spaces_go_on = itemized_end < line.size() && !itemized.empty() && itemized.back() == ' ';
+    if (plain_ascii && !spaces_go_on &&
         std::all_of(itemized.begin(), itemized.end(), [this](char c) { return faces_.first_draws(c); })) {
         return true;
     }
@@ -201,9 +205,26 @@ bool Itemizer::cut_by_face(std::string_view line, bool plain_ascii, std::string_
     }
     // A run of spaces alone takes the face of the run after it in the
     // order of the text, else of the one before (the first face where no
-    // run chooses one).
+    // run chooses one). Spaces that end a line of a paragraph broken into
+    // lines look on past it, as Pango chose their face in the paragraph.
     unsigned after = 0;
     bool chosen = false;
+    if (spaces_go_on) {
+        std::size_t i = itemized_end;
+        while (i < line.size()) {
+            std::size_t next = i;
+            const char32_t c = next_code_point(line, next);
+            if (!is_space(c)) break;
+            i = next;
+        }
+        if (i < line.size()) {
+            cluster_.assign(1, next_code_point(line, i));
+            if (!keeps_face(cluster_[0])) {
+                if (!face_of_cluster(after)) return false;
+                chosen = true;
+            }
+        }
+    }
     for (std::size_t k = pieces_.size(); k > 0; --k) {
         TextRun& piece = pieces_[k - 1];
         if (piece.face != kNoFace) {
