@@ -206,10 +206,12 @@ bool Itemizer::cut_by_face(std::string_view line, bool plain_ascii, std::string_
     // A run of spaces alone takes the face of the run after it in the
     // order of the text, else of the one before (the first face where no
     // run chooses one). Spaces that end a line of a paragraph broken into
-    // lines look on past it, as Pango chose their face in the paragraph.
+    // lines, in the script of the text that follows the line (nothing
+    // before them in the paragraph had a script of its own), look on past
+    // it, as Pango chose their face in the paragraph.
     unsigned after = 0;
     bool chosen = false;
-    if (spaces_go_on) {
+    if (spaces_go_on && !pieces_.empty() && pieces_.back().face == kNoFace) {
         std::size_t i = itemized_end;
         while (i < line.size()) {
             std::size_t next = i;
@@ -219,7 +221,8 @@ bool Itemizer::cut_by_face(std::string_view line, bool plain_ascii, std::string_
         }
         if (i < line.size()) {
             cluster_.assign(1, next_code_point(line, i));
-            if (!keeps_face(cluster_[0])) {
+            const hb_script_t script = hb_unicode_script(hb_unicode_funcs_get_default(), cluster_[0]);
+            if (!keeps_face(cluster_[0]) && script == pieces_.back().script) {
                 if (!face_of_cluster(after)) return false;
                 chosen = true;
             }
