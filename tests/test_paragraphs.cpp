@@ -143,10 +143,18 @@ TEST(Paragraphs, FontsSpacesAndTabsAsPangoSetsThem) {
         // starts the line.
         {"Inter", "305 \xd9\x88 1200", {"width=6.9375", "align=center"}},
         {"Liberation Sans", " \xd9\x88" "0", {"width=12.5"}},
-        // The space that ends a line, right to left after "12", takes the
-        // face of the Arabic that follows on the next line, as Pango chose
-        // it in the paragraph: its line is as deep as DejaVu Sans.
+        // Each character of a wrapped line keeps the face it took in the
+        // paragraph, as Pango chooses fonts before breaking: the space that
+        // ends a line, right to left after "12", DejaVu Sans's, the face of
+        // the Arabic after it (the digits' script is that of what follows
+        // them); the no-break space that starts a line after a comma,
+        // DejaVu Sans's, not Lohit Devanagari's.
         {"Liberation Sans", "12 \xd8\xb1\xd9\x8a\xd8\xa7\xd9\x84.", {"width=2.5"}},
+        {"DejaVu Sans",
+         "\xe0\xa4\xa8\xe0\xa4\xae\xe0\xa4\xb8\xe0\xa5\x8d\xe0\xa4\xa4\xe0\xa5\x87 \xe0\xa4\xa6\xe0\xa5\x81"
+         "\xe0\xa4\xa8\xe0\xa4\xbf\xe0\xa4\xaf\xe0\xa4\xbe, \xc2\xa0\xe0\xa4\x86\xe0\xa4\xaa \xe0\xa4\x95"
+         "\xe0\xa5\x88\xe0\xa4\xb8\xe0\xa5\x87 \xe0\xa4\xb9\xe0\xa5\x88\xe0\xa4\x82?",
+         {"width=4"}},
         // A line as deep as its runs where they stand: WenQuanYi's run is
         // raised onto DejaVu's baseline, and so is its descender.
         {"DejaVu Sans Mono", "100 \xe5\x86\x86 (x", {"width=5"}},

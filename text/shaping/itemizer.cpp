@@ -74,7 +74,12 @@ bool Itemizer::itemize_line(std::string_view paragraph, std::size_t start, std::
     metrics_ = {first_extents_.ascender, first_extents_.descender, first_extents_.line_gap, false, {},
                 height_of(first_extents_)};
     if (!faces_.falls_back()) return true;
-    if (!cut_by_face(paragraph, plain_ascii, line)) return false;
+    // Each character keeps the face it took in the paragraph, as Pango
+    // chooses fonts for a paragraph before breaking it: spaces at a line's
+    // edges take theirs from what stands beyond it.
+    if (!(paragraph_faces_.empty() ? cut_by_face(paragraph, plain_ascii, line) : cut_by_paragraph_faces())) {
+        return false;
+    }
     if (metrics_.other_faces) measure_runs_where_they_stand();
     return true;
 }
@@ -92,6 +97,7 @@ bool Itemizer::itemize(std::string_view line, hb_direction_t direction) {
     cut_long_mark_sequences(line, runs_, plain_ascii);
     metrics_ = {first_extents_.ascender, first_extents_.descender, first_extents_.line_gap, false, {},
                 height_of(first_extents_)};
+    paragraph_faces_.clear();
     if (!faces_.falls_back()) return true;
     if (!cut_by_face(line, plain_ascii, line)) return false;
     if (metrics_.other_faces) measure_faces();
@@ -142,11 +148,7 @@ int32_t Itemizer::raise_across_faces(const TextRun& run) const {
 }
 
 bool Itemizer::cut_by_face(std::string_view line, bool plain_ascii, std::string_view itemized) {
-    // Spaces that end a line broken from a paragraph may take the face of
-    // what follows the line (below).
-    const std::size_t itemized_end = static_cast<std::size_t>(itemized.data() - line.data()) + itemized.size();
-    const bool spaces_go_on = itemized_end < line.size() && !itemized.empty() && itemized.back() == ' ';
-    if (plain_ascii && !spaces_go_on &&
+    if (plain_ascii &&
         std::all_of(itemized.begin(), itemized.end(), [this](char c) { return faces_.first_draws(c); })) {
         return true;
     }
@@ -203,31 +205,18 @@ bool Itemizer::cut_by_face(std::string_view line, bool plain_ascii, std::string_
         pieces_.push_back({piece_start, run.end, run.direction, run.script, piece_face});
         pieces_of_run_[r] = {first_piece, pieces_.size()};
     }
-    // A run of spaces alone takes the face of the run after it in the
-    // order of the text, else of the one before (the first face where no
-    // run chooses one). Spaces that end a line of a paragraph broken into
-    // lines, in the script of the text that follows the line (nothing
-    // before them in the paragraph had a script of its own), look on past
-    // it, as Pango chose their face in the paragraph.
-    unsigned after = 0;
-    bool chosen = false;
-    if (spaces_go_on && !pieces_.empty() && pieces_.back().face == kNoFace) {
-        std::size_t i = itemized_end;
-        while (i < line.size()) {
-            std::size_t next = i;
-            const char32_t c = next_code_point(line, next);
-            if (!is_space(c)) break;
-            i = next;
-        }
-        if (i < line.size()) {
-            cluster_.assign(1, next_code_point(line, i));
-            const hb_script_t script = hb_unicode_script(hb_unicode_funcs_get_default(), cluster_[0]);
-            if (!keeps_face(cluster_[0]) && script == pieces_.back().script) {
-                if (!face_of_cluster(after)) return false;
-                chosen = true;
-            }
+    // A run of spaces alone takes the face of the run before it in the
+    // order of the text where it has that run's script (characters of no
+    // script take the script before them, as Pango's do), else of the run
+    // after it, else of the one before (the first face where no run
+    // chooses one).
+    for (std::size_t k = 1; k < pieces_.size(); ++k) {
+        if (pieces_[k].face == kNoFace && pieces_[k - 1].face != kNoFace && pieces_[k].script == pieces_[k - 1].script) {
+            pieces_[k].face = pieces_[k - 1].face;
         }
     }
+    unsigned after = 0;
+    bool chosen = false;
     for (std::size_t k = pieces_.size(); k > 0; --k) {
         TextRun& piece = pieces_[k - 1];
         if (piece.face != kNoFace) {
@@ -245,6 +234,53 @@ bool Itemizer::cut_by_face(std::string_view line, bool plain_ascii, std::string_
             before = piece.face;
         }
     }
+    order_pieces();
+    return true;
+}
+
+void Itemizer::keep_faces_for_lines() {
+    paragraph_faces_.clear();
+    if (!metrics_.other_faces) return;
+    paragraph_faces_ = runs_;
+    std::sort(paragraph_faces_.begin(), paragraph_faces_.end(),
+              [](const TextRun& a, const TextRun& b) { return a.start < b.start; });
+}
+
+bool Itemizer::cut_by_paragraph_faces() {
+    pieces_.clear();
+    by_text_.resize(runs_.size());
+    for (std::size_t r = 0; r < runs_.size(); ++r) by_text_[r] = r;
+    std::stable_sort(by_text_.begin(), by_text_.end(),
+                     [this](std::size_t a, std::size_t b) { return runs_[a].start < runs_[b].start; });
+    pieces_of_run_.resize(runs_.size());
+    for (const std::size_t r : by_text_) {
+        const TextRun& run = runs_[r];
+        const std::size_t first_piece = pieces_.size();
+        // The paragraph's pieces do not overlap and cover it, in the order
+        // of the text: those the run meets, from the last to start at or
+        // before it.
+        auto k = std::upper_bound(paragraph_faces_.begin(), paragraph_faces_.end(), run.start,
+                                  [](std::size_t at, const TextRun& piece) { return at < piece.start; });
+        if (k != paragraph_faces_.begin()) --k;
+        std::size_t start = run.start;
+        for (; k != paragraph_faces_.end() && start < run.end; ++k) {
+            if (k->end <= start) continue;
+            const std::size_t end = std::min(k->end, run.end);
+            if (!pieces_.empty() && pieces_.size() > first_piece && pieces_.back().face == k->face) {
+                pieces_.back().end = end;
+            } else {
+                pieces_.push_back({start, end, run.direction, run.script, k->face});
+            }
+            start = end;
+        }
+        if (start < run.end) pieces_.push_back({start, run.end, run.direction, run.script, 0});
+        pieces_of_run_[r] = {first_piece, pieces_.size()};
+    }
+    order_pieces();
+    return true;
+}
+
+void Itemizer::order_pieces() {
     // In the order they are drawn: a right-to-left run's pieces right to
     // left.
     drawn_pieces_.clear();
@@ -267,7 +303,6 @@ bool Itemizer::cut_by_face(std::string_view line, bool plain_ascii, std::string_
     }
     metrics_.other_faces =
         std::any_of(runs_.begin(), runs_.end(), [](const TextRun& run) { return run.face != 0; });
-    return true;
 }
 
 void Itemizer::measure_faces() {

@@ -44,6 +44,9 @@ public:
     // Whether a line of the paragraph itemized last, broken at byte `at`,
     // ends with one of its runs.
     bool runs_meet_at(std::size_t at) const { return splitter_.runs_meet_at(at); }
+    // The faces of the paragraph itemized last kept for the lines it is
+    // broken into: each of their characters keeps its face (itemize_line).
+    void keep_faces_for_lines();
 
     // How far `run` is raised on a line that several faces draw (0 on a
     // line the first face alone draws): the line's dominant baseline (that
@@ -61,6 +64,11 @@ private:
     // as tall as the first face and every other one drawn on it; a line in
     // a box, as its runs where they stand.
     void measure_faces();
+    // A wrapped line's runs cut where the paragraph's faces change, each
+    // piece the face it had in the paragraph.
+    bool cut_by_paragraph_faces();
+    // The pieces cut, put in the order they are drawn, as the line's runs.
+    void order_pieces();
     void measure_runs_where_they_stand();
     // The face of the cluster in cluster_; false where the font list has
     // a failure the cluster meets (FaceSet::face_for).
@@ -78,6 +86,7 @@ private:
     std::vector<std::size_t> by_text_;  // runs_' indices in the order of the text, while cut by face
     std::vector<std::pair<std::size_t, std::size_t>> pieces_of_run_;  // each run's pieces, while cut
     std::vector<TextRun> drawn_pieces_;  // the pieces in the order they are drawn, while cut
+    std::vector<TextRun> paragraph_faces_;  // the paragraph itemized last, by face, in the order of the text
     std::size_t logical_first_ = 0;  // of runs_, cut by face: the first in the order of the text
     std::vector<char32_t> cluster_;
     std::unordered_map<char32_t, unsigned> face_of_;  // this itemizer's own: no lock

@@ -255,6 +255,7 @@ LineResult LineShaper::shape_wrapped(std::string_view paragraph) {
     }
     // Else the advance of every cluster, where it begins, with the char
     // offset after it, to find where its lines end.
+    items_.keep_faces_for_lines();
     whole_runs_.swap(kept_runs_);
     whole_infos_.swap(kept_infos_);
     whole_positions_.swap(kept_positions_);
