@@ -255,22 +255,20 @@ TEST(Paragraphs, TabsStopAsPangoSetsThem) {
     const struct {
         const char* font;
         std::string text;
-        const char* width;
+        std::vector<std::string> options;
     } cases[] = {
-        {"DejaVu Sans", "1\tx ab\tc", "width=12"},
-        {"DejaVu Sans", "       i\tx and more words here", "width=12"},  // a stop less than a space on is passed
-        {"Liberation Serif", "Name:\tValue\nLonger name:\tOther value", "width=5"},
-        {"Liberation Serif", "a\t\tb c d e f g h", "width=5"},
+        {"DejaVu Sans", "1\tx ab\tc", {"width=12"}},
+        {"DejaVu Sans", "       i\tx and more words here", {"width=12"}},  // a stop less than a space on is passed
+        {"Liberation Serif", "Name:\tValue\nLonger name:\tOther value", {"width=5"}},
+        {"Liberation Serif", "a\t\tb c d e f g h", {"width=5"}},
+        // A justified line that ends with a tab, an item of its own to
+        // Pango, is stretched without the tab's width.
+        {"DejaVu Sans", "ab cd\tef gh ij kl mn op qr", {"width=6", "justify"}},
         // A line that starts inside a long word, its tabs measured from
         // there: they fit, as in Pango's, and the line breaks after them.
-        {"Inter", "Donaudampfschifffahrtsgesellschaftskapit\xc3\xa4n ist ein \t\xc2\xa0langes \tWort.", "width=10.625"},
+        {"Inter", "Donaudampfschifffahrtsgesellschaftskapit\xc3\xa4n ist ein \t\xc2\xa0langes \tWort.", {"width=10.625"}},
     };
-    for (const auto& c : cases) {
-        const RunResult r = run_command({"/usr/bin/python3", ZELK_SOURCE_DIR "/tests/oracle/pango_fallback.py",
-                                         ZELK_BINARY, c.font, c.text, "", c.width});
-        EXPECT_EQ(r.status, 0) << c.font << " " << c.text << "\n" << r.out << r.err;
-        EXPECT_NE(r.out.find("first points within 1/1000 em"), std::string::npos) << r.out;
-    }
+    for (const auto& c : cases) expect_as_pango_sets_it(c.font, c.text, c.options);
 }
 
 // The leftmost first point of the contours of line `n` (from 0) of a scene

@@ -22,8 +22,9 @@ struct LineBox {
                                  // without spaces is justified between them
     std::size_t visible_end = 0; // bytes of the paragraph: where its trailing white space begins
     bool last = false;           // the paragraph's last line
-    bool ends_run = false;       // broken where one of the paragraph's runs meets the next, or its
-                                 // face changes: Pango justifies it without the white space it hangs
+    bool ends_run = false;       // broken where one of the paragraph's runs meets the next, its face
+                                 // changes or a tab stands: Pango justifies it without the white space
+                                 // it hangs
     bool right_to_left = false;  // the paragraph's direction
 };
 

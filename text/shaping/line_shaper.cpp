@@ -218,7 +218,10 @@ LineResult LineShaper::shape_and_keep(std::string_view paragraph, std::size_t st
     box.width = static_cast<int64_t>(width);
     box.trailing = trailing;
     box.last = last;
-    box.ends_run = !last && (items_.runs_meet_at(end) || faces_meet_at(end));
+    // A tab is an item of its own to Pango: a line that ends with one, or
+    // before one, ends with an item too.
+    const bool tab_meets = end > start && (paragraph[end - 1] == '\t' || (end < paragraph.size() && paragraph[end] == '\t'));
+    box.ends_run = !last && (items_.runs_meet_at(end) || faces_meet_at(end) || tab_meets);
     box.right_to_left = right_to_left;
     box.visible_end = visible_end;
     if (paragraph_.justify) {
