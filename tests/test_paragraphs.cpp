@@ -197,7 +197,8 @@ TEST(Paragraphs, FontsSpacesAndTabsAsPangoSetsThem) {
 // broken where the face changes (DejaVu Sans's Armenian, then Liberation
 // Sans's comma) is stretched without the space it hangs, and in a line
 // without spaces a cluster's marks stand after half of its share, as
-// Pango, shaping character by character, gives it to the base.
+// Pango, shaping character by character, gives it to the base (right to
+// left, before it: DejaVu Sans's pointed Hebrew).
 TEST(Paragraphs, JustifiedLinesStretchAsPangoStretchesThem) {
     const struct {
         const char* font;
@@ -216,6 +217,7 @@ TEST(Paragraphs, JustifiedLinesStretchAsPangoStretchesThem) {
          "\xe0\xa5\x81\xe0\xa4\xa8\xe0\xa4\xbf\xe0\xa4\xaf\xe0\xa4\xbe\xe0\xa4\x86\xe0\xa4\xaa"
          "\xe0\xa4\x95\xe0\xa5\x88\xe0\xa4\xb8\xe0\xa5\x87\xe0\xa4\xb9\xe0\xa5\x88\xe0\xa4\x82",
          {"width=3", "justify"}},
+        {"DejaVu Sans", "\xd7\x91\xd6\xb0\xd6\xbc\xd7\xa8\xd6\xb5\xd7\x90\xd7\xa9\xd6\xb4\xd7\x81\xd7\x99\xd7\xaa \xd7\x91\xd6\xb8\xd6\xbc\xd7\xa8\xd6\xb8\xd7\x90", {"width=2", "justify"}},
     };
     for (const auto& c : cases) expect_as_pango_sets_it(c.font, c.text, c.options);
 }

@@ -195,8 +195,14 @@ void TextLayout::place_run(std::string_view line, std::size_t start, std::size_t
         }
         const auto passed = static_cast<double>(clusters);
         // Pango gives half of a cluster's share to its first character's
-        // last glyph: the glyphs of its other characters stand after it.
-        const int64_t inner = cluster_extra_ != 0 && g.after_first_character ? std::llround(cluster_extra_ / 2) : 0;
+        // last glyph: the glyphs of its other characters stand after it,
+        // right of it; in a right-to-left run, left of the first
+        // character's glyph, but in the line's leftmost cluster.
+        int64_t inner = 0;
+        if (cluster_extra_ != 0 && g.after_first_character) {
+            const int64_t half = std::llround(cluster_extra_ / 2);
+            inner = !g.right_to_left ? half : clusters_passed_ > 1 ? -half : 0;
+        }
         const float x =
             static_cast<float>(static_cast<double>(pen_x + inner + g.x_offset) / units + passed * along_x);
         const int64_t y_units = pen_y + g.y_offset;

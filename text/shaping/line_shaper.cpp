@@ -86,9 +86,7 @@ ShapedText::Result LineShaper::mark_characters_after_the_first(const WrappedLine
                                                                 bool hyphen, std::size_t last_character) {
     for (std::size_t r = line.first_run; r < kept_runs_.size(); ++r) {
         const KeptRun& run = kept_runs_[r];
-        // Pango's glyphs of a right-to-left run take their shares the
-        // other way round; zelk leaves them whole.
-        if (run.start == run.end || HB_DIRECTION_IS_BACKWARD(run.direction)) continue;
+        if (run.start == run.end) continue;
         RunProperties properties = given_;
         properties.direction = run.direction;
         properties.script = run.script;
@@ -101,14 +99,11 @@ ShapedText::Result LineShaper::mark_characters_after_the_first(const WrappedLine
         if (result != ShapedText::Result::kShaped) return result;
         const ShapedGlyphs by_character = glyphs_.glyphs();
         if (by_character.length != run.end_glyph - run.first_glyph) continue;
-        uint32_t first_character = 0;
+        // A cluster begins with its first character: the glyphs of the
+        // others are flagged, and where they stand right to left.
+        const uint32_t flag = kAfterFirstCharacter | (HB_DIRECTION_IS_BACKWARD(run.direction) ? kRightToLeft : 0);
         for (std::size_t i = run.first_glyph; i < run.end_glyph; ++i) {
-            const uint32_t character = by_character.infos[i - run.first_glyph].cluster;
-            if (i == run.first_glyph || kept_infos_[i].cluster != kept_infos_[i - 1].cluster) {
-                first_character = character;
-            } else if (character != first_character) {
-                kept_infos_[i].mask |= kAfterFirstCharacter;
-            }
+            if (by_character.infos[i - run.first_glyph].cluster != kept_infos_[i].cluster) kept_infos_[i].mask |= flag;
         }
     }
     return ShapedText::Result::kShaped;
@@ -148,7 +143,7 @@ void LineShaper::keep(const ShapedGlyphs& glyphs, const TextRun& run, const RunP
     kept_infos_.insert(kept_infos_.end(), glyphs.infos, glyphs.infos + glyphs.length);
     kept_positions_.insert(kept_positions_.end(), glyphs.positions, glyphs.positions + glyphs.length);
     for (std::size_t i = 0; i < glyphs.length; ++i) {
-        kept_infos_[first + i].mask &= ~kAfterFirstCharacter;  // HarfBuzz's own use of the bit
+        kept_infos_[first + i].mask &= ~(kAfterFirstCharacter | kRightToLeft);  // HarfBuzz's own use of the bits
         const bool behind = glyphs.infos[i].cluster >= visible_end;
         (behind ? trailing : advance) += glyphs.positions[i].x_advance;
         if (clusters != nullptr && !behind &&

@@ -25,6 +25,7 @@ struct ShapedGlyph {
     int32_t x_offset;
     int32_t y_offset;
     bool after_first_character;  // kAfterFirstCharacter
+    bool right_to_left;          // kRightToLeft, with it
 };
 
 // zelk's own bit in the mask of a kept glyph's info, which HarfBuzz's
@@ -33,6 +34,8 @@ struct ShapedGlyph {
 // keeps them apart). A line justified between its clusters, as Pango
 // justifies it, moves such glyphs by half a share more.
 constexpr uint32_t kAfterFirstCharacter = 1u << 31;
+// ... in a right-to-left run, where they move the other way.
+constexpr uint32_t kRightToLeft = 1u << 30;
 
 // Shaped glyphs as HarfBuzz gives them: `length` glyphs' infos and
 // positions, in HarfBuzz's buffer or in a copy of it.
@@ -44,7 +47,7 @@ struct ShapedGlyphs {
     ShapedGlyph operator[](std::size_t i) const {
         return {infos[i].codepoint,     infos[i].cluster,        positions[i].x_advance,
                 positions[i].y_advance, positions[i].x_offset,   positions[i].y_offset,
-                (infos[i].mask & kAfterFirstCharacter) != 0};
+                (infos[i].mask & kAfterFirstCharacter) != 0, (infos[i].mask & kRightToLeft) != 0};
     }
 };
 
