@@ -76,6 +76,12 @@ TEST(Paragraphs, WrappedAlignedJustifiedAndSpacedAsPangoSetsThem) {
          {"width=7", "wrap=word-char"}},
         {latin, {"width=2"}},
         {latin, {"width=2", "wrap=word-char"}},
+        // Words too long for the box, broken between their characters:
+        // no hyphen before punctuation, where a word ends ("example" then
+        // ".org"); a break that ends a word, without a hyphen, fits where
+        // the one before it, with one, does not.
+        {"Siehe https://example.org/pfad/zur/datei.html?x=1&y=2 dort.", {"width=4.5"}},
+        {"see www.example.com/page?id=42 now", {"width=2.5"}},
         {hebrew, {"width=6"}},
         {hebrew, {"width=6", "align=center"}},
         {hebrew, {"width=6", "justify"}},

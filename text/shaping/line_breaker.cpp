@@ -69,6 +69,28 @@ bool hyphenated_after(char32_t c) {
     }
 }
 
+// Whether `c` is part of a word as Pango's word starts and ends take it:
+// a letter, a mark, a digit, or a format character inside one (a soft
+// hyphen, a zero-width non-joiner). Before punctuation a word ends, and a
+// line broken there takes no hyphen ("example" then ".org").
+bool in_a_word(char32_t c) {
+    switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), c)) {
+        case HB_UNICODE_GENERAL_CATEGORY_LOWERCASE_LETTER:
+        case HB_UNICODE_GENERAL_CATEGORY_MODIFIER_LETTER:
+        case HB_UNICODE_GENERAL_CATEGORY_OTHER_LETTER:
+        case HB_UNICODE_GENERAL_CATEGORY_TITLECASE_LETTER:
+        case HB_UNICODE_GENERAL_CATEGORY_UPPERCASE_LETTER:
+        case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
+        case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK:
+        case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
+        case HB_UNICODE_GENERAL_CATEGORY_DECIMAL_NUMBER:
+        case HB_UNICODE_GENERAL_CATEGORY_LETTER_NUMBER:
+        case HB_UNICODE_GENERAL_CATEGORY_OTHER_NUMBER:
+        case HB_UNICODE_GENERAL_CATEGORY_FORMAT: return true;
+        default: return false;
+    }
+}
+
 }  // namespace
 
 bool LineBreaker::breaks_word(std::string_view paragraph, std::size_t at) const {
@@ -86,7 +108,7 @@ bool LineBreaker::breaks_word(std::string_view paragraph, std::size_t at) const 
     if (std::binary_search(word_breaks_.begin(), word_breaks_.end(), at)) return false;
     i = at;
     const char32_t next = next_code_point(paragraph, i);
-    return !space_or_hyphen(previous) && !space_or_hyphen(next) && hyphenated_after(previous);
+    return !space_or_hyphen(previous) && in_a_word(next) && hyphenated_after(previous);
 }
 
 namespace {
@@ -141,6 +163,7 @@ bool LineBreaker::lines_from(std::string_view paragraph, const std::vector<doubl
     const std::vector<std::size_t>& candidates = words ? word_breaks_ : character_breaks_;
     // The width of [start, end) but the white character it would be
     // broken after, which hangs past the box, as Pango measures a line.
+    const double width = static_cast<double>(paragraph_.width);
     // The width of [start, end), its tabs stopped from `start`.
     const auto measured = [&](std::size_t start, std::size_t end) {
         double tabs = 0;
@@ -158,7 +181,13 @@ bool LineBreaker::lines_from(std::string_view paragraph, const std::vector<doubl
         if (end > start && trailing_space(paragraph[end - 1])) --end;
         return measured(start, end);
     };
-    const double width = static_cast<double>(paragraph_.width);
+    // Whether [start, end) is too wide whatever ends it: no later break
+    // fits either (a hyphen makes a break wider than the next one, which
+    // may end a word and take none).
+    const auto past = [&](std::size_t start, std::size_t end) {
+        if (end > start && trailing_space(paragraph[end - 1])) --end;
+        return measured(start, end) > width;
+    };
     std::size_t start = from;
     std::size_t k = static_cast<std::size_t>(std::upper_bound(candidates.begin(), candidates.end(), from) -
                                              candidates.begin());
@@ -167,8 +196,8 @@ bool LineBreaker::lines_from(std::string_view paragraph, const std::vector<doubl
         for (; k < candidates.size(); ++k) {
             const std::size_t c = candidates[k];
             if (c <= start || (c < size && !cluster_start_[c])) continue;
-            if (c >= limit || visible(start, c) > width) break;
-            end = c;
+            if (c >= limit || past(start, c)) break;
+            if (visible(start, c) <= width) end = c;
         }
         if (end == 0) {
             // Nothing fits from `start`: the first word is cut between
@@ -186,8 +215,8 @@ bool LineBreaker::lines_from(std::string_view paragraph, const std::vector<doubl
                 auto g = std::upper_bound(character_breaks_.begin(), character_breaks_.end(), start);
                 for (; g != character_breaks_.end() && *g <= end; ++g) {
                     if (*g < size && !cluster_start_[*g]) continue;
-                    if (cut != 0 && (*g >= limit || visible(start, *g) > width)) break;
-                    cut = *g;
+                    if (cut != 0 && (*g >= limit || past(start, *g))) break;
+                    if (cut == 0 || visible(start, *g) <= width) cut = *g;
                 }
                 if (cut != 0) end = cut;
             }
