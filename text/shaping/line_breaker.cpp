@@ -43,6 +43,24 @@ bool space_or_hyphen(char32_t c) {
     }
 }
 
+// Whether `c` belongs to a script written without spaces whose letters
+// are each a word of their own to Pango's word boundaries (its
+// dictionary's words in Thai are where lines may break, not where words
+// end).
+bool letters_are_words(char32_t c) {
+    switch (hb_unicode_script(hb_unicode_funcs_get_default(), c)) {
+        case HB_SCRIPT_THAI:
+        case HB_SCRIPT_LAO:
+        case HB_SCRIPT_KHMER:
+        case HB_SCRIPT_MYANMAR:
+        case HB_SCRIPT_TAI_LE:
+        case HB_SCRIPT_NEW_TAI_LUE:
+        case HB_SCRIPT_TAI_THAM:
+        case HB_SCRIPT_TAI_VIET: return true;
+        default: return false;
+    }
+}
+
 // Whether a word broken after `c` takes a hyphen, by its script: not in
 // the scripts of China, Japan and Korea or those of South-East Asia, and
 // after a character that belongs to no script (digits, punctuation) only
@@ -53,19 +71,8 @@ bool hyphenated_after(char32_t c) {
         case HB_SCRIPT_HAN:
         case HB_SCRIPT_HIRAGANA:
         case HB_SCRIPT_KATAKANA:
-        case HB_SCRIPT_HANGUL:
-        // Scripts written without spaces whose letters are each a word of
-        // their own to Pango's word boundaries (its dictionary's words in
-        // Thai are where lines may break, not where words end).
-        case HB_SCRIPT_THAI:
-        case HB_SCRIPT_LAO:
-        case HB_SCRIPT_KHMER:
-        case HB_SCRIPT_MYANMAR:
-        case HB_SCRIPT_TAI_LE:
-        case HB_SCRIPT_NEW_TAI_LUE:
-        case HB_SCRIPT_TAI_THAM:
-        case HB_SCRIPT_TAI_VIET: return false;
-        default: return true;
+        case HB_SCRIPT_HANGUL: return false;
+        default: return !letters_are_words(c);
     }
 }
 
@@ -104,7 +111,22 @@ bool LineBreaker::breaks_word(std::string_view paragraph, std::size_t at) const 
     // word shows where it is broken; elsewhere between two words (where a
     // line may break without breaking a word) none is drawn either.
     if (std::binary_search(word_edges_.begin(), word_edges_.end(), at)) return false;
-    if (previous == 0x00AD) return true;
+    if (previous == 0x00AD) {
+        // A soft hyphen shows where a word is broken, but in the scripts
+        // of South-East Asia whose letters are each a word to Pango
+        // (Thai, Khmer...): the letter before it decides.
+        std::size_t letter = before;
+        while (letter > 0) {
+            std::size_t back = letter - 1;
+            while (back > 0 && is_continuation_byte(paragraph[back])) --back;
+            std::size_t k = back;
+            const char32_t c = next_code_point(paragraph, k);
+            letter = back;
+            if (c == 0x00AD) continue;
+            return !letters_are_words(c);
+        }
+        return true;
+    }
     if (std::binary_search(word_breaks_.begin(), word_breaks_.end(), at)) return false;
     i = at;
     const char32_t next = next_code_point(paragraph, i);
