@@ -398,4 +398,20 @@ TEST(Paragraphs, AParagraphWithoutBreaksTakesMemoryLinearInIt) {
     EXPECT_LT(peaks[1], peaks[0] * 5 / 2) << peaks[0] << " kB for 1 MB, " << peaks[1] << " kB for 2 MB";
 }
 
+// A paragraph of 200,000 tabs in a box wide enough for tens of thousands
+// of them a line: each line's tabs are measured once while it is broken,
+// not once for every place it might end (quadratic: over a minute).
+TEST(Paragraphs, ALineOfManyTabsIsMeasuredOnce) {
+    std::string tabs;
+    for (int i = 0; i < 200000; ++i) tabs += "a\t";
+    TempFile file(Bytes(tabs.begin(), tabs.end()));
+    RunSetup setup;
+    setup.only_count_output = true;
+    setup.needle = "object { // Char: 'a'";
+    const RunResult r = run_zelk({"--text", "--width", "100000", "--text-file", file.path(), kSans}, setup);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.needles, std::size_t{200000});
+    EXPECT_LT(r.seconds, kSanitized ? 30.0 : 5.0);
+}
+
 }  // namespace

@@ -187,13 +187,23 @@ bool LineBreaker::lines_from(std::string_view paragraph, const std::vector<doubl
     // broken after, which hangs past the box, as Pango measures a line.
     const double width = static_cast<double>(paragraph_.width);
     // The width of [start, end), its tabs stopped from `start`.
+    // A line's lengths are asked from one start at ends that mostly grow:
+    // the tabs measured so far from that start are kept, so that a line
+    // of many tabs is measured once, not once per end.
+    std::size_t measured_start = SIZE_MAX;
+    std::size_t next_tab = 0;  // in tabs_: the first not yet measured
+    double tabs_width = 0;     // of the tabs before it
     const auto measured = [&](std::size_t start, std::size_t end) {
-        double tabs = 0;
-        if (tab_stops_ <= 0) return before_[end] - before_[start];
-        for (auto t = std::lower_bound(tabs_.begin(), tabs_.end(), start); t != tabs_.end() && *t < end; ++t) {
-            tabs += tab_width_at(before_[*t] - before_[start] + tabs, tab_stops_);
+        if (tabs_.empty() || tab_stops_ <= 0) return before_[end] - before_[start];
+        if (start != measured_start || (next_tab > 0 && tabs_[next_tab - 1] >= end)) {
+            measured_start = start;
+            next_tab = static_cast<std::size_t>(std::lower_bound(tabs_.begin(), tabs_.end(), start) - tabs_.begin());
+            tabs_width = 0;
         }
-        return before_[end] - before_[start] + tabs;
+        for (; next_tab < tabs_.size() && tabs_[next_tab] < end; ++next_tab) {
+            tabs_width += tab_width_at(before_[tabs_[next_tab]] - before_[start] + tabs_width, tab_stops_);
+        }
+        return before_[end] - before_[start] + tabs_width;
     };
     const auto visible = [&](std::size_t start, std::size_t end) {
         if (breaks_word(paragraph, end)) {
