@@ -398,6 +398,22 @@ TEST(Paragraphs, AParagraphWithoutBreaksTakesMemoryLinearInIt) {
     EXPECT_LT(peaks[1], peaks[0] * 5 / 2) << peaks[0] << " kB for 1 MB, " << peaks[1] << " kB for 2 MB";
 }
 
+// A paragraph of 180,000 Arabic letters broken into some 60,000 lines: each
+// line is read for its marks, not the whole paragraph again (quadratic:
+// half a minute).
+TEST(Paragraphs, AParagraphOfManyLinesIsReadOnce) {
+    std::string arabic;
+    for (int i = 0; i < 60000; ++i) arabic += "\xd8\xa7\xd8\xb3\xd8\xaa";  // است
+    TempFile file(Bytes(arabic.begin(), arabic.end()));
+    RunSetup setup;
+    setup.only_count_output = true;
+    setup.needle = "object { // Char: ";
+    const RunResult r = run_zelk({"--text", "--width", "2", "--wrap", "char", "--text-file", file.path(), kSans}, setup);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_GE(r.needles, std::size_t{180000});
+    EXPECT_LT(r.seconds, kSanitized ? 30.0 : 5.0);
+}
+
 // A paragraph of 200,000 tabs in a box wide enough for tens of thousands
 // of them a line: each line's tabs are measured once while it is broken,
 // not once for every place it might end (quadratic: over a minute).

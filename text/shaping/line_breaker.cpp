@@ -140,15 +140,8 @@ bool trailing_space(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
-bool LineBreaker::break_lines(std::string_view paragraph, const std::vector<double>& before_,
-                              const std::vector<bool>& cluster_start_, const std::vector<int32_t>& hyphens,
-                              std::vector<Range>& lines_) {
-    const std::size_t size = paragraph.size();
-    lines_.clear();
-    if (size == 0) {
-        lines_.push_back({0, 0, false});
-        return true;
-    }
+bool LineBreaker::prepare(std::string_view paragraph) {
+    if (paragraph.empty()) return true;
     const bool words = paragraph_.wrap != Paragraph::Wrap::kCharacter;
     if (!breaks_.find(paragraph, LineBreaks::Kind::kWords, word_breaks_)) return false;
     // Word boundaries tell where a break takes a hyphen: needed where
@@ -163,41 +156,31 @@ bool LineBreaker::break_lines(std::string_view paragraph, const std::vector<doub
     for (std::size_t at = paragraph.find('\t'); at != std::string_view::npos; at = paragraph.find('\t', at + 1)) {
         tabs_.push_back(at);
     }
-    return lines_from(paragraph, before_, cluster_start_, hyphens, 0, size + 1, lines_);
+    return true;
 }
 
-LineBreaker::Again LineBreaker::break_earlier(std::string_view paragraph, const std::vector<double>& before,
-                                              const std::vector<bool>& cluster_start,
-                                              const std::vector<int32_t>& hyphens, std::size_t start,
-                                              std::size_t end, std::vector<Range>& lines) {
-    if (!lines_from(paragraph, before, cluster_start, hyphens, start, end, again_)) return Again::kFailed;
-    if (again_.empty() || again_.front().end >= end || again_.front().end <= start) return Again::kNone;
-    lines.swap(again_);
-    return Again::kBroken;
-}
-
-bool LineBreaker::lines_from(std::string_view paragraph, const std::vector<double>& before_,
-                             const std::vector<bool>& cluster_start_, const std::vector<int32_t>& hyphens,
-                             std::size_t from, std::size_t limit, std::vector<Range>& lines_) {
+bool LineBreaker::line_from(std::string_view paragraph, const std::vector<double>& before_,
+                            const std::vector<bool>& cluster_start_, const std::vector<int32_t>& hyphens,
+                            std::size_t start, std::size_t limit, Range& line) {
     const std::size_t size = paragraph.size();
-    lines_.clear();
+    if (start >= size) {
+        line = {size, size, false};
+        return true;
+    }
     const bool words = paragraph_.wrap != Paragraph::Wrap::kCharacter;
     const std::vector<std::size_t>& candidates = words ? word_breaks_ : character_breaks_;
-    // The width of [start, end) but the white character it would be
-    // broken after, which hangs past the box, as Pango measures a line.
     const double width = static_cast<double>(paragraph_.width);
-    // The width of [start, end), its tabs stopped from `start`.
-    // A line's lengths are asked from one start at ends that mostly grow:
-    // the tabs measured so far from that start are kept, so that a line
-    // of many tabs is measured once, not once per end.
-    std::size_t measured_start = SIZE_MAX;
-    std::size_t next_tab = 0;  // in tabs_: the first not yet measured
-    double tabs_width = 0;     // of the tabs before it
-    const auto measured = [&](std::size_t start, std::size_t end) {
+    // The width of [start, end), its tabs stopped from `start`. The line's
+    // lengths are asked at ends that mostly grow: the tabs measured so far
+    // are kept, so that a line of many tabs is measured once, not once per
+    // end.
+    std::size_t next_tab = static_cast<std::size_t>(std::lower_bound(tabs_.begin(), tabs_.end(), start) - tabs_.begin());
+    const std::size_t first_tab = next_tab;
+    double tabs_width = 0;  // of the tabs before next_tab
+    const auto measured = [&](std::size_t end) {
         if (tabs_.empty() || tab_stops_ <= 0) return before_[end] - before_[start];
-        if (start != measured_start || (next_tab > 0 && tabs_[next_tab - 1] >= end)) {
-            measured_start = start;
-            next_tab = static_cast<std::size_t>(std::lower_bound(tabs_.begin(), tabs_.end(), start) - tabs_.begin());
+        if (next_tab > first_tab && tabs_[next_tab - 1] >= end) {
+            next_tab = first_tab;
             tabs_width = 0;
         }
         for (; next_tab < tabs_.size() && tabs_[next_tab] < end; ++next_tab) {
@@ -205,58 +188,55 @@ bool LineBreaker::lines_from(std::string_view paragraph, const std::vector<doubl
         }
         return before_[end] - before_[start] + tabs_width;
     };
-    const auto visible = [&](std::size_t start, std::size_t end) {
+    // The width of the line if it ends at `end`, but the white character
+    // it would be broken after, which hangs past the box, as Pango
+    // measures a line.
+    const auto visible = [&](std::size_t end) {
         if (breaks_word(paragraph, end)) {
             const int64_t hyphen = hyphens.empty() ? hyphen_advance_ : hyphens[end];
-            return measured(start, end) + static_cast<double>(hyphen);
+            return measured(end) + static_cast<double>(hyphen);
         }
         if (end > start && trailing_space(paragraph[end - 1])) --end;
-        return measured(start, end);
+        return measured(end);
     };
-    // Whether [start, end) is too wide whatever ends it: no later break
-    // fits either (a hyphen makes a break wider than the next one, which
-    // may end a word and take none).
-    const auto past = [&](std::size_t start, std::size_t end) {
+    // Whether the line is too wide if it ends at `end`, whatever ends it:
+    // no later break fits either (a hyphen makes a break wider than the
+    // next one, which may end a word and take none).
+    const auto past = [&](std::size_t end) {
         if (end > start && trailing_space(paragraph[end - 1])) --end;
-        return measured(start, end) > width;
+        return measured(end) > width;
     };
-    std::size_t start = from;
-    std::size_t k = static_cast<std::size_t>(std::upper_bound(candidates.begin(), candidates.end(), from) -
+    std::size_t k = static_cast<std::size_t>(std::upper_bound(candidates.begin(), candidates.end(), start) -
                                              candidates.begin());
-    while (start < size) {
-        std::size_t end = 0;
-        for (; k < candidates.size(); ++k) {
-            const std::size_t c = candidates[k];
-            if (c <= start || (c < size && !cluster_start_[c])) continue;
-            if (c >= limit || past(start, c)) break;
-            if (visible(start, c) <= width) end = c;
-        }
-        if (end == 0) {
-            // Nothing fits from `start`: the first word is cut between
-            // its characters, as Pango cuts it (in word and word-char).
-            while (k < candidates.size() && (candidates[k] <= start || (candidates[k] < size && !cluster_start_[candidates[k]]))) ++k;
-            end = k < candidates.size() ? candidates[k] : size;
-            if (paragraph_.wrap != Paragraph::Wrap::kCharacter) {
-                if (!characters_found_ && !breaks_.find(paragraph, LineBreaks::Kind::kCharacters, character_breaks_)) {
-                    return false;
-                }
-                if (!edges_found_ && !breaks_.find(paragraph, LineBreaks::Kind::kWordEdges, word_edges_)) return false;
-                characters_found_ = true;
-                edges_found_ = true;
-                std::size_t cut = 0;
-                auto g = std::upper_bound(character_breaks_.begin(), character_breaks_.end(), start);
-                for (; g != character_breaks_.end() && *g <= end; ++g) {
-                    if (*g < size && !cluster_start_[*g]) continue;
-                    if (cut != 0 && (*g >= limit || past(start, *g))) break;
-                    if (cut == 0 || visible(start, *g) <= width) cut = *g;
-                }
-                if (cut != 0) end = cut;
-            }
-        }
-        lines_.push_back({start, end, breaks_word(paragraph, end)});
-        start = end;
-        limit = size + 1;
+    std::size_t end = 0;
+    for (; k < candidates.size(); ++k) {
+        const std::size_t c = candidates[k];
+        if (c < size && !cluster_start_[c]) continue;
+        if (c >= limit || past(c)) break;
+        if (visible(c) <= width) end = c;
     }
+    if (end == 0) {
+        // Nothing fits from `start`: the first word is cut between its
+        // characters, as Pango cuts it (in word and word-char).
+        while (k < candidates.size() && candidates[k] < size && !cluster_start_[candidates[k]]) ++k;
+        end = k < candidates.size() ? candidates[k] : size;
+        if (paragraph_.wrap != Paragraph::Wrap::kCharacter) {
+            if (!characters_found_ && !breaks_.find(paragraph, LineBreaks::Kind::kCharacters, character_breaks_)) {
+                return false;
+            }
+            if (!edges_found_ && !breaks_.find(paragraph, LineBreaks::Kind::kWordEdges, word_edges_)) return false;
+            characters_found_ = true;
+            edges_found_ = true;
+            std::size_t cut = 0;
+            auto g = std::upper_bound(character_breaks_.begin(), character_breaks_.end(), start);
+            for (; g != character_breaks_.end() && *g <= end; ++g) {
+                if (*g < size && !cluster_start_[*g]) continue;
+                if (cut != 0 && (*g >= limit || past(*g))) break;
+                if (cut == 0 || visible(*g) <= width) cut = *g;
+            }
+            if (cut != 0) end = cut;
+        }
+    }
+    line = {start, end, breaks_word(paragraph, end)};
     return true;
 }
-

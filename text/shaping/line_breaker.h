@@ -30,24 +30,21 @@ public:
         bool hyphen;
     };
 
-    // The lines of `paragraph`, in `lines`, from `before` (the advance of
-    // bytes [0, i) with CHAR_OFFSET after each cluster, the paragraph shaped
-    // whole, for every byte i), `cluster_start` (where clusters begin) and
+    // Finds where `paragraph` may be broken; false when ICU could not.
+    bool prepare(std::string_view paragraph);
+    // The line of `paragraph` (prepared) that starts at byte `start`, as
+    // long as fits the box, ending before `limit` (a line shaped wider
+    // than the box is broken again before where it ended, as Pango tries
+    // the break before), from `before` (the advance of bytes [0, i) with
+    // CHAR_OFFSET after each cluster, the paragraph shaped whole, for every
+    // byte i; tabs left out), `cluster_start` (where clusters begin) and
     // `hyphens` (for every byte i, the advance of the hyphen a line broken
     // there inside a word ends with, its face's; or empty: the first
-    // face's); false when ICU could not find the paragraph's breaks.
-    bool break_lines(std::string_view paragraph, const std::vector<double>& before,
-                     const std::vector<bool>& cluster_start, const std::vector<int32_t>& hyphens,
-                     std::vector<Range>& lines);
-
-    // The paragraph broken again from byte `start`, its first line ending
-    // before `end` (a line that was shaped wider than the box, as Pango
-    // tries the break before): kNone, `lines` left, where none can;
-    // kFailed where ICU could not find the paragraph's breaks.
-    enum class Again { kBroken, kNone, kFailed };
-    Again break_earlier(std::string_view paragraph, const std::vector<double>& before,
-                        const std::vector<bool>& cluster_start, const std::vector<int32_t>& hyphens,
-                        std::size_t start, std::size_t end, std::vector<Range>& lines);
+    // face's). A line that starts at the paragraph's end is empty. False
+    // when ICU could not find the paragraph's breaks.
+    bool line_from(std::string_view paragraph, const std::vector<double>& before,
+                   const std::vector<bool>& cluster_start, const std::vector<int32_t>& hyphens, std::size_t start,
+                   std::size_t limit, Range& line);
 
     char32_t hyphen() const { return hyphen_; }
     // Tabs stop `stops` apart from each line's start (`before` leaves
@@ -61,10 +58,6 @@ private:
     // side white space or a hyphen, after a character of a script written
     // with hyphens.
     bool breaks_word(std::string_view paragraph, std::size_t at) const;
-    // The lines from byte `from`, the first ending before `limit`.
-    bool lines_from(std::string_view paragraph, const std::vector<double>& before,
-                    const std::vector<bool>& cluster_start, const std::vector<int32_t>& hyphens,
-                    std::size_t from, std::size_t limit, std::vector<Range>& lines);
 
     Paragraph paragraph_;
     char32_t hyphen_ = 0;
@@ -77,7 +70,6 @@ private:
     std::vector<std::size_t> tabs_;        // the paragraph's tabs, by byte
     bool characters_found_ = false;        // character_breaks_ are the paragraph's
     bool edges_found_ = false;             // and word_edges_
-    std::vector<Range> again_;             // break_earlier's lines
 };
 
 #endif

@@ -297,34 +297,44 @@ LineResult LineShaper::shape_wrapped(std::string_view paragraph) {
         }
     }
     breaker_.stop_tabs_every(tab_stops());
-    if (!breaker_.break_lines(paragraph, before_, cluster_start_, hyphens_, ranges_)) return LineResult::kOutOfMemory;
-    std::vector<LineBreaker::Range>& ranges = ranges_;
+    if (!breaker_.prepare(paragraph)) return LineResult::kOutOfMemory;
     lines_.clear();
     cut_lines_from_whole_ = true;
     LineResult result = LineResult::kSet;
-    for (std::size_t i = 0; i < ranges.size() && result == LineResult::kSet; ++i) {
-        if (!items_.itemize_line(paragraph, ranges[i].start, ranges[i].end)) {
-            result = LineResult::kFaceFailed;
-        } else if (items_.out_of_memory()) {
+    // Line by line: each found from where the one before ended, so that a
+    // line broken again costs that line alone.
+    std::size_t start = 0;
+    do {
+        LineBreaker::Range line{};
+        if (!breaker_.line_from(paragraph, before_, cluster_start_, hyphens_, start, SIZE_MAX, line)) {
             result = LineResult::kOutOfMemory;
-        } else {
-            result = shape_and_keep(paragraph, ranges[i].start, ranges[i].end, ranges[i].hyphen,
-                                    i + 1 == ranges.size(), right_to_left);
+            break;
         }
-        if (result != LineResult::kSet || lines_.back().metrics.box.width <= paragraph_.width) continue;
-        // Shaped by itself the line is wider than the paragraph shaped
-        // whole made it (a letter that joins the next takes another form
-        // at the line's end, a tab stops further on): as Pango does, the
-        // break before is tried.
-        const LineBreaker::Again again = breaker_.break_earlier(paragraph, before_, cluster_start_, hyphens_,
-                                                                ranges[i].start, ranges[i].end, rest_);
-        if (again == LineBreaker::Again::kFailed) return LineResult::kOutOfMemory;
-        if (again == LineBreaker::Again::kNone) continue;
-        drop_last_line();
-        ranges.resize(i);
-        ranges.insert(ranges.end(), rest_.begin(), rest_.end());
-        --i;
-    }
+        for (;;) {
+            if (!items_.itemize_line(paragraph, line.start, line.end)) {
+                result = LineResult::kFaceFailed;
+            } else if (items_.out_of_memory()) {
+                result = LineResult::kOutOfMemory;
+            } else {
+                result = shape_and_keep(paragraph, line.start, line.end, line.hyphen, line.end >= paragraph.size(),
+                                        right_to_left);
+            }
+            if (result != LineResult::kSet || lines_.back().metrics.box.width <= paragraph_.width) break;
+            // Shaped by itself the line is wider than the paragraph shaped
+            // whole made it (a letter that joins the next takes another
+            // form at the line's end, a tab stops further on): as Pango
+            // does, the break before is tried.
+            LineBreaker::Range earlier{};
+            if (!breaker_.line_from(paragraph, before_, cluster_start_, hyphens_, start, line.end, earlier)) {
+                result = LineResult::kOutOfMemory;
+                break;
+            }
+            if (earlier.end >= line.end || earlier.end <= start) break;
+            drop_last_line();
+            line = earlier;
+        }
+        start = line.end;
+    } while (result == LineResult::kSet && start < paragraph.size());
     cut_lines_from_whole_ = false;
     return result;
 }

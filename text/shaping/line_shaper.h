@@ -202,8 +202,6 @@ private:
     Paragraph paragraph_;
     Itemizer items_;
     LineBreaker breaker_;
-    std::vector<LineBreaker::Range> ranges_;
-    std::vector<LineBreaker::Range> rest_;  // the lines of a paragraph broken again
     ShapedText glyphs_;
 };
 

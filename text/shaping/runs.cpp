@@ -269,12 +269,16 @@ void cut_long_mark_sequences(std::string_view line, std::vector<TextRun>& runs, 
     const auto starter = [unicode](uint32_t c) {
         return c < 0x80 || hb_unicode_combining_class(unicode, c) == HB_UNICODE_COMBINING_CLASS_NOT_REORDERED;
     };
-    // Whether any sequence is too long: real text ends here.
+    // Whether any sequence is too long: real text ends here. Only the
+    // runs are read: a line of a paragraph is not the whole of it.
     int longest = 0;
     int non_starters = 0;
-    for (std::size_t i = 0; i < line.size();) {
-        non_starters = starter(next_code_point(line, i)) ? 0 : non_starters + 1;
-        longest = std::max(longest, non_starters);
+    for (const TextRun& run : runs) {
+        non_starters = 0;
+        for (std::size_t i = run.start; i < run.end && i < line.size();) {
+            non_starters = starter(next_code_point(line, i)) ? 0 : non_starters + 1;
+            longest = std::max(longest, non_starters);
+        }
     }
     if (longest <= kMostNonStarters) return;
     std::vector<TextRun> cut;
