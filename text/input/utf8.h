@@ -28,6 +28,14 @@ inline bool is_ascii(std::string_view text) {
 // The number of code points of well-formed UTF-8 text.
 std::size_t count_code_points(std::string_view text);
 
+// Where the code point that ends before byte `at` (> 0) of well-formed
+// UTF-8 begins.
+inline std::size_t start_of_previous(std::string_view text, std::size_t at) {
+    std::size_t before = at - 1;
+    while (before > 0 && is_continuation_byte(text[before])) --before;
+    return before;
+}
+
 // The code point at text[i] of well-formed UTF-8; i moves past it.
 inline char32_t next_code_point(std::string_view text, std::size_t& i) {
     const auto at = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(text[k])); };

@@ -155,11 +155,7 @@ bool Itemizer::cut_by_face(std::string_view line, bool plain_ascii, std::string_
     pieces_.clear();
     // The runs stand in the order they are drawn; faces are chosen in the
     // order of the text, as Pango chooses them.
-    by_text_.resize(runs_.size());
-    for (std::size_t r = 0; r < runs_.size(); ++r) by_text_[r] = r;
-    std::stable_sort(by_text_.begin(), by_text_.end(),
-                     [this](std::size_t a, std::size_t b) { return runs_[a].start < runs_[b].start; });
-    pieces_of_run_.resize(runs_.size());
+    runs_in_text_order();
     // The face of the characters before in the run, in the order of the
     // text; none yet while the run has only spaces, which then take the
     // face of the first character that chooses one, as Pango gives them.
@@ -246,13 +242,17 @@ void Itemizer::keep_faces_for_lines() {
               [](const TextRun& a, const TextRun& b) { return a.start < b.start; });
 }
 
-bool Itemizer::cut_by_paragraph_faces() {
-    pieces_.clear();
+void Itemizer::runs_in_text_order() {
     by_text_.resize(runs_.size());
     for (std::size_t r = 0; r < runs_.size(); ++r) by_text_[r] = r;
     std::stable_sort(by_text_.begin(), by_text_.end(),
                      [this](std::size_t a, std::size_t b) { return runs_[a].start < runs_[b].start; });
     pieces_of_run_.resize(runs_.size());
+}
+
+bool Itemizer::cut_by_paragraph_faces() {
+    pieces_.clear();
+    runs_in_text_order();
     for (const std::size_t r : by_text_) {
         const TextRun& run = runs_[r];
         const std::size_t first_piece = pieces_.size();

@@ -67,6 +67,9 @@ private:
     // A wrapped line's runs cut where the paragraph's faces change, each
     // piece the face it had in the paragraph.
     bool cut_by_paragraph_faces();
+    // by_text_: runs_'s indices in the order of the text (pieces_of_run_
+    // sized for them).
+    void runs_in_text_order();
     // The pieces cut, put in the order they are drawn, as the line's runs.
     void order_pieces();
     void measure_runs_where_they_stand();

@@ -102,8 +102,7 @@ bool in_a_word(char32_t c) {
 
 bool LineBreaker::breaks_word(std::string_view paragraph, std::size_t at) const {
     if (at == 0 || at >= paragraph.size()) return false;
-    std::size_t before = at - 1;
-    while (before > 0 && is_continuation_byte(paragraph[before])) --before;
+    const std::size_t before = start_of_previous(paragraph, at);
     std::size_t i = before;
     const char32_t previous = next_code_point(paragraph, i);
     // Where a word ends (before punctuation, say, or after the spaces and
@@ -117,11 +116,9 @@ bool LineBreaker::breaks_word(std::string_view paragraph, std::size_t at) const 
         // (Thai, Khmer...): the letter before it decides.
         std::size_t letter = before;
         while (letter > 0) {
-            std::size_t back = letter - 1;
-            while (back > 0 && is_continuation_byte(paragraph[back])) --back;
-            std::size_t k = back;
+            letter = start_of_previous(paragraph, letter);
+            std::size_t k = letter;
             const char32_t c = next_code_point(paragraph, k);
-            letter = back;
             if (c == 0x00AD) continue;
             return !letters_are_words(c);
         }

@@ -136,8 +136,7 @@ bool inside_complex_context(std::string_view text, std::size_t at, bool thai_apa
     }
     std::size_t end = at;
     while (end > 0) {
-        std::size_t before = end - 1;
-        while (before > 0 && is_continuation_byte(text[before])) --before;
+        const std::size_t before = start_of_previous(text, end);
         std::size_t i = before;
         const char32_t c = next_code_point(text, i);
         if (!complex_context(c, thai_apart)) return false;
