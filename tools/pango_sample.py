@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Random paragraphs set by zelk and by Pango, compared glyph by glyph.
 
-usage: pango_sample.py ZELK [--seed N] [--cases N] [--shrink] [--only KIND]
+usage: pango_sample.py ZELK [--seed N] [--cases N] [--shrink] [--only KIND] [--sort]
        pango_sample.py ZELK --case 'FAMILY|OPTION,...|TEXT'
 
 Each case draws a family among those installed, one to four sentences of
@@ -13,7 +13,10 @@ tests/oracle/pango_fallback.py: every glyph's font and its first point
 within 1/1000 em (lines may stand lower in Pango's layout by its rounding
 to whole pixels: the oracle's pixel-lines). A case that differs is sorted by kind (line pitch,
 break, within a line, glyph count, font) and, with --shrink, cut down to
-the shortest text and the fewest options that still differ the same way.
+the shortest text and the fewest options that still differ the same way;
+with --sort, replayed without each of the characters the generator adds
+(tabs, soft hyphens, zero-width, double and no-break spaces) to say which
+of them it differs by.
 
 Prints one line per case that differs and a table of kinds; exits 0.
 The same seed gives the same cases (given the same installed fonts).
@@ -158,6 +161,24 @@ def shrink(zelk, family, options, text, kind):
     return options, text
 
 
+# What a case's text may be left without, each a character the generator
+# adds: a case that agrees once it is gone differs by it.
+WITHOUT = [("tabs", lambda t: t.replace("\t", " ")), ("soft hyphens", lambda t: t.replace("\u00ad", "")),
+           ("zero-width spaces", lambda t: t.replace("\u200b", "")),
+           ("double spaces", lambda t: re.sub(" {2,}", " ", t)),
+           ("no-break spaces", lambda t: t.replace("\u00a0", " "))]
+
+
+def differs_by(zelk, family, options, text):
+    """The added characters without which the case agrees, comma-separated."""
+    found = []
+    for name, without in WITHOUT:
+        trial = without(text)
+        if trial != text and compare(zelk, family, options, trial) is None:
+            found.append(name)
+    return ", ".join(found)
+
+
 def case_text(family, options, text):
     return "%s|%s|%s" % (family, ",".join(options), text.encode("unicode_escape").decode())
 
@@ -169,6 +190,8 @@ def main():
     parser.add_argument("--cases", type=int, default=300)
     parser.add_argument("--shrink", action="store_true")
     parser.add_argument("--only", help="shrink only cases of this kind")
+    parser.add_argument("--sort", action="store_true",
+                        help="say of each case that differs which added characters it differs by")
     parser.add_argument("--case", help="one case, as the lines printed give it")
     args = parser.parse_args()
 
@@ -182,6 +205,7 @@ def main():
     families = installed_families()
     rng = random.Random(args.seed)
     kinds = {}
+    causes = {}
     agreed = 0
     for n in range(args.cases):
         family, options, text = make_case(rng, families)
@@ -192,6 +216,10 @@ def main():
         kind, message = got
         kinds[kind] = kinds.get(kind, 0) + 1
         line = "case %d: %s: %s\n  %s" % (n, kind, message, case_text(family, options, text))
+        if args.sort:
+            by = differs_by(args.zelk, family, options, text)
+            line += "\n  differs by: " + (by or "none of the added characters")
+            causes[by or "none"] = causes.get(by or "none", 0) + 1
         if args.shrink and (args.only is None or args.only == kind):
             small_options, small_text = shrink(args.zelk, family, options, text, kind)
             line += "\n  shrunk: " + case_text(family, small_options, small_text)
@@ -199,6 +227,10 @@ def main():
     print("\n%d cases, %d agree with Pango" % (args.cases, agreed))
     for kind, count in sorted(kinds.items(), key=lambda item: -item[1]):
         print("  %-14s %d" % (kind, count))
+    if causes:
+        print("differing by:")
+        for cause, count in sorted(causes.items(), key=lambda item: -item[1]):
+            print("  %-30s %d" % (cause, count))
 
 
 if __name__ == "__main__":
