@@ -76,10 +76,10 @@ bool Itemizer::itemize_line(std::string_view paragraph, std::size_t start, std::
     if (!faces_.falls_back()) return true;
     // Each character keeps the face it took in the paragraph, as Pango
     // chooses fonts for a paragraph before breaking it: spaces at a line's
-    // edges take theirs from what stands beyond it.
-    if (!(paragraph_faces_.empty() ? cut_by_face(paragraph, plain_ascii, line) : cut_by_paragraph_faces())) {
-        return false;
-    }
+    // edges take theirs from what stands beyond it. A paragraph the first
+    // face draws alone has lines it draws alone.
+    if (paragraph_faces_.empty()) return true;
+    cut_by_paragraph_faces();
     if (metrics_.other_faces) measure_runs_where_they_stand();
     return true;
 }
@@ -99,7 +99,7 @@ bool Itemizer::itemize(std::string_view line, hb_direction_t direction) {
                 height_of(first_extents_)};
     paragraph_faces_.clear();
     if (!faces_.falls_back()) return true;
-    if (!cut_by_face(line, plain_ascii, line)) return false;
+    if (!cut_by_face(line, plain_ascii)) return false;
     if (metrics_.other_faces) measure_faces();
     return true;
 }
@@ -147,9 +147,8 @@ int32_t Itemizer::raise_across_faces(const TextRun& run) const {
     return baseline_of(first, tag) - baseline_of(run, tag);
 }
 
-bool Itemizer::cut_by_face(std::string_view line, bool plain_ascii, std::string_view itemized) {
-    if (plain_ascii &&
-        std::all_of(itemized.begin(), itemized.end(), [this](char c) { return faces_.first_draws(c); })) {
+bool Itemizer::cut_by_face(std::string_view line, bool plain_ascii) {
+    if (plain_ascii && std::all_of(line.begin(), line.end(), [this](char c) { return faces_.first_draws(c); })) {
         return true;
     }
     pieces_.clear();
@@ -250,7 +249,7 @@ void Itemizer::runs_in_text_order() {
     pieces_of_run_.resize(runs_.size());
 }
 
-bool Itemizer::cut_by_paragraph_faces() {
+void Itemizer::cut_by_paragraph_faces() {
     pieces_.clear();
     runs_in_text_order();
     for (const std::size_t r : by_text_) {
@@ -266,7 +265,7 @@ bool Itemizer::cut_by_paragraph_faces() {
         for (; k != paragraph_faces_.end() && start < run.end; ++k) {
             if (k->end <= start) continue;
             const std::size_t end = std::min(k->end, run.end);
-            if (!pieces_.empty() && pieces_.size() > first_piece && pieces_.back().face == k->face) {
+            if (pieces_.size() > first_piece && pieces_.back().face == k->face) {
                 pieces_.back().end = end;
             } else {
                 pieces_.push_back({start, end, run.direction, run.script, k->face});
@@ -277,7 +276,6 @@ bool Itemizer::cut_by_paragraph_faces() {
         pieces_of_run_[r] = {first_piece, pieces_.size()};
     }
     order_pieces();
-    return true;
 }
 
 void Itemizer::order_pieces() {

@@ -57,16 +57,15 @@ public:
 
 private:
     // Cuts runs_ (bytes of `line`) where the face that draws their clusters
-    // changes; `plain_ascii`: whether `itemized`, the part of `line` they
-    // cover, is.
-    bool cut_by_face(std::string_view line, bool plain_ascii, std::string_view itemized);
+    // changes; `plain_ascii`: whether `line` is.
+    bool cut_by_face(std::string_view line, bool plain_ascii);
     // The line's metrics from the faces cut by face: a line not wrapped is
     // as tall as the first face and every other one drawn on it; a line in
     // a box, as its runs where they stand.
     void measure_faces();
     // A wrapped line's runs cut where the paragraph's faces change, each
     // piece the face it had in the paragraph.
-    bool cut_by_paragraph_faces();
+    void cut_by_paragraph_faces();
     // by_text_: runs_'s indices in the order of the text (pieces_of_run_
     // sized for them).
     void runs_in_text_order();

@@ -373,26 +373,26 @@ void LineShaper::drop_last_line() {
     lines_.pop_back();
 }
 
+const LineShaper::KeptRun* LineShaper::whole_run_at(std::size_t byte) const {
+    // The paragraph's runs do not overlap: the one that holds the byte, if
+    // any, is the last to start at or before it.
+    const auto after = std::upper_bound(whole_by_start_.begin(), whole_by_start_.end(), byte,
+                                        [&](std::size_t b, std::size_t i) { return b < whole_runs_[i].start; });
+    return after == whole_by_start_.begin() ? nullptr : &whole_runs_[*(after - 1)];
+}
+
 bool LineShaper::faces_meet_at(std::size_t at) const {
-    const auto run_at = [&](std::size_t byte) {
-        const auto after = std::upper_bound(whole_by_start_.begin(), whole_by_start_.end(), byte,
-                                            [&](std::size_t b, std::size_t i) { return b < whole_runs_[i].start; });
-        return after == whole_by_start_.begin() ? whole_runs_.end() : whole_runs_.begin() + static_cast<std::ptrdiff_t>(*(after - 1));
-    };
     if (at == 0) return false;
-    const auto before = run_at(at - 1);
-    const auto here = run_at(at);
-    if (before == whole_runs_.end() || here == whole_runs_.end() || here->start != at || at >= here->end) return false;
+    const KeptRun* before = whole_run_at(at - 1);
+    const KeptRun* here = whole_run_at(at);
+    if (before == nullptr || here == nullptr || here->start != at || at >= here->end) return false;
     return before->face != here->face;
 }
 
 bool LineShaper::cut_from_paragraph(const TextRun& run, hb_script_t script, ShapedGlyphs& glyphs) const {
-    // The paragraph's runs do not overlap: the one that holds the run, if
-    // any, is the last to start at or before it.
-    const auto after = std::upper_bound(whole_by_start_.begin(), whole_by_start_.end(), run.start,
-                                        [&](std::size_t at, std::size_t i) { return at < whole_runs_[i].start; });
-    if (after == whole_by_start_.begin()) return false;
-    const KeptRun& whole = whole_runs_[*(after - 1)];
+    const KeptRun* held = whole_run_at(run.start);
+    if (held == nullptr) return false;
+    const KeptRun& whole = *held;
     if (run.end > whole.end || whole.face != run.face || whole.direction != run.direction || whole.script != script) {
         return false;
     }

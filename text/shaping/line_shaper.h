@@ -151,6 +151,8 @@ private:
     // Whether the paragraph, shaped whole, changes face at byte `at`:
     // there, as where its runs meet, Pango's items meet.
     bool faces_meet_at(std::size_t at) const;
+    // The run of the paragraph shaped whole that holds byte `byte`, or none.
+    const KeptRun* whole_run_at(std::size_t byte) const;
     // The hyphen face `face` draws: U+2010, else U+002D; 0 where it has
     // neither.
     char32_t hyphen_in(unsigned face) const;
