@@ -280,6 +280,15 @@ TEST(Runs, KeepMarksBracketsAndSharedCharactersWithTheirRun) {
          {{"a [", HB_SCRIPT_LATIN}, {"\xe6\x97\xa5 (", HB_SCRIPT_HAN}, {"\xce\xb1", HB_SCRIPT_GREEK},
           {") \xe6\x9c\xac", HB_SCRIPT_HAN}, {"] b", HB_SCRIPT_LATIN}}},
         {"a closing bracket without its pair", "\xe6\x97\xa5) a", {{"\xe6\x97\xa5) ", HB_SCRIPT_HAN}, {"a", HB_SCRIPT_LATIN}}},
+        // Guillemets pair as brackets do, though Bidi_Paired_Bracket
+        // leaves them out: the comma after goes with the closing one.
+        {"guillemets around Latin after CJK", "\xe6\x97\xa5\xc2\xab" "ab\xc2\xbb, c",
+         {{"\xe6\x97\xa5\xc2\xab", HB_SCRIPT_HAN}, {"ab", HB_SCRIPT_LATIN}, {"\xc2\xbb, ", HB_SCRIPT_HAN}, {"c", HB_SCRIPT_LATIN}}},
+        // A closing bracket whose opening one is not open closes every
+        // pair open before it: "]" closes nothing after "(" is closed so.
+        {"a closing bracket closes the pairs below it", "a (\xe6\x97\xa5\xe2\x80\x9d ab] \xe6\x97\xa5)",
+         {{"a (", HB_SCRIPT_LATIN}, {"\xe6\x97\xa5\xe2\x80\x9d ", HB_SCRIPT_HAN}, {"ab] ", HB_SCRIPT_LATIN},
+          {"\xe6\x97\xa5)", HB_SCRIPT_HAN}}},
         {"one script", "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", {{"\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", HB_SCRIPT_HAN}}},
     };
     RunSplitter splitter;

@@ -201,6 +201,8 @@ def main():
         options = [o for o in options.split(",") if o]
         got = compare(args.zelk, family, options, text)
         print("agrees" if got is None else "%s: %s" % got)
+        if got is not None and args.shrink:
+            print("shrunk: " + case_text(family, *shrink(args.zelk, family, options, text, got[0])))
         return
     families = installed_families()
     rng = random.Random(args.seed)

@@ -25,9 +25,35 @@ bool is_mark(hb_unicode_general_category_t category) {
            category == HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK;
 }
 
-// The most brackets a line keeps open for their closing ones: deeper
-// nesting than this is no text's, and the search for a pair stays short.
-constexpr std::size_t kMostOpenBrackets = 64;
+// The punctuation that opens and closes a stretch of text, in pairs, as
+// Pango's script iterator pairs it (after ICU's): the closing one takes
+// back the script its opening one stood in, so "«Bonjour», 日本" closes
+// the guillemet in the script before it. Sorted; each pair opens at an
+// even index. The guillemets and quotation marks are here, though
+// Unicode's Bidi_Paired_Bracket leaves them out.
+constexpr uint32_t kPairedPunctuation[] = {
+    0x0028, 0x0029, 0x003C, 0x003E, 0x005B, 0x005D, 0x007B, 0x007D, 0x00AB, 0x00BB, 0x0F3A, 0x0F3B,
+    0x0F3C, 0x0F3D, 0x169B, 0x169C, 0x2018, 0x2019, 0x201C, 0x201D, 0x2039, 0x203A, 0x2045, 0x2046,
+    0x207D, 0x207E, 0x208D, 0x208E, 0x27E6, 0x27E7, 0x27E8, 0x27E9, 0x27EA, 0x27EB, 0x27EC, 0x27ED,
+    0x27EE, 0x27EF, 0x2983, 0x2984, 0x2985, 0x2986, 0x2987, 0x2988, 0x2989, 0x298A, 0x298B, 0x298C,
+    0x298D, 0x298E, 0x298F, 0x2990, 0x2991, 0x2992, 0x2993, 0x2994, 0x2995, 0x2996, 0x2997, 0x2998,
+    0x29FC, 0x29FD, 0x2E02, 0x2E03, 0x2E04, 0x2E05, 0x2E09, 0x2E0A, 0x2E0C, 0x2E0D, 0x2E1C, 0x2E1D,
+    0x2E20, 0x2E21, 0x2E22, 0x2E23, 0x2E24, 0x2E25, 0x2E26, 0x2E27, 0x2E28, 0x2E29, 0x3008, 0x3009,
+    0x300A, 0x300B, 0x300C, 0x300D, 0x300E, 0x300F, 0x3010, 0x3011, 0x3014, 0x3015, 0x3016, 0x3017,
+    0x3018, 0x3019, 0x301A, 0x301B, 0xFE59, 0xFE5A, 0xFE5B, 0xFE5C, 0xFE5D, 0xFE5E, 0xFF08, 0xFF09,
+    0xFF3B, 0xFF3D, 0xFF5B, 0xFF5D, 0xFF5F, 0xFF60, 0xFF62, 0xFF63};
+
+// Where `c` stands in kPairedPunctuation, or -1.
+int paired_punctuation_index(uint32_t c) {
+    const uint32_t* end = std::end(kPairedPunctuation);
+    const uint32_t* found = std::lower_bound(std::begin(kPairedPunctuation), end, c);
+    return found != end && *found == c ? static_cast<int>(found - std::begin(kPairedPunctuation)) : -1;
+}
+
+// The most pairs a line keeps open for their closing ones. One more
+// opening sets the count back to none, as Pango's stack of 128 does: no
+// text nests deeper, and the search for a pair stays short.
+constexpr std::size_t kMostOpenPairs = 128;
 
 // The first code point from which the Bidirectional Algorithm can give a
 // level other than 0 in a paragraph without strong right-to-left
@@ -194,18 +220,21 @@ void RunSplitter::resolve_scripts() {
             scripts_[k] = last;
             if (last == HB_SCRIPT_INVALID) unresolved = k + 1;
             // A closing bracket takes its opening bracket's script, so that
-            // "(日本)" in Latin text closes in Latin.
-            const FriBidiBracketType bracket = fribidi_get_bracket(c);
-            if (bracket != FRIBIDI_NO_BRACKET && FRIBIDI_IS_BRACKET_OPEN(bracket)) {
-                if (open_brackets_.size() < kMostOpenBrackets) open_brackets_.push_back({FRIBIDI_BRACKET_ID(bracket), k});
-            } else if (bracket != FRIBIDI_NO_BRACKET) {
-                for (std::size_t i = open_brackets_.size(); i-- > 0;) {
-                    if (open_brackets_[i].id != FRIBIDI_BRACKET_ID(bracket)) continue;
-                    const hb_script_t opened = scripts_[open_brackets_[i].at];
+            // "(日本)" in Latin text closes in Latin. A closing one without
+            // its opening one open closes every pair open before it.
+            const int pair = script == HB_SCRIPT_COMMON ? paired_punctuation_index(c) : -1;
+            if (pair >= 0 && pair % 2 == 0) {
+                if (open_brackets_.size() == kMostOpenPairs) open_brackets_.clear();
+                open_brackets_.push_back({static_cast<uint32_t>(pair), k});
+            } else if (pair >= 0) {
+                std::size_t i = open_brackets_.size();
+                while (i > 0 && open_brackets_[i - 1].id != static_cast<uint32_t>(pair - 1)) --i;
+                if (i > 0) {
+                    const hb_script_t opened = scripts_[open_brackets_[i - 1].at];
                     if (opened != HB_SCRIPT_INVALID) scripts_[k] = last = opened;
-                    open_brackets_.resize(i);
-                    break;
+                    --i;
                 }
+                open_brackets_.resize(i);
             }
             continue;
         }

@@ -109,8 +109,8 @@ private:
     std::vector<int8_t> paragraph_levels_;
     int paragraph_type_ = 0;
     std::vector<LogicalRun> logical_;
-    // Brackets opened on the line and not yet closed: FriBiDi's id of the
-    // pair, and where the opening one stands.
+    // Brackets opened on the line and not yet closed: where the pair's
+    // opening character stands in the table of pairs, and in the line.
     struct OpenBracket {
         uint32_t id;
         std::size_t at;
