@@ -1,11 +1,13 @@
 // Where a paragraph may be broken (text/shaping/line_breaks.h), on its own,
 // without Pango: Unicode's line break opportunities (UAX #14) and grapheme
-// cluster boundaries (UAX #29), as ICU finds them, in byte offsets.
+// cluster boundaries (UAX #29), as ICU finds them, in byte offsets; and
+// where a cursor stops, as Pango stops it.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "text/shaping/cursor_stops.h"
 #include "text/shaping/line_breaks.h"
 
 namespace {
@@ -74,3 +76,33 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<BreakCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// Where a cursor stops (text/shaping/cursor_stops.h), as Pango's grapheme
+// rules stop it: every byte of each text where one does, 0 and the end
+// with them.
+TEST(CursorStops, FallWhereGraphemeClustersBeginAsPangoFindsThem) {
+    const struct {
+        const char* what;
+        std::string text;
+        std::vector<std::size_t> stops;
+    } cases[] = {
+        {"a combining mark", "e\xcc\x81x", {0, 3, 4}},
+        {"a zero-width non-joiner after its letter", "\xd8\xa8\xe2\x80\x8c\xdb\x8c", {0, 5, 7}},
+        {"a spacing mark, then a virama's conjunct split", "\xe0\xa4\xa8\xe0\xa4\xbf\xe0\xa4\xb8\xe0\xa5\x8d\xe0\xa4\xa4",
+         {0, 6, 12, 15}},
+        {"a Hangul syllable of jamo", "\xe1\x84\x80\xe1\x85\xa1\xe1\x86\xa8" "a", {0, 9, 10}},
+        {"regional indicators in pairs",
+         "\xf0\x9f\x87\xaf\xf0\x9f\x87\xb5\xf0\x9f\x87\xab\xf0\x9f\x87\xb7\xf0\x9f\x87\xa9", {0, 8, 16, 20}},
+        {"carriage return and line feed", "a\r\nb", {0, 1, 3, 4}},
+        {"a prepended concatenation mark", "\xd8\x80\xd9\xa1", {0, 4}},
+        {"an emoji joined", "\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x92\xbb", {0, 11}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::size_t> stops;
+        for (std::size_t at = 0; at <= c.text.size(); ++at) {
+            if (at < c.text.size() && (static_cast<unsigned char>(c.text[at]) & 0xC0) == 0x80) continue;
+            if (cursor_stops_at(c.text, at)) stops.push_back(at);
+        }
+        EXPECT_EQ(stops, c.stops) << c.what;
+    }
+}

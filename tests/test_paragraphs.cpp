@@ -224,6 +224,9 @@ TEST(Paragraphs, JustifiedLinesStretchAsPangoStretchesThem) {
          "\xe0\xa4\x95\xe0\xa5\x88\xe0\xa4\xb8\xe0\xa5\x87\xe0\xa4\xb9\xe0\xa5\x88\xe0\xa4\x82",
          {"width=3", "justify"}},
         {"DejaVu Sans", "\xd7\x91\xd6\xb0\xd6\xbc\xd7\xa8\xd6\xb5\xd7\x90\xd7\xa9\xd6\xb4\xd7\x81\xd7\x99\xd7\xaa \xd7\x91\xd6\xb8\xd6\xbc\xd7\xa8\xd6\xb8\xd7\x90", {"width=2", "justify"}},
+        // A zero-width non-joiner is its own cluster to HarfBuzz but part
+        // of its letter's grapheme: it takes no share.
+        {"DejaVu Sans", "\xda\xa9\xd8\xaa\xd8\xa7\xd8\xa8\xe2\x80\x8c\xdb\x8c", {"width=2.5625", "justify"}},
     };
     for (const auto& c : cases) expect_as_pango_sets_it(c.font, c.text, c.options);
 }

@@ -147,19 +147,6 @@ std::string_view TextLayout::label_with_notes(std::string_view label, unsigned f
     return labelled_;
 }
 
-namespace {
-
-// The advance of the cluster whose first glyph is glyphs[first].
-int64_t cluster_width(const ShapedGlyphs& glyphs, std::size_t first) {
-    int64_t width = 0;
-    for (std::size_t i = first; i < glyphs.length && glyphs[i].cluster == glyphs[first].cluster; ++i) {
-        width += glyphs[i].x_advance;
-    }
-    return width;
-}
-
-}  // namespace
-
 void TextLayout::place_run(std::string_view line, std::size_t start, std::size_t end, const ShapedGlyphs& glyphs,
                            unsigned face, int32_t raise) {
     if (refused_) return;
@@ -182,8 +169,7 @@ void TextLayout::place_run(std::string_view line, std::size_t start, std::size_t
     const bool vertical = vertical_;
     for (std::size_t i = 0; i < glyphs.length; ++i) {
         const ShapedGlyph g = glyphs[i];
-        if (cluster_extra_ != 0 && (i == 0 || glyphs[i - 1].cluster != g.cluster) &&
-            g.cluster < previous_.box.visible_end && cluster_width(glyphs, i) != 0) {
+        if (cluster_extra_ != 0 && g.starts_share) {
             // Justified between clusters: each after the line's first
             // stands its share further on, the shares rounded so that
             // they add up.
@@ -194,15 +180,12 @@ void TextLayout::place_run(std::string_view line, std::size_t start, std::size_t
             }
         }
         const auto passed = static_cast<double>(clusters);
-        // Pango gives half of a cluster's share to its first character's
-        // last glyph: the glyphs of its other characters stand after it,
-        // right of it; in a right-to-left run, left of the first
-        // character's glyph, but in the line's leftmost cluster.
-        int64_t inner = 0;
-        if (cluster_extra_ != 0 && g.after_first_character) {
-            const int64_t half = std::llround(cluster_extra_ / 2);
-            inner = !g.right_to_left ? half : clusters_passed_ > 1 ? -half : 0;
-        }
+        // A cluster that takes no share stands after half of the share of
+        // the one before it, as Pango adds half a share on either side of
+        // each that takes one.
+        const int64_t inner = cluster_extra_ != 0 && g.half_share && clusters_passed_ > 0
+                                  ? std::llround(cluster_extra_ / 2)
+                                  : 0;
         const float x =
             static_cast<float>(static_cast<double>(pen_x + inner + g.x_offset) / units + passed * along_x);
         const int64_t y_units = pen_y + g.y_offset;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "text/input/utf8.h"
+#include "text/shaping/cursor_stops.h"
 
 
 LineShaper::LineShaper(FaceSet& faces, const RunProperties& given, const Paragraph& paragraph)
@@ -56,21 +57,6 @@ void LineShaper::stop_tabs(std::string_view paragraph, std::size_t first_run, st
     }
 }
 
-uint64_t LineShaper::clusters_with_width(const WrappedLine& line, std::size_t visible_end) const {
-    uint64_t clusters = 0;
-    for (std::size_t r = line.first_run; r < kept_runs_.size(); ++r) {
-        int64_t width = 0;
-        for (std::size_t i = kept_runs_[r].first_glyph; i < kept_runs_[r].end_glyph; ++i) {
-            width += kept_positions_[i].x_advance;
-            const bool cluster_ends = i + 1 == kept_runs_[r].end_glyph || kept_infos_[i + 1].cluster != kept_infos_[i].cluster;
-            if (!cluster_ends) continue;
-            if (width != 0 && kept_infos_[i].cluster < visible_end) ++clusters;
-            width = 0;
-        }
-    }
-    return clusters;
-}
-
 int64_t LineShaper::space_advance(const WrappedLine& line, std::string_view paragraph, std::size_t visible_end) const {
     int64_t advance = 0;
     for (std::size_t r = line.first_run; r < kept_runs_.size(); ++r) {
@@ -82,28 +68,49 @@ int64_t LineShaper::space_advance(const WrappedLine& line, std::string_view para
     return advance;
 }
 
-ShapedText::Result LineShaper::mark_characters_after_the_first(const WrappedLine& line, std::string_view paragraph,
-                                                                bool hyphen, std::size_t last_character) {
+ShapedText::Result LineShaper::share_out_clusters(const WrappedLine& line, std::string_view paragraph, bool hyphen,
+                                                   std::size_t last_character, std::size_t visible_end,
+                                                   uint64_t& clusters) {
+    clusters = 0;
     for (std::size_t r = line.first_run; r < kept_runs_.size(); ++r) {
         const KeptRun& run = kept_runs_[r];
-        if (run.start == run.end) continue;
-        RunProperties properties = given_;
-        properties.direction = run.direction;
-        properties.script = run.script;
-        properties.character_clusters = true;
-        const bool hyphenated = hyphen && run.end == line.end;
-        const char32_t own_hyphen = !hyphenated ? 0 : run.face == 0 ? breaker_.hyphen() : hyphen_in(run.face);
-        const ShapedText::Result result =
-            glyphs_.shape(faces_.face(run.face).harfbuzz(), paragraph.data(), paragraph.size(), run.start,
-                          run.end - run.start, properties, own_hyphen, last_character);
-        if (result != ShapedText::Result::kShaped) return result;
-        const ShapedGlyphs by_character = glyphs_.glyphs();
-        if (by_character.length != run.end_glyph - run.first_glyph) continue;
-        // A cluster begins with its first character: the glyphs of the
-        // others are flagged, and where they stand right to left.
-        const uint32_t flag = kAfterFirstCharacter | (HB_DIRECTION_IS_BACKWARD(run.direction) ? kRightToLeft : 0);
-        for (std::size_t i = run.first_glyph; i < run.end_glyph; ++i) {
-            if (by_character.infos[i - run.first_glyph].cluster != kept_infos_[i].cluster) kept_infos_[i].mask |= flag;
+        // Pango's clusters are its characters' (it shapes at HarfBuzz's
+        // character level): each run shaped so again, to find them. Where
+        // that gives other glyphs, the run's own clusters serve.
+        const hb_glyph_info_t* by_character = nullptr;
+        if (run.start != run.end) {
+            RunProperties properties = given_;
+            properties.direction = run.direction;
+            properties.script = run.script;
+            properties.character_clusters = true;
+            const bool hyphenated = hyphen && run.end == line.end;
+            const char32_t own_hyphen = !hyphenated ? 0 : run.face == 0 ? breaker_.hyphen() : hyphen_in(run.face);
+            const ShapedText::Result result =
+                glyphs_.shape(faces_.face(run.face).harfbuzz(), paragraph.data(), paragraph.size(), run.start,
+                              run.end - run.start, properties, own_hyphen, last_character);
+            if (result != ShapedText::Result::kShaped) return result;
+            const ShapedGlyphs glyphs = glyphs_.glyphs();
+            if (glyphs.length == run.end_glyph - run.first_glyph) by_character = glyphs.infos;
+        }
+        const auto cluster_of = [&](std::size_t i) {
+            return by_character != nullptr ? by_character[i - run.first_glyph].cluster : kept_infos_[i].cluster;
+        };
+        // A cluster that begins where a cursor stops and has a width takes
+        // a share; the glyphs of one that does not (a mark, a zero-width
+        // non-joiner after its letter) stand after half of the share of
+        // the cluster before them, where one is.
+        for (std::size_t i = run.first_glyph; i < run.end_glyph;) {
+            const uint32_t cluster = cluster_of(i);
+            std::size_t e = i;
+            int64_t width = 0;
+            for (; e < run.end_glyph && cluster_of(e) == cluster; ++e) width += kept_positions_[e].x_advance;
+            if (width != 0 && cluster < visible_end && cursor_stops_at(paragraph, cluster)) {
+                kept_infos_[i].mask |= kStartsShare;
+                ++clusters;
+            } else {
+                for (std::size_t k = i; k < e; ++k) kept_infos_[k].mask |= kHalfShare;
+            }
+            i = e;
         }
     }
     return ShapedText::Result::kShaped;
@@ -143,7 +150,7 @@ void LineShaper::keep(const ShapedGlyphs& glyphs, const TextRun& run, const RunP
     kept_infos_.insert(kept_infos_.end(), glyphs.infos, glyphs.infos + glyphs.length);
     kept_positions_.insert(kept_positions_.end(), glyphs.positions, glyphs.positions + glyphs.length);
     for (std::size_t i = 0; i < glyphs.length; ++i) {
-        kept_infos_[first + i].mask &= ~(kAfterFirstCharacter | kRightToLeft);  // HarfBuzz's own use of the bits
+        kept_infos_[first + i].mask &= ~(kStartsShare | kHalfShare);  // HarfBuzz's own use of the bits
         const bool behind = glyphs.infos[i].cluster >= visible_end;
         (behind ? trailing : advance) += glyphs.positions[i].x_advance;
         if (clusters != nullptr && !behind &&
@@ -221,9 +228,10 @@ LineResult LineShaper::shape_and_keep(std::string_view paragraph, std::size_t st
     box.visible_end = visible_end;
     if (paragraph_.justify) {
         box.space_advance = space_advance(line, paragraph, visible_end);
-        if (box.space_advance <= 0) box.clusters = clusters_with_width(line, visible_end);
-        if (box.clusters > 1) {
-            const ShapedText::Result result = mark_characters_after_the_first(line, paragraph, hyphen, last_character);
+        if (box.space_advance <= 0) {
+            // Between clusters, as Pango justifies a line without spaces.
+            const ShapedText::Result result =
+                share_out_clusters(line, paragraph, hyphen, last_character, visible_end, box.clusters);
             if (result != ShapedText::Result::kShaped) return line_result_of(result);
         }
     }

@@ -139,15 +139,15 @@ private:
     // line's width and trailing white space change with them.
     void stop_tabs(std::string_view paragraph, std::size_t first_run, std::size_t visible_end, int64_t& advance,
                    int64_t& trailing);
-    // The clusters of `line`'s kept runs that have a width, before
-    // `visible_end`: where Pango justifies a line that has no spaces.
-    uint64_t clusters_with_width(const WrappedLine& line, std::size_t visible_end) const;
     int64_t space_advance(const WrappedLine& line, std::string_view paragraph, std::size_t visible_end) const;
-    // A line justified between its clusters: its glyphs that belong to a
-    // character of their cluster after the first, found by shaping its
-    // runs character by character, flagged (kAfterFirstCharacter).
-    ShapedText::Result mark_characters_after_the_first(const WrappedLine& line, std::string_view paragraph,
-                                                       bool hyphen, std::size_t last_character);
+    // A line justified between its clusters, as Pango justifies it: the
+    // clusters of its runs, shaped again character by character, that
+    // take a share, each beginning where a cursor stops
+    // (text/shaping/cursor_stops.h), with a width and before
+    // `visible_end`; their first glyphs flagged (kStartsShare), the glyphs
+    // of the others too (kHalfShare), and `clusters` their count.
+    ShapedText::Result share_out_clusters(const WrappedLine& line, std::string_view paragraph, bool hyphen,
+                                          std::size_t last_character, std::size_t visible_end, uint64_t& clusters);
     // Whether the paragraph, shaped whole, changes face at byte `at`:
     // there, as where its runs meet, Pango's items meet.
     bool faces_meet_at(std::size_t at) const;

@@ -24,18 +24,19 @@ struct ShapedGlyph {
     int32_t y_advance;
     int32_t x_offset;
     int32_t y_offset;
-    bool after_first_character;  // kAfterFirstCharacter
-    bool right_to_left;          // kRightToLeft, with it
+    bool starts_share;  // kStartsShare
+    bool half_share;    // kHalfShare
 };
 
-// zelk's own bit in the mask of a kept glyph's info, which HarfBuzz's
-// glyph flags leave free: the glyph belongs to a character of its cluster
-// after the first (a mark after its base, where shaping by characters
-// keeps them apart). A line justified between its clusters, as Pango
-// justifies it, moves such glyphs by half a share more.
-constexpr uint32_t kAfterFirstCharacter = 1u << 31;
-// ... in a right-to-left run, where they move the other way.
-constexpr uint32_t kRightToLeft = 1u << 30;
+// zelk's own bits in the mask of a kept glyph's info, which HarfBuzz's
+// glyph flags leave free, for a line justified between its clusters as
+// Pango justifies it: the glyph begins a cluster that takes a share of the
+// room, ...
+constexpr uint32_t kStartsShare = 1u << 31;
+// ... or belongs to one that takes none (a mark shaped apart from its
+// base, a zero-width non-joiner), which stands after half of the share of
+// the cluster before it.
+constexpr uint32_t kHalfShare = 1u << 30;
 
 // Shaped glyphs as HarfBuzz gives them: `length` glyphs' infos and
 // positions, in HarfBuzz's buffer or in a copy of it.
@@ -47,7 +48,7 @@ struct ShapedGlyphs {
     ShapedGlyph operator[](std::size_t i) const {
         return {infos[i].codepoint,     infos[i].cluster,        positions[i].x_advance,
                 positions[i].y_advance, positions[i].x_offset,   positions[i].y_offset,
-                (infos[i].mask & kAfterFirstCharacter) != 0, (infos[i].mask & kRightToLeft) != 0};
+                (infos[i].mask & kStartsShare) != 0, (infos[i].mask & kHalfShare) != 0};
     }
 };
 
