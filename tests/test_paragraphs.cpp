@@ -184,6 +184,13 @@ TEST(Paragraphs, FontsSpacesAndTabsAsPangoSetsThem) {
          "\xe1\x83\x90\xe1\x83\x9c \xe1\x83\x9a\xe1\x83\x90\xe1\x83\x9b\xe1\x83\x90\xe1\x83\x96"
          "\xe1\x83\x98\xe1\x83\x90.",
          {"width=3.4375"}},
+        // A no-break space the line is broken after (between any two
+        // characters) hangs past the box, as a space does: Pango's white
+        // space is Unicode's.
+        {"DejaVu Sans", "abcdefgh\xc2\xa0ij", {"width=4.75", "wrap=char"}},
+        // The paragraph's last line fits without the space it ends with,
+        // which is not broken off: centred, it stands as wide as with it.
+        {"DejaVu Sans", "abc defgh ", {"width=5.125", "align=center"}},
         // No hyphen where a word broken between its characters ends before
         // punctuation: "ant" then ")" in a box of 2 em.
         {"DejaVu Sans Mono", "ant)", {"width=2"}},

@@ -132,10 +132,20 @@ bool LineBreaker::breaks_word(std::string_view paragraph, std::size_t at) const 
 
 namespace {
 
-// White space that ends a line without counting toward its width.
-bool trailing_space(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
+
+std::size_t hanging_white_start(std::string_view paragraph, std::size_t start, std::size_t end) {
+    if (end <= start) return end;
+    const std::size_t before = start_of_previous(paragraph, end);
+    if (before < start) return end;
+    std::size_t i = before;
+    const char32_t c = next_code_point(paragraph, i);
+    const bool white = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == 0xA0 || c == 0x1680 ||
+                       (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+                       c == 0x3000;
+    return white ? before : end;
+}
 
 bool LineBreaker::prepare(std::string_view paragraph) {
     if (paragraph.empty()) return true;
@@ -193,15 +203,13 @@ bool LineBreaker::line_from(std::string_view paragraph, const std::vector<double
             const int64_t hyphen = hyphens.empty() ? hyphen_advance_ : hyphens[end];
             return measured(end) + static_cast<double>(hyphen);
         }
-        if (end > start && trailing_space(paragraph[end - 1])) --end;
-        return measured(end);
+        return measured(hanging_white_start(paragraph, start, end));
     };
     // Whether the line is too wide if it ends at `end`, whatever ends it:
     // no later break fits either (a hyphen makes a break wider than the
     // next one, which may end a word and take none).
     const auto past = [&](std::size_t end) {
-        if (end > start && trailing_space(paragraph[end - 1])) --end;
-        return measured(end) > width;
+        return measured(hanging_white_start(paragraph, start, end)) > width;
     };
     std::size_t k = static_cast<std::size_t>(std::upper_bound(candidates.begin(), candidates.end(), start) -
                                              candidates.begin());

@@ -17,6 +17,13 @@
 #include "text/shaping/line_breaks.h"
 
 
+// Where the white character that ends the line [start, end) of
+// `paragraph` begins, which hangs past the box as Pango lets it: ASCII's
+// white space, Unicode's space separators (a no-break space among them)
+// and the line and paragraph separators, as Pango's log attributes mark
+// them white. `end` where another character ends the line.
+std::size_t hanging_white_start(std::string_view paragraph, std::size_t start, std::size_t end);
+
 class LineBreaker {
 public:
     // The hyphen is U+2010, or U+002D where the first face lacks it.

@@ -10,13 +10,6 @@
 LineShaper::LineShaper(FaceSet& faces, const RunProperties& given, const Paragraph& paragraph)
     : faces_(faces), given_(given), paragraph_(paragraph), items_(faces, given), breaker_(faces, paragraph) {}
 
-namespace {
-
-// White space that ends a line without counting toward its width.
-bool trailing_space(char c) { return c == ' ' || c == '\t'; }
-
-}  // namespace
-
 double LineShaper::tab_stops() const {
     hb_font_t* first = faces_.face(0).harfbuzz().font();
     hb_codepoint_t space = 0;
@@ -171,10 +164,7 @@ LineResult LineShaper::shape_and_keep(std::string_view paragraph, std::size_t st
     // The white space a wrapped line hangs past its width, as Pango lets
     // it: the one white character it was broken after. The paragraph's
     // last line keeps all of its own.
-    std::size_t visible_end = end;
-    if (!paragraph_.trailing_counts && !last && visible_end > start && trailing_space(paragraph[visible_end - 1])) {
-        --visible_end;
-    }
+    const std::size_t visible_end = paragraph_.trailing_counts || last ? end : hanging_white_start(paragraph, start, end);
     int64_t advance = 0;
     int64_t trailing = 0;
     uint64_t clusters = 0;
@@ -212,6 +202,14 @@ LineResult LineShaper::shape_and_keep(std::string_view paragraph, std::size_t st
     line.end_run = kept_runs_.size();
     if (paragraph_.wraps && paragraph.substr(start, end - start).find('\t') != std::string_view::npos) {
         stop_tabs(paragraph, line.first_run, visible_end, advance, trailing);
+    }
+    if (visible_end == end) {
+        const std::size_t white = hanging_white_start(paragraph, start, end);
+        for (std::size_t r = line.first_run; white < end && r < kept_runs_.size(); ++r) {
+            for (std::size_t i = kept_runs_[r].first_glyph; i < kept_runs_[r].end_glyph; ++i) {
+                if (kept_infos_[i].cluster >= white) line.hanging += kept_positions_[i].x_advance;
+            }
+        }
     }
     LineBox& box = line.metrics.box;
     box.wrapped = true;
@@ -327,7 +325,10 @@ LineResult LineShaper::shape_wrapped(std::string_view paragraph) {
                 result = shape_and_keep(paragraph, line.start, line.end, line.hyphen, line.end >= paragraph.size(),
                                         right_to_left);
             }
-            if (result != LineResult::kSet || lines_.back().metrics.box.width <= paragraph_.width) break;
+            if (result != LineResult::kSet ||
+                lines_.back().metrics.box.width - lines_.back().hanging <= paragraph_.width) {
+                break;
+            }
             // Shaped by itself the line is wider than the paragraph shaped
             // whole made it (a letter that joins the next takes another
             // form at the line's end, a tab stops further on): as Pango

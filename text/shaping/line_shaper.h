@@ -131,6 +131,10 @@ private:
         std::size_t first_run;  // in kept_runs_
         std::size_t end_run;
         LineMetrics metrics;
+        // Of the paragraph's last line's width, the white character it
+        // ends with, which the box need not hold (Pango counts it where it
+        // aligns the line alone).
+        int64_t hanging = 0;
     };
     LineResult shape_wrapped(std::string_view paragraph);
     // A line's tabs as Pango sets them in a paragraph, either way: no
