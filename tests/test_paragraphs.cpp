@@ -200,6 +200,13 @@ TEST(Paragraphs, FontsSpacesAndTabsAsPangoSetsThem) {
         {"Droid Sans Fallback", "The quick brown fox \xe6\x9d\xb1\xe4\xba\xac", {"width=12", "align=center"}},
         {"Droid Sans Fallback", "The quick brown fox \xe6\x9d\xb1\xe4\xba\xac", {}},
         {"Droid Sans Fallback", "Die Stra\xc3\x9f" "enbahnhaltestelle liegt gegen\xc3\xbc" "ber.", {"width=7", "align=center"}},
+        // So do WenQuanYi Zen Hei's 1024: the Georgian DejaVu Sans draws
+        // for it, justified, within 1/1000 em.
+        {"WenQuanYi Zen Hei",
+         "\xe1\x83\xa0\xe1\x83\x97\xe1\x83\xa3\xe1\x83\x9a\xe1\x83\x98 \xe1\x83\x94\xe1\x83\x9c\xe1\x83\x90 "
+         "\xe1\x83\xab\xe1\x83\x90\xe1\x83\x9a\xe1\x83\x98\xe1\x83\x90\xe1\x83\x9c "
+         "\xe1\x83\x9a\xe1\x83\x90\xe1\x83\x9b\xe1\x83\x90\xe1\x83\x96",
+         {"width=12.5625", "justify"}},
     };
     for (const auto& c : cases) expect_as_pango_sets_it(c.font, c.text, c.options);
 }

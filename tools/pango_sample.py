@@ -16,17 +16,20 @@ break, within a line, glyph count, font) and, with --shrink, cut down to
 the shortest text and the fewest options that still differ the same way;
 with --sort, replayed without each of the characters the generator adds
 (tabs, soft hyphens, zero-width, double and no-break spaces) to say which
-of them it differs by.
+of them it differs by, and whether Pango's own layout is wider than its
+box.
 
 Prints one line per case that differs and a table of kinds; exits 0.
 The same seed gives the same cases (given the same installed fonts).
 """
 import argparse
+import json
 import os
 import random
 import re
 import subprocess
 import sys
+import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ORACLE = os.path.join(HERE, "..", "tests", "oracle", "pango_fallback.py")
@@ -132,6 +135,26 @@ def compare(zelk, family, options, text):
     return kind_of(message), message
 
 
+def pango_outside_box(family, options, text):
+    """Whether Pango's own layout is wider than its box (by 1/1000 em), the
+    white space that ends the text left out (Pango's last line counts it)."""
+    text = text.rstrip()
+    width = next((float(o[6:]) for o in options if o.startswith("width=")), None)
+    if width is None:
+        return False
+    args = ["pango-view", "-q", "--dpi=72", "--margin=0", "--hinting=none", "--hint-metrics=off",
+            "--subpixel-positions", "--font=%s 2048px" % family]
+    for option in options:
+        key, _, value = option.partition("=")
+        args.append("--" + key + ("=" + ("%g" % (float(value) * 2048) if key == "width" else value) if value else ""))
+    with tempfile.TemporaryDirectory() as work:
+        layout = os.path.join(work, "p.json")
+        subprocess.run(args + ["--serialize-to=" + layout, "-o", os.path.join(work, "p.svg"), "--text=" + text],
+                       check=True)
+        drawn = json.load(open(layout))["output"]["width"] / 1024 / 2048
+    return drawn > width + 1e-3
+
+
 def shrink(zelk, family, options, text, kind):
     """The shortest text and fewest options that still differ as `kind`."""
     def still(opts, t):
@@ -221,6 +244,9 @@ def main():
         if args.sort:
             by = differs_by(args.zelk, family, options, text)
             line += "\n  differs by: " + (by or "none of the added characters")
+            if pango_outside_box(family, options, text):
+                line += "; Pango's layout is wider than its box"
+                by = (by + ", " if by else "") + "Pango outside its box"
             causes[by or "none"] = causes.get(by or "none", 0) + 1
         if args.shrink and (args.only is None or args.only == kind):
             small_options, small_text = shrink(args.zelk, family, options, text, kind)

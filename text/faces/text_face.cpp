@@ -126,7 +126,8 @@ std::optional<Failure> TextFace::open_file(const FaceChoice& choice, const std::
     // tens of megabytes and several milliseconds).
     const bool copy_tables = web == WebFontFormat::kNone && !leased && !only_the_superuser_changes_font(data);
     // The first face's units are the run's: a font of fewer than 1024
-    // units to the em (Droid Sans Fallback has 256, Cantarell 1000) is read
+    // units to the em (Droid Sans Fallback has 256, Cantarell 1000) or of
+    // 1024 (WenQuanYi Zen Hei) is read
     // at a power of two times them, at least 16384, so that the fonts that
     // fill in its characters, and its lines centred in a box, stand as
     // finely as Pango places them. Its own values scale exactly, so its
@@ -136,7 +137,7 @@ std::optional<Failure> TextFace::open_file(const FaceChoice& choice, const std::
     if (scale_ == 0) {
         scale_ = font_->unitsPerEm;
         const bool instance = choice.variations != nullptr || named_instance > 0;
-        if (!instance && scale_ != 0 && scale_ < 1024) {
+        if (!instance && scale_ != 0 && scale_ <= 1024) {
             while (scale_ < 16384) scale_ *= 2;
         }
     }
