@@ -69,6 +69,9 @@ TEST(Paragraphs, WrappedAlignedJustifiedAndSpacedAsPangoSetsThem) {
         {"\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d\xd7\xa2\xd7\x95\xd7\x9c\xd7\x9d\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d",
          {"width=2.5"}},
         {"Stra\xc3\x9f""en\xc2\xad""bahn\xc2\xad""halte\xc2\xad""stelle liegt", {"width=4"}},
+        // A soft hyphen with a mark after it, the line broken after the
+        // mark (Devanagari's anusvara).
+        {"\xe0\xa4\x95\xc2\xad\xe0\xa4\x82\xe0\xa4\x96\xe0\xa4\x97\xe0\xa4\x98", {"width=2"}},
         // None at a soft hyphen where a word ends anyway (Katakana, then
         // Hiragana).
         {"\xe6\x9d\xb1\xe4\xba\xac\xe3\x82\xbf\xe3\x83\xaf\xe3\x83\xbc\xc2\xad\xe3\x81\xaf\xe3\x80\x81"

@@ -47,6 +47,17 @@ bool space_or_hyphen(char32_t c) {
 // are each a word of their own to Pango's word boundaries (its
 // dictionary's words in Thai are where lines may break, not where words
 // end).
+bool is_mark(char32_t c) {
+    switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), c)) {
+        case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
+        case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
+        case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK:
+            return true;
+        default:
+            return false;
+    }
+}
+
 bool letters_are_words(char32_t c) {
     switch (hb_unicode_script(hb_unicode_funcs_get_default(), c)) {
         case HB_SCRIPT_THAI:
@@ -110,11 +121,20 @@ bool LineBreaker::breaks_word(std::string_view paragraph, std::size_t at) const 
     // word shows where it is broken; elsewhere between two words (where a
     // line may break without breaking a word) none is drawn either.
     if (std::binary_search(word_edges_.begin(), word_edges_.end(), at)) return false;
-    if (previous == 0x00AD) {
+    // A soft hyphen carries the marks after it: a line broken after them
+    // is broken at it.
+    std::size_t soft = before;
+    char32_t last = previous;
+    while (is_mark(last) && soft > 0) {
+        soft = start_of_previous(paragraph, soft);
+        std::size_t k = soft;
+        last = next_code_point(paragraph, k);
+    }
+    if (last == 0x00AD) {
         // A soft hyphen shows where a word is broken, but in the scripts
         // of South-East Asia whose letters are each a word to Pango
         // (Thai, Khmer...): the letter before it decides.
-        std::size_t letter = before;
+        std::size_t letter = soft;
         while (letter > 0) {
             letter = start_of_previous(paragraph, letter);
             std::size_t k = letter;
