@@ -450,4 +450,20 @@ TEST(Paragraphs, ALineOfManyTabsIsMeasuredOnce) {
     EXPECT_LT(r.seconds, kSanitized ? 30.0 : 5.0);
 }
 
+// A justified paragraph of 100,000 regional indicators (flags) without a
+// space: where each cluster takes its share, the row before it is not
+// counted back to its start (quadratic: minutes).
+TEST(Paragraphs, AJustifiedLineOfFlagsIsSharedOutInTime) {
+    std::string flags;
+    for (int i = 0; i < 50000; ++i) flags += "\xf0\x9f\x87\xaf\xf0\x9f\x87\xb5";
+    TempFile file(Bytes(flags.begin(), flags.end()));
+    RunSetup setup;
+    setup.only_count_output = true;
+    setup.needle = "object {";
+    const RunResult r = run_zelk({"--text", "--width", "1000", "--justify", "--text-file", file.path(), kSans}, setup);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_GT(r.needles, std::size_t{50000});
+    EXPECT_LT(r.seconds, kSanitized ? 60.0 : 10.0);
+}
+
 }  // namespace

@@ -11,6 +11,8 @@ namespace {
 enum class Kind { kOther, kControl, kCarriageReturn, kLineFeed, kExtend, kJoiner, kSpacingMark, kPrepend,
                   kLeadingJamo, kVowelJamo, kTrailingJamo, kSyllableLV, kSyllableLVT, kRegionalIndicator };
 
+constexpr std::size_t kLongestFlagRow = 1024;
+
 bool in(uint32_t c, uint32_t first, uint32_t last) { return c >= first && c <= last; }
 
 // Grapheme_Cluster_Break's prepended concatenation marks and Brahmi-like
@@ -82,9 +84,11 @@ bool cursor_stops_at(std::string_view text, std::size_t at) {
     if (last == Kind::kJoiner && is_pictograph(unicode, c)) return false;
     if (here == Kind::kRegionalIndicator && last == Kind::kRegionalIndicator) {
         // Regional indicators pair from the first of a row: a stop falls
-        // before one preceded by an even number of them.
+        // before one preceded by an even number of them. The count stops
+        // at kLongestFlagRow, so that a line of nothing else costs a
+        // bounded time per character: no text's row of flags is longer.
         std::size_t row = 0;
-        while (true) {
+        while (row < kLongestFlagRow) {
             std::size_t k = before;
             if (kind_of(unicode, next_code_point(text, k)) != Kind::kRegionalIndicator) break;
             ++row;
