@@ -167,9 +167,10 @@ void TextLayout::place_run(std::string_view line, std::size_t start, std::size_t
     int64_t clusters = clusters_;
     const double units = units_;
     const bool vertical = vertical_;
+    const bool between_clusters = cluster_extra_ != 0;  // justified so
     for (std::size_t i = 0; i < glyphs.length; ++i) {
         const ShapedGlyph g = glyphs[i];
-        if (cluster_extra_ != 0 && g.starts_share) {
+        if (between_clusters && g.starts_share) {
             // Justified between clusters: each after the line's first
             // stands its share further on, the shares rounded so that
             // they add up.
@@ -183,7 +184,7 @@ void TextLayout::place_run(std::string_view line, std::size_t start, std::size_t
         // A cluster that takes no share stands after half of the share of
         // the one before it, as Pango adds half a share on either side of
         // each that takes one.
-        const int64_t inner = cluster_extra_ != 0 && g.half_share && clusters_passed_ > 0
+        const int64_t inner = between_clusters && g.half_share && clusters_passed_ > 0
                                   ? std::llround(cluster_extra_ / 2)
                                   : 0;
         const float x =
