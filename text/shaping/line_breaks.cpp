@@ -151,11 +151,21 @@ bool inside_complex_context(std::string_view text, std::size_t at, bool thai_apa
     return false;
 }
 
-// libthai's breaks inside each sequence of Thai letters of `text`, in
-// byte offsets, added to `positions`, which stay ascending.
+// Whether `c` takes the script of the run it stands in (white space,
+// punctuation, digits, marks), as Pango's runs take it.
+bool shared_by_scripts(char32_t c) {
+    const hb_script_t script = hb_unicode_script(hb_unicode_funcs_get_default(), c);
+    return script == HB_SCRIPT_COMMON || script == HB_SCRIPT_INHERITED;
+}
+
+// libthai's breaks inside each run of Thai of `text` (its letters and the
+// characters of no script of their own after them, as Pango gives libthai
+// its Thai runs: a no-break space before a Thai word is a place to break
+// to libthai), in byte offsets, added to `positions`, which stay
+// ascending. A character TIS-620 lacks is libthai's unknown one.
 void add_thai_breaks(const Thai& thai, std::string_view text, std::vector<std::size_t>& positions) {
     std::vector<unsigned char> tis;
-    std::vector<std::size_t> bytes;  // where each of its letters begins
+    std::vector<std::size_t> bytes;  // where each of its characters begins
     std::vector<int> breaks;
     std::size_t i = 0;
     while (i < text.size()) {
@@ -164,8 +174,13 @@ void add_thai_breaks(const Thai& thai, std::string_view text, std::vector<std::s
         for (std::size_t at = i; at < text.size();) {
             const std::size_t begin = at;
             const char32_t c = next_code_point(text, at);
-            if (!thai_letter(c)) break;
-            tis.push_back(static_cast<unsigned char>(c - 0x0E00 + 0xA0));
+            if (thai_letter(c)) {
+                tis.push_back(static_cast<unsigned char>(c - 0x0E00 + 0xA0));
+            } else if (!tis.empty() && c != 0 && shared_by_scripts(c)) {
+                tis.push_back(c < 0x80 ? static_cast<unsigned char>(c) : 0xFF);
+            } else {
+                break;
+            }
             bytes.push_back(begin);
             i = at;
         }
