@@ -4,6 +4,7 @@
 #   cli/ -> text/ -> contours/, curves/, output/, font/ -> base/      preview/ stands alone
 # and so do text mode's rooms:
 #   text/ (the run) -> layout/ -> shaping/ -> paragraph/ -> faces/ -> input/
+# with markup/ (rich text, read) under the run, layout/ and shaping/, over input/
 # usage: layers_test.sh SOURCE_DIR
 set -eu
 cd "$1"
@@ -48,9 +49,10 @@ check_rooms() {
     done
 }
 rooms=$(
-    check_rooms . ". layout shaping paragraph faces input"
-    check_rooms layout "layout shaping paragraph faces input"
-    check_rooms shaping "shaping paragraph faces input"
+    check_rooms . ". layout shaping markup paragraph faces input"
+    check_rooms layout "layout shaping markup paragraph faces input"
+    check_rooms shaping "shaping markup paragraph faces input"
+    check_rooms markup "markup input"
     check_rooms paragraph "paragraph"
     check_rooms faces "faces input"
     check_rooms input "input"
