@@ -72,6 +72,11 @@ TEST(Paragraphs, WrappedAlignedJustifiedAndSpacedAsPangoSetsThem) {
         // A soft hyphen with a mark after it, the line broken after the
         // mark (Devanagari's anusvara).
         {"\xe0\xa4\x95\xc2\xad\xe0\xa4\x82\xe0\xa4\x96\xe0\xa4\x97\xe0\xa4\x98", {"width=2"}},
+        // A word cut at a soft hyphen before its mark (HarfBuzz's one
+        // cluster): the soft hyphen is as wide as nothing, as Pango
+        // measures it, so that the cut with its hyphen fits.
+        {"\xe0\xa4\x95\xe0\xa4\x96\xe0\xa4\x97\xc2\xad\xe0\xa4\x82\xe0\xa4\x98\xe0\xa4\x99\xe0\xa4\x9a",
+         {"width=1.5"}},
         // None at a soft hyphen where a word ends anyway (Katakana, then
         // Hiragana).
         {"\xe6\x9d\xb1\xe4\xba\xac\xe3\x82\xbf\xe3\x83\xaf\xe3\x83\xbc\xc2\xad\xe3\x81\xaf\xe3\x80\x81"

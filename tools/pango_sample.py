@@ -137,8 +137,9 @@ def compare(zelk, family, options, text):
 
 def pango_outside_box(family, options, text):
     """Whether Pango's own layout is wider than its box (by 1/1000 em), the
-    white space that ends the text left out (Pango's last line counts it)."""
-    text = text.rstrip()
+    spaces that end the text left out (Pango's last line counts them, and
+    zelk with it; not a tab, which stops further on)."""
+    text = text.rstrip(" ")
     width = next((float(o[6:]) for o in options if o.startswith("width=")), None)
     if width is None:
         return False

@@ -133,7 +133,12 @@ bool LineBreaker::breaks_word(std::string_view paragraph, std::size_t at) const 
     if (last == 0x00AD) {
         // A soft hyphen shows where a word is broken, but in the scripts
         // of South-East Asia whose letters are each a word to Pango
-        // (Thai, Khmer...): the letter before it decides.
+        // (Thai, Khmer...): the letter before it decides. Before such a
+        // script's mark (a line broken at the soft hyphen, as Pango breaks
+        // it, text/shaping/line_breaks.cpp) no word begins: it shows.
+        std::size_t k = at;
+        const char32_t next = next_code_point(paragraph, k);
+        if (is_mark(next) && letters_are_words(next)) return true;
         std::size_t letter = soft;
         while (letter > 0) {
             letter = start_of_previous(paragraph, letter);

@@ -354,17 +354,27 @@ void LineShaper::spread_over_characters(std::string_view paragraph) {
     std::size_t start = 0;
     while (start < size && !cluster_start_[start]) ++start;
     while (start < size) {
+        // A soft hyphen takes no share: shaped by itself, as Pango shapes
+        // each character, it is drawn as nothing (a mark after it is
+        // merged into its cluster by HarfBuzz, a Khmer coeng with its
+        // dotted circle).
+        const auto soft_hyphen = [&](std::size_t i) {
+            return i + 1 < size && paragraph[i] == '\xC2' && paragraph[i + 1] == '\xAD';
+        };
         std::size_t end = start + 1;
         std::size_t characters = 1;
+        std::size_t sharing = soft_hyphen(start) ? 0 : 1;
         for (; end < size && !cluster_start_[end]; ++end) {
-            if (!is_continuation_byte(paragraph[end])) ++characters;
+            if (is_continuation_byte(paragraph[end])) continue;
+            ++characters;
+            if (!soft_hyphen(end)) ++sharing;
         }
-        if (characters > 1) {
-            const double share = (advance[start] - paragraph_.char_offset) / static_cast<double>(characters);
-            advance[start] = paragraph_.char_offset + share;
+        if (characters > 1 && sharing > 0) {
+            const double share = (advance[start] - paragraph_.char_offset) / static_cast<double>(sharing);
+            advance[start] = paragraph_.char_offset + (soft_hyphen(start) ? 0.0 : share);
             for (std::size_t i = start + 1; i < end; ++i) {
                 if (is_continuation_byte(paragraph[i])) continue;
-                advance[i] = share;
+                advance[i] = soft_hyphen(i) ? 0.0 : share;
                 cluster_start_[i] = true;
             }
         }
