@@ -169,6 +169,16 @@ TEST(Paragraphs, FontsSpacesAndTabsAsPangoSetsThem) {
          "\xe0\xa4\xa8\xe0\xa4\xbf\xe0\xa4\xaf\xe0\xa4\xbe, \xc2\xa0\xe0\xa4\x86\xe0\xa4\xaa \xe0\xa4\x95"
          "\xe0\xa5\x88\xe0\xa4\xb8\xe0\xa5\x87 \xe0\xa4\xb9\xe0\xa5\x88\xe0\xa4\x82?",
          {"width=4"}},
+        // A space that ends a right-to-left paragraph after a run of CJK
+        // is a run of its own, which no run after it gives a face: it
+        // takes the first face, as Pango gives a last item its base font,
+        // and the line is as tall as Cantarell.
+        {"Cantarell", "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xe6\x9d\xb1\xe4\xba\xac ",
+         {"width=4"}},
+        // A soft hyphen that ends a line of a right-to-left paragraph after
+        // a left-to-right word stays in the word's run: its hyphen stands
+        // right of "abc".
+        {"DejaVu Sans", "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d abc\xc2\xad\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d", {"width=3"}},
         // A line as deep as its runs where they stand: WenQuanYi's run is
         // raised onto DejaVu's baseline, and so is its descender.
         {"DejaVu Sans Mono", "100 \xe5\x86\x86 (x", {"width=5"}},

@@ -202,10 +202,18 @@ bool Itemizer::cut_by_face(std::string_view line, bool plain_ascii) {
     }
     // A run of spaces alone takes the face of the run before it in the
     // order of the text where it has that run's script (characters of no
-    // script take the script before them, as Pango's do), else of the run
-    // after it, else of the one before (the first face where no run
-    // chooses one).
-    for (std::size_t k = 1; k < pieces_.size(); ++k) {
+    // script take the script before them, as Pango's do) and a run after
+    // it chooses a face, else of the run after it; with no run after that
+    // chooses one, the first face, as Pango gives the line's last item
+    // its base font.
+    std::size_t last_chosen = pieces_.size();
+    for (std::size_t k = pieces_.size(); k > 0; --k) {
+        if (pieces_[k - 1].face != kNoFace) {
+            last_chosen = k - 1;
+            break;
+        }
+    }
+    for (std::size_t k = 1; k < pieces_.size() && k < last_chosen; ++k) {
         if (pieces_[k].face == kNoFace && pieces_[k - 1].face != kNoFace && pieces_[k].script == pieces_[k - 1].script) {
             pieces_[k].face = pieces_[k - 1].face;
         }
@@ -221,13 +229,8 @@ bool Itemizer::cut_by_face(std::string_view line, bool plain_ascii) {
             piece.face = after;
         }
     }
-    unsigned before = 0;
     for (TextRun& piece : pieces_) {
-        if (piece.face == kNoFace) {
-            piece.face = before;
-        } else {
-            before = piece.face;
-        }
+        if (piece.face == kNoFace) piece.face = 0;
     }
     order_pieces();
     return true;

@@ -105,6 +105,14 @@ void RunSplitter::split_line(std::size_t start, std::size_t end, std::vector<Tex
                       levels_.begin() + static_cast<std::ptrdiff_t>(last),
                       static_cast<int8_t>(paragraph_direction_ == HB_DIRECTION_RTL ? 1 : 0));
             out_of_memory_ = true;
+        } else {
+            // Pango sets a line from its paragraph's levels: a soft hyphen
+            // or zero-width space that ends it (class BN, which rule L1
+            // resets with the white space) stays in its run, and the
+            // hyphen drawn for it with the word before.
+            for (std::size_t k = last; k > first && FRIBIDI_IS_EXPLICIT_OR_BN_OR_WS(bidi_types_[k - 1]); --k) {
+                if (bidi_types_[k - 1] == FRIBIDI_TYPE_BN) levels_[k - 1] = paragraph_levels_[k - 1];
+            }
         }
     }
     order_runs(first, last, runs);
