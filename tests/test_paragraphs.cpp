@@ -179,6 +179,11 @@ TEST(Paragraphs, FontsSpacesAndTabsAsPangoSetsThem) {
         // a left-to-right word stays in the word's run: its hyphen stands
         // right of "abc".
         {"DejaVu Sans", "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d abc\xc2\xad\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d", {"width=3"}},
+        // Nor does the space before it take the paragraph's level: after
+        // Arabic in a left-to-right paragraph it stands at the Arabic's
+        // left.
+        {"DejaVu Sans", "ab \xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7 \xc2\xad\xd8\xa8\xd8\xa7\xd9\x84\xd8\xb9\xd8\xa7\xd9\x84\xd9\x85",
+         {"width=5"}},
         // A line as deep as its runs where they stand: WenQuanYi's run is
         // raised onto DejaVu's baseline, and so is its descender.
         {"DejaVu Sans Mono", "100 \xe5\x86\x86 (x", {"width=5"}},

@@ -19,6 +19,17 @@ bool shared_by_scripts(hb_script_t script) {
     return script == HB_SCRIPT_COMMON || script == HB_SCRIPT_INHERITED || script == HB_SCRIPT_UNKNOWN;
 }
 
+// White space as Pango's log attributes mark it (GLib's g_unichar_isspace).
+bool is_white(uint32_t c) {
+    if (c < 0x80) return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+    switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), c)) {
+        case HB_UNICODE_GENERAL_CATEGORY_SPACE_SEPARATOR:
+        case HB_UNICODE_GENERAL_CATEGORY_LINE_SEPARATOR:
+        case HB_UNICODE_GENERAL_CATEGORY_PARAGRAPH_SEPARATOR: return true;
+        default: return false;
+    }
+}
+
 bool is_mark(hb_unicode_general_category_t category) {
     return category == HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK ||
            category == HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK ||
@@ -93,27 +104,17 @@ void RunSplitter::split_line(std::size_t start, std::size_t end, std::vector<Tex
     const auto first = static_cast<std::size_t>(std::lower_bound(byte_of_.begin(), byte_of_.end(), start) - byte_of_.begin());
     const auto last = static_cast<std::size_t>(std::lower_bound(byte_of_.begin(), byte_of_.end(), end) - byte_of_.begin());
     if (!paragraph_levels_.empty() && !out_of_memory_) {
-        // The paragraph's levels, and rule L1 for this line alone.
+        // The paragraph's levels, and rule L1 for this line alone as Pango
+        // applies it: the white space that ends the line takes the
+        // paragraph's level, but none behind a soft hyphen or zero-width
+        // space that ends it, which keeps the run it stands in (its hyphen
+        // stands with the word before; a space before it, after Arabic in
+        // a left-to-right paragraph, at the Arabic's left).
         std::copy(paragraph_levels_.begin() + static_cast<std::ptrdiff_t>(first),
                   paragraph_levels_.begin() + static_cast<std::ptrdiff_t>(last),
                   levels_.begin() + static_cast<std::ptrdiff_t>(first));
-        if (fribidi_reorder_line(0, bidi_types_.data(), static_cast<FriBidiStrIndex>(last - first),
-                                 static_cast<FriBidiStrIndex>(first), static_cast<FriBidiParType>(paragraph_type_),
-                                 levels_.data(), nullptr, nullptr) == 0) {
-            // Rule L1 ran out of memory inside FriBiDi.
-            std::fill(levels_.begin() + static_cast<std::ptrdiff_t>(first),
-                      levels_.begin() + static_cast<std::ptrdiff_t>(last),
-                      static_cast<int8_t>(paragraph_direction_ == HB_DIRECTION_RTL ? 1 : 0));
-            out_of_memory_ = true;
-        } else {
-            // Pango sets a line from its paragraph's levels: a soft hyphen
-            // or zero-width space that ends it (class BN, which rule L1
-            // resets with the white space) stays in its run, and the
-            // hyphen drawn for it with the word before.
-            for (std::size_t k = last; k > first && FRIBIDI_IS_EXPLICIT_OR_BN_OR_WS(bidi_types_[k - 1]); --k) {
-                if (bidi_types_[k - 1] == FRIBIDI_TYPE_BN) levels_[k - 1] = paragraph_levels_[k - 1];
-            }
-        }
+        const auto base = static_cast<int8_t>(paragraph_direction_ == HB_DIRECTION_RTL ? 1 : 0);
+        for (std::size_t k = last; k > first && is_white(code_points_[k - 1]); --k) levels_[k - 1] = base;
     }
     order_runs(first, last, runs);
 }

@@ -59,8 +59,9 @@ public:
     // its lines, in visual order: from the paragraph's levels and scripts
     // (UAX #9 works on the paragraph, and reorders line by line: rule L1
     // puts the line's trailing white space back at the paragraph's level,
-    // L2 reverses by level), their bytes the paragraph's, as Pango sets a
-    // wrapped line.
+    // as Pango does none behind a soft hyphen or zero-width space that ends
+    // the line; L2 reverses by level), their bytes the paragraph's, as
+    // Pango sets a wrapped line.
     void split_line(std::size_t start, std::size_t end, std::vector<TextRun>& runs);
 
     // Whether byte `at` of the paragraph split last is where one of its
