@@ -175,6 +175,12 @@ TEST(Paragraphs, FontsSpacesAndTabsAsPangoSetsThem) {
         // and the line is as tall as Cantarell.
         {"Cantarell", "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xe6\x9d\xb1\xe4\xba\xac ",
          {"width=4"}},
+        // A space between CJK and Arabic in a right-to-left paragraph is a
+        // run of its own, of neither's script and direction: it takes the
+        // first face, Cantarell's, not WenQuanYi's before it nor DejaVu
+        // Sans's after it.
+        {"Cantarell", "\xd9\x85\xe6\x9d\xb1\xe4\xba\xac\xe6\x9d\xb1\xe4\xba\xac\xe6\x9d\xb1\xe4\xba\xac \xda\xa9",
+         {"width=5"}},
         // A soft hyphen that ends a line of a right-to-left paragraph after
         // a left-to-right word stays in the word's run: its hyphen stands
         // right of "abc".

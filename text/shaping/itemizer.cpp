@@ -200,37 +200,27 @@ bool Itemizer::cut_by_face(std::string_view line, bool plain_ascii) {
         pieces_.push_back({piece_start, run.end, run.direction, run.script, piece_face});
         pieces_of_run_[r] = {first_piece, pieces_.size()};
     }
-    // A run of spaces alone takes the face of the run before it in the
-    // order of the text where it has that run's script (characters of no
-    // script take the script before them, as Pango's do) and a run after
-    // it chooses a face, else of the run after it; with no run after that
-    // chooses one, the first face, as Pango gives the line's last item
-    // its base font.
-    std::size_t last_chosen = pieces_.size();
-    for (std::size_t k = pieces_.size(); k > 0; --k) {
-        if (pieces_[k - 1].face != kNoFace) {
-            last_chosen = k - 1;
-            break;
+    // A run of spaces alone (a level of its own: a space between left-to-
+    // right and right-to-left text) takes the face of the run before it in
+    // the order of the text where it has that run's script (characters of
+    // no script take the script before them, as Pango's do) and direction,
+    // as Pango keeps such spaces in the item before; else of the run after
+    // it where it has that one's, as Pango's item begins with them; else
+    // the first face, as Pango gives an item of spaces alone its base
+    // font.
+    const auto same_run = [](const TextRun& a, const TextRun& b) {
+        return a.script == b.script && a.direction == b.direction;
+    };
+    for (std::size_t k = 0; k < pieces_.size(); ++k) {
+        TextRun& piece = pieces_[k];
+        if (piece.face != kNoFace) continue;
+        if (k > 0 && pieces_[k - 1].face != kNoFace && same_run(piece, pieces_[k - 1])) {
+            piece.face = pieces_[k - 1].face;
+        } else if (k + 1 < pieces_.size() && pieces_[k + 1].face != kNoFace && same_run(piece, pieces_[k + 1])) {
+            piece.face = pieces_[k + 1].face;
+        } else {
+            piece.face = 0;
         }
-    }
-    for (std::size_t k = 1; k < pieces_.size() && k < last_chosen; ++k) {
-        if (pieces_[k].face == kNoFace && pieces_[k - 1].face != kNoFace && pieces_[k].script == pieces_[k - 1].script) {
-            pieces_[k].face = pieces_[k - 1].face;
-        }
-    }
-    unsigned after = 0;
-    bool chosen = false;
-    for (std::size_t k = pieces_.size(); k > 0; --k) {
-        TextRun& piece = pieces_[k - 1];
-        if (piece.face != kNoFace) {
-            after = piece.face;
-            chosen = true;
-        } else if (chosen) {
-            piece.face = after;
-        }
-    }
-    for (TextRun& piece : pieces_) {
-        if (piece.face == kNoFace) piece.face = 0;
     }
     order_pieces();
     return true;
