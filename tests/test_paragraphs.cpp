@@ -220,6 +220,13 @@ TEST(Paragraphs, FontsSpacesAndTabsAsPangoSetsThem) {
         // The paragraph's last line fits without the space it ends with,
         // which is not broken off: centred, it stands as wide as with it.
         {"DejaVu Sans", "abc defgh ", {"width=5.125", "align=center"}},
+        // Pango fits a line item by item, each with the hyphen a break at
+        // its end would take, measured once for the paragraph from the
+        // first item that takes one (Noto Sans CJK's, an em wide): "ź",
+        // drawn from DejaVu Sans, does not fit with it, so the line breaks
+        // before it, though "źń" would fit.
+        {"Noto Sans CJK SC", "Za\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87 g\xc4\x99\xc5\x9bl\xc4\x85 ja\xc5\xba\xc5\x84, powiedzia\xc5\x82.",
+         {"width=7.5625", "wrap=char"}},
         // No hyphen where a word broken between its characters ends before
         // punctuation: "ant" then ")" in a box of 2 em.
         {"DejaVu Sans Mono", "ant)", {"width=2"}},

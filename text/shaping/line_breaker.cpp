@@ -184,6 +184,7 @@ bool LineBreaker::prepare(std::string_view paragraph) {
     if ((!words || soft_hyphens) && !breaks_.find(paragraph, LineBreaks::Kind::kWordEdges, word_edges_)) return false;
     edges_found_ = !words || soft_hyphens;
     characters_found_ = !words;
+    paragraph_hyphen_ = -1;
     tabs_.clear();
     for (std::size_t at = paragraph.find('\t'); at != std::string_view::npos; at = paragraph.find('\t', at + 1)) {
         tabs_.push_back(at);
@@ -223,9 +224,14 @@ bool LineBreaker::line_from(std::string_view paragraph, const std::vector<double
     // The width of the line if it ends at `end`, but the white character
     // it would be broken after, which hangs past the box, as Pango
     // measures a line.
+    const auto item_end = [&](std::size_t at) {
+        return std::binary_search(item_ends_.begin(), item_ends_.end(), at);
+    };
     const auto visible = [&](std::size_t end) {
         if (breaks_word(paragraph, end)) {
-            const int64_t hyphen = hyphens.empty() ? hyphen_advance_ : hyphens[end];
+            int64_t hyphen = hyphens.empty() ? hyphen_advance_ : hyphens[end];
+            if (paragraph_hyphen_ < 0) paragraph_hyphen_ = hyphen;
+            if (item_end(end)) hyphen = paragraph_hyphen_;
             return measured(end) + static_cast<double>(hyphen);
         }
         return measured(hanging_white_start(paragraph, start, end));
@@ -243,7 +249,11 @@ bool LineBreaker::line_from(std::string_view paragraph, const std::vector<double
         const std::size_t c = candidates[k];
         if (c < size && !cluster_start_[c]) continue;
         if (c >= limit || past(c)) break;
-        if (visible(c) <= width) end = c;
+        if (visible(c) <= width) {
+            end = c;
+        } else if (item_end(c) && breaks_word(paragraph, c)) {
+            break;
+        }
     }
     if (end == 0) {
         // Nothing fits from `start`: the first word is cut between its

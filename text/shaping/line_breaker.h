@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "text/faces/face_set.h"
@@ -58,6 +59,12 @@ public:
     // their widths out: they depend on where the line starts).
     void stop_tabs_every(double stops) { tab_stops_ = stops; }
     int64_t hyphen_advance() const { return hyphen_advance_; }
+    // Where the paragraph's items end (its runs shaped whole: a face, a
+    // script, a level), ascending. Pango fits a line item by item: an item
+    // whose end a line may break at with a hyphen fits only with the
+    // paragraph's hyphen after it, the one it measured first; where it
+    // does not, the line ends inside it, whatever fits after.
+    void end_items_at(std::vector<std::size_t> ends) { item_ends_ = std::move(ends); }
 
 private:
     // Whether a line broken at byte `at` of `paragraph` ends with a hyphen,
@@ -75,6 +82,8 @@ private:
     std::vector<std::size_t> word_edges_;  // found with character_breaks_, where words are broken inside
     double tab_stops_ = 0;
     std::vector<std::size_t> tabs_;        // the paragraph's tabs, by byte
+    std::vector<std::size_t> item_ends_;
+    int64_t paragraph_hyphen_ = -1;         // the first hyphen measured, or none yet
     bool characters_found_ = false;        // character_breaks_ are the paragraph's
     bool edges_found_ = false;             // and word_edges_
 };

@@ -303,6 +303,11 @@ LineResult LineShaper::shape_wrapped(std::string_view paragraph) {
         }
     }
     breaker_.stop_tabs_every(tab_stops());
+    std::vector<std::size_t> item_ends;
+    item_ends.reserve(whole_runs_.size());
+    for (const KeptRun& run : whole_runs_) item_ends.push_back(run.end);
+    std::sort(item_ends.begin(), item_ends.end());
+    breaker_.end_items_at(std::move(item_ends));
     if (!breaker_.prepare(paragraph)) return LineResult::kOutOfMemory;
     lines_.clear();
     cut_lines_from_whole_ = true;
