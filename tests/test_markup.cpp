@@ -75,7 +75,7 @@ TEST_F(Markup, RefusesWhatPangoRefusesSayingWhere) {
         {"<b>a</i>", "line 1 char 8"},
         {"a <span size='0'>b</span>", "Value of 'size' attribute"},
         {"<span size='1e30'>b</span>", "Value of 'size' attribute"},
-        {"<span foreground='blurple'>x</span>", "should be a color specification"},
+        {"<span foreground='blurple'>x</span>", "Value of 'foreground' attribute"},
         {"a & b", "escape ampersand as &amp;"},
         {"one\ntwo <b>x", "line 2"},
     };
