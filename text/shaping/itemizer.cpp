@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "text/input/utf8.h"
+#include "text/shaping/character_classes.h"
 
 namespace {
 
@@ -38,17 +39,10 @@ bool keeps_face(char32_t c) {
     }
 }
 
-// Whether `c` is white space, as GLib's g_unichar_isspace tells it: the
-// spaces Pango moves from a run's end to the next run.
-bool is_space(char32_t c) {
-    if (c < 0x80) return c == ' ' || (c >= '\t' && c <= '\r');
-    switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), c)) {
-        case HB_UNICODE_GENERAL_CATEGORY_SPACE_SEPARATOR:
-        case HB_UNICODE_GENERAL_CATEGORY_LINE_SEPARATOR:
-        case HB_UNICODE_GENERAL_CATEGORY_PARAGRAPH_SEPARATOR: return true;
-        default: return false;
-    }
-}
+// Whether `c` is one of the spaces Pango moves from a run's end to the
+// next run: white space, and the vertical tab, which zelk has always
+// moved with them.
+bool is_space(char32_t c) { return c == '\v' || is_white_space(c); }
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "text/input/utf8.h"
+#include "text/shaping/character_classes.h"
 
 LineBreaker::LineBreaker(FaceSet& faces, const Paragraph& paragraph) : paragraph_(paragraph) {
     if (!paragraph_.in_box) return;
@@ -47,17 +48,6 @@ bool space_or_hyphen(char32_t c) {
 // are each a word of their own to Pango's word boundaries (its
 // dictionary's words in Thai are where lines may break, not where words
 // end).
-bool is_mark(char32_t c) {
-    switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), c)) {
-        case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
-        case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
-        case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK:
-            return true;
-        default:
-            return false;
-    }
-}
-
 bool letters_are_words(char32_t c) {
     switch (hb_unicode_script(hb_unicode_funcs_get_default(), c)) {
         case HB_SCRIPT_THAI:
@@ -166,10 +156,7 @@ std::size_t hanging_white_start(std::string_view paragraph, std::size_t start, s
     if (before < start) return end;
     std::size_t i = before;
     const char32_t c = next_code_point(paragraph, i);
-    const bool white = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == 0xA0 || c == 0x1680 ||
-                       (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-                       c == 0x3000;
-    return white ? before : end;
+    return is_white_space(c) ? before : end;
 }
 
 bool LineBreaker::prepare(std::string_view paragraph) {

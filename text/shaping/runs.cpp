@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "text/shaping/character_classes.h"
 #include "text/shaping/unicode_scripts.h"
 #include "text/input/utf8.h"
 #include "base/memory_shortage.h"
@@ -17,23 +18,6 @@ namespace {
 // A script that belongs to no script run of its own.
 bool shared_by_scripts(hb_script_t script) {
     return script == HB_SCRIPT_COMMON || script == HB_SCRIPT_INHERITED || script == HB_SCRIPT_UNKNOWN;
-}
-
-// White space as Pango's log attributes mark it (GLib's g_unichar_isspace).
-bool is_white(uint32_t c) {
-    if (c < 0x80) return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-    switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), c)) {
-        case HB_UNICODE_GENERAL_CATEGORY_SPACE_SEPARATOR:
-        case HB_UNICODE_GENERAL_CATEGORY_LINE_SEPARATOR:
-        case HB_UNICODE_GENERAL_CATEGORY_PARAGRAPH_SEPARATOR: return true;
-        default: return false;
-    }
-}
-
-bool is_mark(hb_unicode_general_category_t category) {
-    return category == HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK ||
-           category == HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK ||
-           category == HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK;
 }
 
 // The punctuation that opens and closes a stretch of text, in pairs, as
@@ -114,7 +98,7 @@ void RunSplitter::split_line(std::size_t start, std::size_t end, std::vector<Tex
                   paragraph_levels_.begin() + static_cast<std::ptrdiff_t>(last),
                   levels_.begin() + static_cast<std::ptrdiff_t>(first));
         const auto base = static_cast<int8_t>(paragraph_direction_ == HB_DIRECTION_RTL ? 1 : 0);
-        for (std::size_t k = last; k > first && is_white(code_points_[k - 1]); --k) levels_[k - 1] = base;
+        for (std::size_t k = last; k > first && is_white_space(code_points_[k - 1]); --k) levels_[k - 1] = base;
     }
     order_runs(first, last, runs);
 }
@@ -208,7 +192,7 @@ RunSplitter::RunSplitter() {
     hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
     for (uint32_t c = 0; c < 0x80; ++c) {
         const hb_script_t script = hb_unicode_script(unicode, c);
-        ascii_[c] = {script, shared_by_scripts(script) || is_mark(hb_unicode_general_category(unicode, c))};
+        ascii_[c] = {script, shared_by_scripts(script) || is_mark(c)};
     }
 }
 
@@ -225,7 +209,7 @@ void RunSplitter::resolve_scripts() {
         // A combining mark never starts a run, whatever its script: it
         // stays with its base. So do characters shared by all scripts.
         if (c < 0x80 ? ascii_[c].with_neighbours
-                     : shared_by_scripts(script) || is_mark(hb_unicode_general_category(unicode, c))) {
+                     : shared_by_scripts(script) || is_mark(c)) {
             scripts_[k] = last;
             if (last == HB_SCRIPT_INVALID) unresolved = k + 1;
             // A closing bracket takes its opening bracket's script, so that
