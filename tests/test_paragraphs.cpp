@@ -4,6 +4,7 @@
 // options, and widths no text fits in.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -451,52 +452,51 @@ TEST(Paragraphs, AParagraphWithoutBreaksTakesMemoryLinearInIt) {
     EXPECT_LT(peaks[1], peaks[0] * 5 / 2) << peaks[0] << " kB for 1 MB, " << peaks[1] << " kB for 2 MB";
 }
 
-// A paragraph of 180,000 Arabic letters broken into some 60,000 lines: each
-// line is read for its marks, not the whole paragraph again (quadratic:
-// half a minute).
-TEST(Paragraphs, AParagraphOfManyLinesIsReadOnce) {
-    std::string arabic;
-    for (int i = 0; i < 60000; ++i) arabic += "\xd8\xa7\xd8\xb3\xd8\xaa";  // است
-    TempFile file(Bytes(arabic.begin(), arabic.end()));
-    RunSetup setup;
-    setup.only_count_output = true;
-    setup.needle = "object { // Char: ";
-    const RunResult r = run_zelk({"--text", "--width", "2", "--wrap", "char", "--text-file", file.path(), kSans}, setup);
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_GE(r.needles, std::size_t{180000});
-    EXPECT_LT(r.seconds, kSanitized ? 30.0 : 5.0);
-}
-
-// A paragraph of 200,000 tabs in a box wide enough for tens of thousands
-// of them a line: each line's tabs are measured once while it is broken,
-// not once for every place it might end (quadratic: over a minute).
-TEST(Paragraphs, ALineOfManyTabsIsMeasuredOnce) {
-    std::string tabs;
-    for (int i = 0; i < 200000; ++i) tabs += "a\t";
-    TempFile file(Bytes(tabs.begin(), tabs.end()));
-    RunSetup setup;
-    setup.only_count_output = true;
-    setup.needle = "object { // Char: 'a'";
-    const RunResult r = run_zelk({"--text", "--width", "100000", "--text-file", file.path(), kSans}, setup);
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.needles, std::size_t{200000});
-    EXPECT_LT(r.seconds, kSanitized ? 30.0 : 5.0);
-}
-
-// A justified paragraph of 100,000 regional indicators (flags) without a
-// space: where each cluster takes its share, the row before it is not
-// counted back to its start (quadratic: minutes).
-TEST(Paragraphs, AJustifiedLineOfFlagsIsSharedOutInTime) {
-    std::string flags;
-    for (int i = 0; i < 50000; ++i) flags += "\xf0\x9f\x87\xaf\xf0\x9f\x87\xb5";
-    TempFile file(Bytes(flags.begin(), flags.end()));
-    RunSetup setup;
-    setup.only_count_output = true;
-    setup.needle = "object {";
-    const RunResult r = run_zelk({"--text", "--width", "1000", "--justify", "--text-file", file.path(), kSans}, setup);
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_GT(r.needles, std::size_t{50000});
-    EXPECT_LT(r.seconds, kSanitized ? 60.0 : 10.0);
+// Paragraphs that took time quadratic in their length, each set in time:
+// every glyph drawn, in seconds where the quadratic cost was minutes.
+TEST(Paragraphs, LongHostileParagraphsAreSetInTime) {
+    const auto repeated = [](const std::string& unit, int times) {
+        std::string text;
+        for (int i = 0; i < times; ++i) text += unit;
+        return text;
+    };
+    const struct {
+        const char* what;
+        std::string text;
+        std::vector<std::string> options;
+        const char* needle;
+        std::size_t fewest;  // blocks found
+        std::size_t most;
+        double seconds;      // unsanitized; sanitized six times as long
+    } cases[] = {
+        // Some 60,000 lines of Arabic: each line is read for its marks, not
+        // the whole paragraph again (half a minute).
+        {"180,000 Arabic letters", repeated("\xd8\xa7\xd8\xb3\xd8\xaa", 60000), {"--width", "2", "--wrap", "char"},
+         "object { // Char: ", 180000, SIZE_MAX, 5.0},
+        // Tens of thousands of tabs a line: each line's tabs are measured
+        // once while it is broken, not once for every place it might end
+        // (over a minute).
+        {"200,000 tabs", repeated("a\t", 200000), {"--width", "100000"}, "object { // Char: 'a'", 200000, 200000, 5.0},
+        // 100,000 flags justified without a space: where each cluster takes
+        // its share, the row of flags before it is not counted back to its
+        // start (minutes).
+        {"100,000 regional indicators", repeated("\xf0\x9f\x87\xaf\xf0\x9f\x87\xb5", 50000),
+         {"--width", "1000", "--justify"}, "object {", 50001, SIZE_MAX, 10.0},
+    };
+    for (const auto& c : cases) {
+        TempFile file(Bytes(c.text.begin(), c.text.end()));
+        RunSetup setup;
+        setup.only_count_output = true;
+        setup.needle = c.needle;
+        std::vector<std::string> args = {"--text"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), {"--text-file", file.path(), kSans});
+        const RunResult r = run_zelk(args, setup);
+        ASSERT_EQ(r.status, 0) << c.what << ": " << r.err;
+        EXPECT_GE(r.needles, c.fewest) << c.what;
+        EXPECT_LE(r.needles, c.most) << c.what;
+        EXPECT_LT(r.seconds, kSanitized ? c.seconds * 6 : c.seconds) << c.what;
+    }
 }
 
 }  // namespace
