@@ -124,10 +124,10 @@ bool LineBreaker::breaks_word(std::string_view paragraph, std::size_t at) const 
         // A soft hyphen shows where a word is broken, but in the scripts
         // of South-East Asia whose letters are each a word to Pango
         // (Thai, Khmer...): the letter before it decides. Before such a
-        // script's mark (a line broken at the soft hyphen, as Pango breaks
-        // it, text/shaping/line_breaks.cpp) no word begins: it shows.
-        std::size_t k = at;
-        const char32_t next = next_code_point(paragraph, k);
+        // script's mark (a word too long for the line cut at the soft
+        // hyphen, between its characters) no word begins: it shows.
+        std::size_t after = at;
+        const char32_t next = next_code_point(paragraph, after);
         if (is_mark(next) && letters_are_words(next)) return true;
         std::size_t letter = soft;
         while (letter > 0) {
@@ -208,12 +208,12 @@ bool LineBreaker::line_from(std::string_view paragraph, const std::vector<double
         }
         return before_[end] - before_[start] + tabs_width;
     };
-    // The width of the line if it ends at `end`, but the white character
-    // it would be broken after, which hangs past the box, as Pango
-    // measures a line.
     const auto item_end = [&](std::size_t at) {
         return std::binary_search(item_ends_.begin(), item_ends_.end(), at);
     };
+    // The width of the line if it ends at `end`, but the white character
+    // it would be broken after, which hangs past the box, as Pango
+    // measures a line; a hyphen after an item, the paragraph's first.
     const auto visible = [&](std::size_t end) {
         if (breaks_word(paragraph, end)) {
             int64_t hyphen = hyphens.empty() ? hyphen_advance_ : hyphens[end];

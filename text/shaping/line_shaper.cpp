@@ -303,10 +303,11 @@ LineResult LineShaper::shape_wrapped(std::string_view paragraph) {
         }
     }
     breaker_.stop_tabs_every(tab_stops());
+    // The runs do not overlap: in the order of their starts, their ends
+    // ascend too.
     std::vector<std::size_t> item_ends;
     item_ends.reserve(whole_runs_.size());
-    for (const KeptRun& run : whole_runs_) item_ends.push_back(run.end);
-    std::sort(item_ends.begin(), item_ends.end());
+    for (const std::size_t i : whole_by_start_) item_ends.push_back(whole_runs_[i].end);
     breaker_.end_items_at(std::move(item_ends));
     if (!breaker_.prepare(paragraph)) return LineResult::kOutOfMemory;
     lines_.clear();
