@@ -75,6 +75,7 @@ TEST_F(Markup, RefusesWhatPangoRefusesSayingWhere) {
         {"<b>a</i>", "line 1 char 8"},
         {"a <span size='0'>b</span>", "Value of 'size' attribute"},
         {"<span size='1e30'>b</span>", "Value of 'size' attribute"},
+        {"<span size='-3'>b</span>", "Value of 'size' attribute"},
         {"<span foreground='blurple'>x</span>", "Value of 'foreground' attribute"},
         {"a & b", "escape ampersand as &amp;"},
         {"one\ntwo <b>x", "line 2"},
