@@ -1,5 +1,5 @@
 // Pango's markup read through Pango (text/markup/markup.h): the text
-// without its tags, each attribute over its bytes in Pango's values, and
+// without its tags, the style of each stretch of it as Pango resolves it, and
 // Pango's own word, where it is, for markup that is wrong.
 #include <gtest/gtest.h>
 
@@ -11,8 +11,6 @@
 
 namespace {
 
-using Kind = MarkupAttribute::Kind;
-
 class Markup : public testing::Test {
 protected:
     void SetUp() override {
@@ -21,46 +19,47 @@ protected:
     }
 };
 
-// Each tag and attribute as Pango means it: convenience tags, a colour by
-// name and by number, a font description taken apart, entities read.
-TEST_F(Markup, GivesTheTextAndEachAttributeOverItsBytes) {
+// The style of each byte as Pango resolves it: convenience tags, a colour
+// by name and by number, a font description over the fields it sets, a
+// relative size times the size around it, points and pixels against the
+// em's points, entities read.
+TEST_F(Markup, GivesTheTextAndTheStyleOfEachStretch) {
     MarkedText marked;
     std::string error;
     ASSERT_TRUE(parse_markup("<b>Ada</b> &amp; <span foreground='#cc0000' underline='double'>Bo</span>"
-                             "<sup>2</sup><span font='Serif Italic 12'>x</span>",
-                             marked, error))
+                             "<sup>2</sup><span font='Serif Italic 24'>x<big>y</big></span>"
+                             "<span size='x-large' rise='6pt' letter_spacing='3072'>z</span>"
+                             "<span font='Mono 32px' fallback='false' lang='fa'>w</span>",
+                             12, marked, error))
         << error;
-    EXPECT_EQ(marked.text, "Ada & Bo2x");
-    const auto find = [&](Kind kind, uint32_t start) -> const MarkupAttribute* {
-        for (const MarkupAttribute& a : marked.attributes) {
-            if (a.kind == kind && a.start == start) return &a;
-        }
-        return nullptr;
+    EXPECT_EQ(marked.text, "Ada & Bo2xyzw");
+    const auto at = [&](uint32_t byte) -> const TextStyle& {
+        std::size_t k = 0;
+        while (k + 1 < marked.ranges.size() && marked.ranges[k + 1].start <= byte) ++k;
+        return marked.styles.at(marked.ranges.at(k).style);
     };
-    const MarkupAttribute* bold = find(Kind::kWeight, 0);
-    ASSERT_NE(bold, nullptr);
-    EXPECT_EQ(bold->end, 3u);
-    EXPECT_EQ(bold->integer, 700);
-    const MarkupAttribute* red = find(Kind::kForeground, 6);
-    ASSERT_NE(red, nullptr);
-    EXPECT_EQ(red->end, 8u);
-    EXPECT_EQ(red->red, 0xCCCC);
-    EXPECT_EQ(red->green, 0);
-    const MarkupAttribute* underline = find(Kind::kUnderline, 6);
-    ASSERT_NE(underline, nullptr);
-    EXPECT_EQ(underline->integer, 2);
-    const MarkupAttribute* superscript = find(Kind::kFontScale, 8);
-    ASSERT_NE(superscript, nullptr);  // <sup>: font_scale superscript
-    EXPECT_EQ(superscript->integer, 1);
-    const MarkupAttribute* family = find(Kind::kFamily, 9);
-    ASSERT_NE(family, nullptr);
-    EXPECT_EQ(family->text, "Serif");
-    const MarkupAttribute* style = find(Kind::kStyle, 9);
-    ASSERT_NE(style, nullptr);
-    EXPECT_EQ(style->integer, 2);  // italic
-    const MarkupAttribute* size = find(Kind::kSize, 9);
-    ASSERT_NE(size, nullptr);
-    EXPECT_EQ(size->integer, 12 * 1024);
+    ASSERT_EQ(marked.ranges.front().start, 0u);
+    EXPECT_EQ(at(0).weight, 700);
+    EXPECT_TRUE(at(0).sets_face);
+    EXPECT_EQ(at(3).weight, 400);
+    EXPECT_EQ(marked.ranges[1].style, 0u);  // " & ": outside every tag
+    EXPECT_TRUE(at(6).foreground.set);
+    EXPECT_EQ(at(6).foreground.red, 0xCCCC);
+    EXPECT_EQ(at(6).foreground.green, 0);
+    EXPECT_EQ(at(6).underline, TextStyle::kDouble);
+    EXPECT_FALSE(at(6).sets_face);
+    EXPECT_EQ(at(8).font_scale, TextStyle::kSuperscript);
+    EXPECT_EQ(at(8).relative_shift, TextStyle::kSuperscript);
+    EXPECT_EQ(at(9).family, "Serif");
+    EXPECT_EQ(at(9).style, 2);  // italic
+    EXPECT_DOUBLE_EQ(at(9).size, 2.0);
+    EXPECT_NEAR(at(10).size, 2.4, 1e-4);  // <big> in 24 points, in whole Pango units
+    EXPECT_NEAR(at(11).size, 1.44, 1e-4);
+    EXPECT_DOUBLE_EQ(at(11).rise, 0.5);
+    EXPECT_DOUBLE_EQ(at(11).letter_spacing, 0.25);
+    EXPECT_DOUBLE_EQ(at(12).size, 2.0);  // 32 pixels at 96 to the inch: 24 points
+    EXPECT_FALSE(at(12).fallback);
+    EXPECT_EQ(at(12).language, "fa");
 }
 
 // Markup that is wrong: false, and Pango's line, its character counted
@@ -83,7 +82,7 @@ TEST_F(Markup, RefusesWhatPangoRefusesSayingWhere) {
     for (const auto& c : cases) {
         MarkedText marked;
         std::string error;
-        EXPECT_FALSE(parse_markup(c.markup, marked, error)) << c.markup;
+        EXPECT_FALSE(parse_markup(c.markup, 12, marked, error)) << c.markup;
         EXPECT_NE(error.find(c.said), std::string::npos) << c.markup << ": " << error;
     }
 }
@@ -96,15 +95,17 @@ TEST_F(Markup, ReadsDeepAndManySpansInTime) {
     deep += "x";
     for (int i = 0; i < 100000; ++i) deep += "</span>";
     std::string many;
-    for (int i = 0; i < 1000000; ++i) many += "<u>y</u>";
+    for (int i = 0; i < 1000000; ++i) many += "<u>y</u>z";
     for (const std::string* markup : {&deep, &many}) {
         const auto start = std::chrono::steady_clock::now();
         MarkedText marked;
         std::string error;
-        ASSERT_TRUE(parse_markup(*markup, marked, error)) << error;
+        ASSERT_TRUE(parse_markup(*markup, 12, marked, error)) << error;
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_LT(seconds, 10.0);
-        EXPECT_FALSE(marked.attributes.empty());
+        ASSERT_FALSE(marked.ranges.empty());
+        EXPECT_NE(marked.ranges[0].style, 0u);  // the rise, or the underline
+        EXPECT_EQ(marked.ranges.size(), markup == &deep ? 1u : 2000000u);
     }
 }
 
@@ -117,16 +118,16 @@ TEST_F(Markup, ReadsALongMarkupAsOne) {
     markup += "<b>yz</b>";
     MarkedText marked;
     std::string error;
-    ASSERT_TRUE(parse_markup(markup, marked, error)) << error;
+    ASSERT_TRUE(parse_markup(markup, 12, marked, error)) << error;
     ASSERT_EQ(marked.text.size(), 10002u);
-    ASSERT_FALSE(marked.attributes.empty());
-    const MarkupAttribute& bold = marked.attributes.back();
-    EXPECT_EQ(bold.kind, Kind::kWeight);
+    ASSERT_EQ(marked.ranges.size(), 2u);  // the italics are one stretch, across the pieces
+    EXPECT_EQ(marked.styles[marked.ranges[0].style].style, 2);
+    const StyledRange& bold = marked.ranges.back();
     EXPECT_EQ(bold.start, 10000u);
-    EXPECT_EQ(bold.end, 10002u);
-    EXPECT_FALSE(parse_markup(markup + "\n <q>", marked, error));
+    EXPECT_EQ(marked.styles[bold.style].weight, 700);
+    EXPECT_FALSE(parse_markup(markup + "\n <q>", 12, marked, error));
     EXPECT_NE(error.find("Unknown tag 'q' on line 2 char 5"), std::string::npos) << error;
-    EXPECT_FALSE(parse_markup(markup + " <q>", marked, error));
+    EXPECT_FALSE(parse_markup(markup + " <q>", 12, marked, error));
     EXPECT_NE(error.find("line 1 char 80014"), std::string::npos) << error;
 }
 

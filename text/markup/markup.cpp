@@ -3,11 +3,13 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 
 #include "base/memory_pages.h"
 #include "text/input/utf8.h"
@@ -46,14 +48,6 @@ struct PangoAttrColor {
     PangoAttribute attr;
     PangoColor color;
 };
-struct PangoAttrSize {
-    PangoAttribute attr;
-    int size;
-};
-struct PangoAttrFontDesc {
-    PangoAttribute attr;
-    void* desc;  // PangoFontDescription
-};
 struct GSList {
     void* data;
     GSList* next;
@@ -79,10 +73,18 @@ enum : unsigned { kMaskFamily = 1, kMaskStyle = 2, kMaskVariant = 4, kMaskWeight
 
 struct Pango {
     int (*parse_markup)(const char*, int, uint32_t, void**, char**, uint32_t*, GError**);
-    GSList* (*attr_list_get_attributes)(void*);
+    void* (*attr_list_get_iterator)(void*);
     void (*attr_list_unref)(void*);
+    void (*attr_iterator_range)(void*, int*, int*);
+    int (*attr_iterator_next)(void*);
+    void (*attr_iterator_get_font)(void*, void*, void**, GSList**);
+    void (*attr_iterator_destroy)(void*);
     void (*attribute_destroy)(PangoAttribute*);
     const char* (*language_to_string)(void*);
+    void* (*font_description_new)();
+    void* (*font_description_copy)(const void*);
+    void (*font_description_free)(void*);
+    void (*font_description_set_size)(void*, int);
     unsigned (*font_description_get_set_fields)(const void*);
     const char* (*font_description_get_family)(const void*);
     int (*font_description_get_style)(const void*);
@@ -114,10 +116,18 @@ bool load(std::string& error) {
         return function != nullptr;
     };
     if (get(library, pango.parse_markup, "pango_parse_markup") &&
-        get(library, pango.attr_list_get_attributes, "pango_attr_list_get_attributes") &&
+        get(library, pango.attr_list_get_iterator, "pango_attr_list_get_iterator") &&
         get(library, pango.attr_list_unref, "pango_attr_list_unref") &&
+        get(library, pango.attr_iterator_range, "pango_attr_iterator_range") &&
+        get(library, pango.attr_iterator_next, "pango_attr_iterator_next") &&
+        get(library, pango.attr_iterator_get_font, "pango_attr_iterator_get_font") &&
+        get(library, pango.attr_iterator_destroy, "pango_attr_iterator_destroy") &&
         get(library, pango.attribute_destroy, "pango_attribute_destroy") &&
         get(library, pango.language_to_string, "pango_language_to_string") &&
+        get(library, pango.font_description_new, "pango_font_description_new") &&
+        get(library, pango.font_description_copy, "pango_font_description_copy") &&
+        get(library, pango.font_description_free, "pango_font_description_free") &&
+        get(library, pango.font_description_set_size, "pango_font_description_set_size") &&
         get(library, pango.font_description_get_set_fields, "pango_font_description_get_set_fields") &&
         get(library, pango.font_description_get_family, "pango_font_description_get_family") &&
         get(library, pango.font_description_get_style, "pango_font_description_get_style") &&
@@ -241,134 +251,168 @@ std::vector<std::size_t> pieces_of(std::string_view markup, std::size_t piece) {
     return ends;
 }
 
-MarkupAttribute from(const PangoAttribute& a, MarkupAttribute::Kind kind) {
-    MarkupAttribute out{};
-    out.kind = kind;
-    out.start = a.start_index;
-    out.end = a.end_index;
-    return out;
-}
+// Points to em, and pixels (at 96 to the inch, as pango-view sets them)
+// to points.
+struct Units {
+    int base;  // the em's size in Pango units (1/1024 point)
+    double em(double pango_units) const { return pango_units / base; }
+    double em_of_pixels(double pango_units) const { return em(pango_units * 72.0 / 96.0); }
+};
 
-// The attributes a font description sets, one each.
-void add_font_description(const PangoAttribute& a, const void* desc, std::vector<MarkupAttribute>& out) {
-    using Kind = MarkupAttribute::Kind;
+// The face and size of a stretch, from the font description Pango made for
+// it over the base one.
+void read_font(const void* desc, const Units& units, TextStyle& style) {
     const unsigned set = pango.font_description_get_set_fields(desc);
     if ((set & kMaskFamily) != 0 && pango.font_description_get_family(desc) != nullptr) {
-        MarkupAttribute family = from(a, Kind::kFamily);
-        family.text = pango.font_description_get_family(desc);
-        out.push_back(std::move(family));
+        style.family = pango.font_description_get_family(desc);
     }
-    const auto add = [&](unsigned mask, Kind kind, int value) {
-        if ((set & mask) == 0) return;
-        MarkupAttribute attribute = from(a, kind);
-        attribute.integer = value;
-        out.push_back(std::move(attribute));
-    };
-    add(kMaskStyle, Kind::kStyle, pango.font_description_get_style(desc));
-    add(kMaskVariant, Kind::kVariant, pango.font_description_get_variant(desc));
-    add(kMaskWeight, Kind::kWeight, pango.font_description_get_weight(desc));
-    add(kMaskStretch, Kind::kStretch, pango.font_description_get_stretch(desc));
-    add(kMaskSize, pango.font_description_get_size_is_absolute(desc) != 0 ? Kind::kAbsoluteSize : Kind::kSize,
-        pango.font_description_get_size(desc));
+    style.sets_face = (set & (kMaskFamily | kMaskStyle | kMaskVariant | kMaskWeight | kMaskStretch)) != 0;
+    style.style = pango.font_description_get_style(desc);
+    style.variant = pango.font_description_get_variant(desc);
+    style.weight = pango.font_description_get_weight(desc);
+    style.stretch = pango.font_description_get_stretch(desc);
+    const double size = pango.font_description_get_size(desc);
+    style.size = pango.font_description_get_size_is_absolute(desc) != 0 ? units.em_of_pixels(size) : units.em(size);
 }
 
-// Pango's attribute as zelk's; false for one zelk does not know (a shape
-// attribute, which markup cannot write).
-bool convert(const PangoAttribute& a, std::vector<MarkupAttribute>& out) {
-    using Kind = MarkupAttribute::Kind;
-    const auto integer = [&](Kind kind) {
-        MarkupAttribute attribute = from(a, kind);
-        attribute.integer = reinterpret_cast<const PangoAttrInt&>(a).value;
-        out.push_back(std::move(attribute));
-    };
-    const auto colour = [&](Kind kind) {
-        MarkupAttribute attribute = from(a, kind);
-        const PangoColor& c = reinterpret_cast<const PangoAttrColor&>(a).color;
-        attribute.red = c.red;
-        attribute.green = c.green;
-        attribute.blue = c.blue;
-        out.push_back(std::move(attribute));
-    };
-    const auto text = [&](Kind kind, const char* value) {
-        MarkupAttribute attribute = from(a, kind);
-        if (value != nullptr) attribute.text = value;
-        out.push_back(std::move(attribute));
-    };
-    const auto number = [&](Kind kind) {
-        MarkupAttribute attribute = from(a, kind);
-        attribute.number = reinterpret_cast<const PangoAttrFloat&>(a).value;
-        out.push_back(std::move(attribute));
-    };
+StyleColour colour_of(const PangoAttribute& a) {
+    const PangoColor& c = reinterpret_cast<const PangoAttrColor&>(a).color;
+    StyleColour colour;
+    colour.set = true;
+    colour.red = c.red;
+    colour.green = c.green;
+    colour.blue = c.blue;
+    return colour;
+}
+
+// One of the attributes Pango leaves beside the font (the innermost of
+// each kind) into `style`. Those zelk does not draw (a background, an
+// overline, a gravity, a text transform) are passed over.
+void read_attribute(const PangoAttribute& a, const Units& units, TextStyle& style) {
+    const int integer = reinterpret_cast<const PangoAttrInt&>(a).value;
     switch (a.klass->type) {
-        case kAttrLanguage: {
-            void* language = reinterpret_cast<const PangoAttrString&>(a).value;  // a PangoLanguage
-            text(Kind::kLanguage, language != nullptr ? pango.language_to_string(language) : nullptr);
-            return true;
+        case kAttrFontFeatures: {
+            const char* value = reinterpret_cast<const PangoAttrString&>(a).value;
+            if (value == nullptr) break;
+            if (!style.features.empty()) style.features += ',';
+            style.features += value;
+            break;
         }
-        case kAttrFamily: text(Kind::kFamily, reinterpret_cast<const PangoAttrString&>(a).value); return true;
-        case kAttrFontFeatures: text(Kind::kFontFeatures, reinterpret_cast<const PangoAttrString&>(a).value); return true;
-        case kAttrStyle: integer(Kind::kStyle); return true;
-        case kAttrWeight: integer(Kind::kWeight); return true;
-        case kAttrVariant: integer(Kind::kVariant); return true;
-        case kAttrStretch: integer(Kind::kStretch); return true;
-        case kAttrSize: {
-            MarkupAttribute attribute = from(a, Kind::kSize);
-            attribute.integer = reinterpret_cast<const PangoAttrSize&>(a).size;
-            out.push_back(std::move(attribute));
-            return true;
-        }
-        case kAttrAbsoluteSize: {
-            MarkupAttribute attribute = from(a, Kind::kAbsoluteSize);
-            attribute.integer = reinterpret_cast<const PangoAttrSize&>(a).size;
-            out.push_back(std::move(attribute));
-            return true;
-        }
-        case kAttrFontDesc:
-            add_font_description(a, reinterpret_cast<const PangoAttrFontDesc&>(a).desc, out);
-            return true;
-        case kAttrScale: number(Kind::kScale); return true;
-        case kAttrLineHeight: number(Kind::kLineHeight); return true;
-        case kAttrForeground: colour(Kind::kForeground); return true;
-        case kAttrBackground: colour(Kind::kBackground); return true;
-        case kAttrUnderlineColour: colour(Kind::kUnderlineColour); return true;
-        case kAttrStrikethroughColour: colour(Kind::kStrikethroughColour); return true;
-        case kAttrOverlineColour: colour(Kind::kOverlineColour); return true;
-        case kAttrForegroundAlpha: integer(Kind::kForegroundAlpha); return true;
-        case kAttrBackgroundAlpha: integer(Kind::kBackgroundAlpha); return true;
-        case kAttrUnderline: integer(Kind::kUnderline); return true;
-        case kAttrStrikethrough: integer(Kind::kStrikethrough); return true;
-        case kAttrOverline: integer(Kind::kOverline); return true;
-        case kAttrRise: integer(Kind::kRise); return true;
-        case kAttrBaselineShift: integer(Kind::kBaselineShift); return true;
-        case kAttrFontScale: integer(Kind::kFontScale); return true;
-        case kAttrLetterSpacing: integer(Kind::kLetterSpacing); return true;
-        case kAttrFallback: integer(Kind::kFallback); return true;
-        case kAttrInsertHyphens: integer(Kind::kInsertHyphens); return true;
-        case kAttrAllowBreaks: integer(Kind::kAllowBreaks); return true;
-        case kAttrShow: integer(Kind::kShow); return true;
-        case kAttrAbsoluteLineHeight: integer(Kind::kAbsoluteLineHeight); return true;
-        case kAttrTextTransform: integer(Kind::kTextTransform); return true;
-        case kAttrGravity: integer(Kind::kGravity); return true;
-        case kAttrGravityHint: integer(Kind::kGravityHint); return true;
-        case kAttrWord: {
-            MarkupAttribute attribute = from(a, Kind::kSegment);
-            out.push_back(std::move(attribute));
-            return true;
-        }
-        case kAttrSentence: {
-            MarkupAttribute attribute = from(a, Kind::kSegment);
-            attribute.integer = 1;
-            out.push_back(std::move(attribute));
-            return true;
-        }
-        default:
-            return false;
+        case kAttrForeground: style.foreground = colour_of(a); break;
+        case kAttrForegroundAlpha: style.alpha = static_cast<uint16_t>(integer); break;
+        case kAttrUnderline:
+            // The forms drawn under the whole run, spaces and all, are
+            // drawn as the others are.
+            style.underline = integer == 5 ? TextStyle::kSingle
+                            : integer == 6 ? TextStyle::kDouble
+                            : integer == 7 ? TextStyle::kError
+                            : integer >= 0 && integer <= 4 ? static_cast<TextStyle::Line>(integer)
+                                                           : TextStyle::kNoLine;
+            break;
+        case kAttrUnderlineColour: style.underline_colour = colour_of(a); break;
+        case kAttrStrikethrough: style.strikethrough = integer != 0; break;
+        case kAttrStrikethroughColour: style.strikethrough_colour = colour_of(a); break;
+        case kAttrRise: style.rise = units.em(integer); break;
+        case kAttrBaselineShift:
+            if (integer == TextStyle::kSuperscript || integer == TextStyle::kSubscript) {
+                style.relative_shift = static_cast<TextStyle::FontScale>(integer);
+            } else {
+                style.baseline_shift_em = units.em(integer);
+            }
+            break;
+        case kAttrFontScale:
+            if (integer >= 0 && integer <= 3) style.font_scale = static_cast<TextStyle::FontScale>(integer);
+            break;
+        case kAttrLetterSpacing: style.letter_spacing = units.em(integer); break;
+        case kAttrFallback: style.fallback = integer != 0; break;
+        case kAttrInsertHyphens: style.insert_hyphens = integer != 0; break;
+        case kAttrLineHeight: style.line_height = reinterpret_cast<const PangoAttrFloat&>(a).value; break;
+        case kAttrAbsoluteLineHeight: style.absolute_line_height = units.em(integer); break;
+        default: break;
     }
 }
 
-// Pango's reading of one piece of markup, its text and attributes added to
+// A style's bytes, to find it among those met.
+std::string key_of(const TextStyle& s) {
+    std::string key = s.family;
+    key += '\0';
+    key += s.language;
+    key += '\0';
+    key += s.features;
+    key += '\0';
+    const auto add = [&key](const auto& value) {
+        key.append(reinterpret_cast<const char*>(&value), sizeof value);
+    };
+    add(s.sets_face), add(s.style), add(s.weight), add(s.stretch), add(s.variant), add(s.size);
+    add(s.fallback), add(s.insert_hyphens), add(s.alpha), add(s.underline), add(s.strikethrough);
+    for (const StyleColour* c : {&s.foreground, &s.underline_colour, &s.strikethrough_colour}) {
+        add(c->set), add(c->red), add(c->green), add(c->blue);
+    }
+    add(s.rise), add(s.relative_shift), add(s.baseline_shift_em), add(s.font_scale), add(s.letter_spacing);
+    add(s.line_height), add(s.absolute_line_height);
+    return key;
+}
+
+// The styles met so far, each once.
+class StyleTable {
+public:
+    explicit StyleTable(MarkedText& marked) : marked_(marked) {}
+    uint32_t index_of(const TextStyle& style) {
+        const auto found = known_.emplace(key_of(style), static_cast<uint32_t>(marked_.styles.size()));
+        if (found.second) marked_.styles.push_back(style);
+        return found.first->second;
+    }
+
+private:
+    MarkedText& marked_;
+    std::unordered_map<std::string, uint32_t> known_;
+};
+
+// The stretches of one piece's text (`length` bytes, from `offset` of the
+// whole) in the styles Pango's iterator resolves over the base font.
+void resolve_styles(void* list, std::size_t offset, std::size_t length, const Units& units, StyleTable& table,
+                    MarkedText& marked) {
+    void* base = pango.font_description_new();
+    pango.font_description_set_size(base, units.base);
+    void* iterator = pango.attr_list_get_iterator(list);
+    struct Held {
+        void* base;
+        void* iterator;
+        ~Held() {
+            pango.attr_iterator_destroy(iterator);
+            pango.font_description_free(base);
+        }
+    } held{base, iterator};
+    do {
+        int start = 0;
+        int end = 0;
+        pango.attr_iterator_range(iterator, &start, &end);
+        if (start < 0 || static_cast<std::size_t>(start) >= length || end <= start) continue;
+        void* desc = pango.font_description_copy(base);
+        void* language = nullptr;
+        GSList* extras = nullptr;
+        pango.attr_iterator_get_font(iterator, desc, &language, &extras);
+        TextStyle style;
+        read_font(desc, units, style);
+        pango.font_description_free(desc);
+        if (language != nullptr) style.language = pango.language_to_string(language);
+        for (GSList* item = extras; item != nullptr; item = item->next) {
+            auto* attribute = static_cast<PangoAttribute*>(item->data);
+            read_attribute(*attribute, units, style);
+            pango.attribute_destroy(attribute);
+        }
+        pango.g_slist_free(extras);
+        const uint32_t index = table.index_of(style);
+        if (marked.ranges.empty() || marked.ranges.back().style != index) {
+            marked.ranges.push_back({static_cast<uint32_t>(offset + static_cast<std::size_t>(start)), index});
+        }
+    } while (pango.attr_iterator_next(iterator) != 0);
+}
+
+// Pango's reading of one piece of markup, its text and styles added to
 // `marked`'s, after what is there.
-bool parse_piece(std::string_view markup, MarkedText& marked, std::string& error) {
+bool parse_piece(std::string_view markup, const Units& units, StyleTable& table, MarkedText& marked,
+                 std::string& error) {
     void* list = nullptr;
     char* text = nullptr;
     GError* failure = nullptr;
@@ -377,45 +421,26 @@ bool parse_piece(std::string_view markup, MarkedText& marked, std::string& error
         if (failure != nullptr) pango.g_error_free(failure);
         return false;
     }
-    const std::size_t offset = marked.text.size();
-    const std::size_t first = marked.attributes.size();
-    bool converted = true;
-    try {
-        if (text != nullptr) marked.text += text;
-    } catch (const std::bad_alloc&) {
-        error = "Out of memory";
-        converted = false;
-    }
-    GSList* attributes = list != nullptr ? pango.attr_list_get_attributes(list) : nullptr;
-    for (GSList* item = attributes; item != nullptr; item = item->next) {
-        auto* attribute = static_cast<PangoAttribute*>(item->data);
-        try {
-            if (converted && !convert(*attribute, marked.attributes)) {
-                error = "the markup has an attribute zelk does not know";
-                converted = false;
-            }
-        } catch (const std::bad_alloc&) {
-            error = "Out of memory";
-            converted = false;
+    struct Held {
+        void* list;
+        char* text;
+        ~Held() {
+            if (list != nullptr) pango.attr_list_unref(list);
+            pango.g_free(text);
         }
-        pango.attribute_destroy(attribute);
-    }
-    pango.g_slist_free(attributes);
-    if (list != nullptr) pango.attr_list_unref(list);
-    pango.g_free(text);
-    if (!converted) return false;
-    // Bytes of the whole text: Pango's own ends may stand past the piece's
-    // (an attribute open to its end).
-    const std::size_t size = marked.text.size();
-    if (size > UINT32_MAX) {
+    } held{list, text};
+    const std::size_t offset = marked.text.size();
+    const std::size_t length = text != nullptr ? std::strlen(text) : 0;
+    if (offset + length > UINT32_MAX) {
         error = "the markup's text is longer than 4 GB";
         return false;
     }
-    for (std::size_t k = first; k < marked.attributes.size(); ++k) {
-        MarkupAttribute& a = marked.attributes[k];
-        const std::size_t end = std::min<std::size_t>(offset + a.end, size);
-        a.start = static_cast<uint32_t>(std::min<std::size_t>(offset + a.start, end));
-        a.end = static_cast<uint32_t>(end);
+    try {
+        marked.text.append(text != nullptr ? text : "", length);
+        if (list != nullptr && length > 0) resolve_styles(list, offset, length, units, table, marked);
+    } catch (const std::bad_alloc&) {
+        error = "Out of memory";
+        return false;
     }
     return true;
 }
@@ -439,9 +464,10 @@ bool load_markup_parser(std::string& error) {
     return loaded;
 }
 
-bool parse_markup(std::string_view markup, MarkedText& marked, std::string& error) {
+bool parse_markup(std::string_view markup, double em_points, MarkedText& marked, std::string& error) {
     marked.text.clear();
-    marked.attributes.clear();
+    marked.ranges.clear();
+    marked.styles.clear();
     if (markup.size() > static_cast<std::size_t>(INT32_MAX) - 1) {
         error = "the markup is longer than Pango reads (2 GB)";
         return false;
@@ -459,12 +485,24 @@ bool parse_markup(std::string_view markup, MarkedText& marked, std::string& erro
         error = "Out of memory";
         return false;
     }
+    if (!(em_points >= 1.0 / 1024 && em_points <= 1e6)) {
+        error = "the em's size in points is past what Pango takes";
+        return false;
+    }
+    const Units units{static_cast<int>(std::lround(em_points * 1024))};
+    StyleTable table(marked);
+    try {
+        table.index_of(TextStyle{});  // the text outside every tag
+    } catch (const std::bad_alloc&) {
+        error = "Out of memory";
+        return false;
+    }
     std::size_t start = 0;
     long lines = 0;   // before the piece
     long column = 0;  // characters of the piece's first line before it
     for (const std::size_t end : ends) {
         const std::string_view piece = markup.substr(start, end - start);
-        if (!parse_piece(piece, marked, error)) {
+        if (!parse_piece(piece, units, table, marked, error)) {
             error = where_in_the_whole(error, lines, column);
             return false;
         }
