@@ -143,6 +143,14 @@ const OptionRule kOptionRules[] = {
      }},
     {"--justify", false, [](Options& o, const char*) { o.paragraph.justify = true; return std::string(); }},
     {"--keep-overlaps", false, [](Options& o, const char*) { o.keep_overlaps = true; return std::string(); }},
+    {"--markup", false, [](Options& o, const char*) { o.markup = true; return std::string(); }},
+    {"--font-size", true,
+     [](Options& o, const char* value) {
+         o.has_font_size = true;
+         // Pango's sizes are whole 1/1024 points up to a few million.
+         if (parse_positive(value, o.font_size) && o.font_size >= 0.01 && o.font_size <= 100000) return std::string();
+         return "--font-size needs a size in points from 0.01 to 100000, not '" + std::string(value) + "'";
+     }},
     {"--line-spacing", true,
      [](Options& o, const char* value) {
          o.has_line_spacing = true;
@@ -240,6 +248,8 @@ std::string text_options_without_text(const Options& options) {
                                       {"--justify", options.paragraph.justify},
                                       {"--line-spacing", options.has_line_spacing},
                                       {"--keep-overlaps", options.keep_overlaps},
+                                      {"--markup", options.markup},
+                                      {"--font-size", options.has_font_size},
                                       {"--no-fallback", options.fallback == 0}}) {
         if (given) return std::string(name) + " needs --text";
     }
@@ -261,6 +271,10 @@ Options parse_options(int argc, char** argv) {
     }
     options.error = text_options_without_text(options);
     if (!options.error.empty()) return options;
+    if (options.has_font_size && !options.markup) {
+        options.error = "--font-size needs --markup: it is the size the markup's points are taken against";
+        return options;
+    }
     // Paragraphs are set in a box across the page: vertical lines are not
     // wrapped (Pango sets no vertical paragraphs either).
     const bool vertical = options.direction == "ttb" || options.direction == "btt";

@@ -43,6 +43,9 @@ struct Options {
     bool has_align = false;
     bool has_line_spacing = false;
     bool keep_overlaps = false;  // --keep-overlaps
+    bool markup = false;         // --markup: the text is Pango markup
+    bool has_font_size = false;  // --font-size POINTS: the em's size, for the markup's sizes in points
+    double font_size = 12;
     int font_argument = 0;         // argv index of the font path; 0 when there is none
     int string_argument = 0;       // argv index of what follows the font (STRING, or CHAR_OFFSET with --text-file)
     std::string error;             // set when the command line is wrong

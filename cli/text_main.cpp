@@ -113,10 +113,14 @@ std::optional<Failure> run(int argc, char** argv) {
     request.paragraph = options.paragraph;
     request.keep_overlaps = options.keep_overlaps;
     request.lines = &lines;
+    request.text = &text;
+    request.from_file = positional.from_file;
     request.shape_ahead = text.rereadable();
     request.rereadable = text.rereadable();
     request.long_line = prepare_heap;
     request.char_offset = positional.char_offset;
+    request.markup = options.markup;
+    request.em_points = options.font_size;
     return run_text_mode(*face, request);
 }
 

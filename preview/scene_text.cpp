@@ -1,5 +1,6 @@
 #include "preview/scene_text.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -95,6 +96,19 @@ ScenePoint parse_point(Cursor& in) {
 SceneGlyph parse_glyph_block(Cursor& in) {
     SceneGlyph glyph;
     glyph.label = in.take_until("'\n   glyph ", "the closing quote of the character");
+    // A glyph in a colour of its own: "Char: 'X' Colour: '#rrggbb'", after
+    // the face where there is one; the notes behind it stay.
+    static const char kColour[] = "' Colour: '#";
+    const std::size_t colour = glyph.label.rfind(kColour);
+    if (colour != std::string::npos) {
+        const std::size_t hex = colour + sizeof kColour - 2;
+        std::size_t end = hex + 1;
+        while (end < glyph.label.size() && std::isxdigit(static_cast<unsigned char>(glyph.label[end]))) ++end;
+        if (end - hex == 7 || end - hex == 9) {
+            glyph.colour = glyph.label.substr(hex, end - hex);
+            glyph.label.erase(colour, end - colour);
+        }
+    }
     // A glyph of another face than the first: "Char: 'X' Face N of 'PATH'".
     const std::size_t face = glyph.label.rfind("' Face ");
     if (face != std::string::npos && glyph.label.find(" of '", face) != std::string::npos) {

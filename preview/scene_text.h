@@ -18,6 +18,7 @@ using SceneContour = std::vector<ScenePoint>;
 struct SceneGlyph {
     std::string label;  // between the quotes: a byte, or in text mode a cluster's UTF-8 text
     std::string face;   // "Face N of 'PATH" of a glyph from another face than the first; empty otherwise
+    std::string colour; // "#rrggbb" or "#rrggbbaa" of a glyph its comment gives a colour; empty otherwise
     std::vector<SceneContour> contours;
 };
 

@@ -91,7 +91,14 @@ std::string render_svg(const Scene& scene, const SvgOptions& options) {
     for (const SceneGlyph& glyph : scene.glyphs) {
         std::string d;
         for (const SceneContour& contour : glyph.contours) d += contour_path(contour);
-        if (!d.empty()) svg += "<path fill=\"black\" fill-rule=\"" + options.fill_rule + "\" d=\"" + d + "\"/>\n";
+        if (d.empty()) continue;
+        // A colour of the glyph's own, "#rrggbbaa" as SVG's fill and its
+        // opacity.
+        std::string fill = glyph.colour.empty() ? "black" : glyph.colour.substr(0, 7);
+        if (glyph.colour.size() == 9) {
+            fill += "\" fill-opacity=\"" + number(std::stoi(glyph.colour.substr(7), nullptr, 16) / 255.0);
+        }
+        svg += "<path fill=\"" + fill + "\" fill-rule=\"" + options.fill_rule + "\" d=\"" + d + "\"/>\n";
     }
     if (options.mark_points) {
         const std::string r = number(stroke * 2.5);

@@ -29,7 +29,7 @@ TEST_F(Markup, GivesTheTextAndTheStyleOfEachStretch) {
     ASSERT_TRUE(parse_markup("<b>Ada</b> &amp; <span foreground='#cc0000' underline='double'>Bo</span>"
                              "<sup>2</sup><span font='Serif Italic 24'>x<big>y</big></span>"
                              "<span size='x-large' rise='6pt' letter_spacing='3072'>z</span>"
-                             "<span font='Mono 32px' fallback='false' lang='fa'>w</span>",
+                             "<span font='Mono 18px' fallback='false' lang='fa'>w</span>",
                              12, marked, error))
         << error;
     EXPECT_EQ(marked.text, "Ada & Bo2xyzw");
@@ -57,7 +57,7 @@ TEST_F(Markup, GivesTheTextAndTheStyleOfEachStretch) {
     EXPECT_NEAR(at(11).size, 1.44, 1e-4);
     EXPECT_DOUBLE_EQ(at(11).rise, 0.5);
     EXPECT_DOUBLE_EQ(at(11).letter_spacing, 0.25);
-    EXPECT_DOUBLE_EQ(at(12).size, 2.0);  // 32 pixels at 96 to the inch: 24 points
+    EXPECT_DOUBLE_EQ(at(12).size, 1.5);  // a pixel a point
     EXPECT_FALSE(at(12).fallback);
     EXPECT_EQ(at(12).language, "fa");
 }
@@ -78,6 +78,7 @@ TEST_F(Markup, RefusesWhatPangoRefusesSayingWhere) {
         {"<span foreground='blurple'>x</span>", "Value of 'foreground' attribute"},
         {"a & b", "escape ampersand as &amp;"},
         {"one\ntwo <b>x", "line 2"},
+        {"<b>x", "Error on line 1: Element \u201Cb\u201D is still open at the end"},
     };
     for (const auto& c : cases) {
         MarkedText marked;

@@ -49,9 +49,19 @@ TEST(PreviewParse, ReadsBlocksWithEveryLineLayoutAndSkipsMessages) {
         "   glyph 1\n"
         "      contour 1, <0.500000, 0.750000, 0>\n"
         "   }\n"
+        "+\n"
+        "object { // Char: 'x' Face 1 of 'c.ttf' Colour: '#cc00007f'\n"
+        "   glyph 1\n"
+        "      contour 1, <0.500000, 0.750000, 0>\n"
+        "   }\n"
+        "+\n"
+        "object { // Char: 'y' Colour: '#00ff00'\n"
+        "   glyph 1\n"
+        "      contour 1, <0.500000, 0.750000, 0>\n"
+        "   }\n"
         "   }\n";
     Scene scene = parse_scene_text(text);
-    ASSERT_EQ(scene.glyphs.size(), 3u);
+    ASSERT_EQ(scene.glyphs.size(), 5u);
     EXPECT_EQ(scene.glyphs[0].label, "\n");
     ASSERT_EQ(scene.glyphs[0].contours.size(), 3u);
     EXPECT_EQ(scene.glyphs[0].contours[0].size(), 0u);
@@ -64,6 +74,13 @@ TEST(PreviewParse, ReadsBlocksWithEveryLineLayoutAndSkipsMessages) {
     // A glyph from another face: the face is not part of the label.
     EXPECT_EQ(scene.glyphs[2].label, "\xe6\x9d\xb1");
     EXPECT_EQ(scene.glyphs[2].face, "Face 2 of '/fonts/a b.ttc");
+    EXPECT_EQ(scene.glyphs[2].colour, "");
+    // A colour, after a face or alone.
+    EXPECT_EQ(scene.glyphs[3].label, "x");
+    EXPECT_EQ(scene.glyphs[3].face, "Face 1 of 'c.ttf");
+    EXPECT_EQ(scene.glyphs[3].colour, "#cc00007f");
+    EXPECT_EQ(scene.glyphs[4].label, "y");
+    EXPECT_EQ(scene.glyphs[4].colour, "#00ff00");
     ASSERT_EQ(scene.skipped_lines.size(), 1u);
     EXPECT_EQ(scene.skipped_lines[0].first, 3u);
 }

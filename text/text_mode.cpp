@@ -19,6 +19,9 @@
 #include "text/input/line_reader.h"
 #include "text/input/utf8.h"
 #include "text/layout/text_layout.h"
+#include "text/markup/marked_lines.h"
+#include "text/markup/markup.h"
+#include "text/markup/paragraph_styles.h"
 #include "text/paragraph/paragraph.h"
 #include "text/shaping/line_shaper.h"
 #include "text/shaping/runs.h"
@@ -198,7 +201,7 @@ std::optional<Failure> set_up_paragraphs(const TextModeRequest& request, const T
 // lines being written), placed and written, until the text ends or a line
 // stops the run.
 std::optional<Failure> draw_lines(const TextModeRequest& request, FaceSet& faces, Scene& scene, TextLayout& layout,
-                                  LineShaper& line_shaper) {
+                                  LineShaper& line_shaper, MarkedLines* marked, ParagraphStyles& styles) {
     LineReader& lines = *request.lines;
     std::optional<ShapingThread> ahead;
     bool may_shape_ahead = request.shape_ahead;  // until a thread could not be had
@@ -222,6 +225,10 @@ std::optional<Failure> draw_lines(const TextModeRequest& request, FaceSet& faces
             case LineReader::Read::kUnreadable: return text_unreadable(request.text_file, lines.error());
         }
         ++line_number;
+        std::string error;
+        if (marked != nullptr && !marked->take(line, line_number, styles, error)) {
+            return error == "Out of memory" ? Failure::out_of_memory() : Failure::refused(request.text_name + ": " + error);
+        }
         if (line.size() > longest) {
             longest = line.size();
             if (request.long_line != nullptr) request.long_line(longest);
@@ -260,19 +267,53 @@ std::optional<Failure> draw_lines(const TextModeRequest& request, FaceSet& faces
     }
 }
 
+// A marked-up text (--markup) read as markup: a text that can be read
+// again whole, before anything is drawn (`run`'s lines are then the text
+// without its tags, asked again whether a paragraph of it runs right to
+// left), a stream line by line as it is set.
+std::optional<Failure> read_markup(const TextModeRequest& request, std::optional<MarkedLines>& marked,
+                                   TextModeRequest& run) {
+    std::string error;
+    if (!load_markup_parser(error)) return Failure::refused("--markup: " + error);
+    marked.emplace(*request.text, *request.lines, request.from_file, request.em_points);
+    if (!marked->start(error)) {
+        if (error.empty()) return text_unreadable(request.text_file, request.text->error());
+        if (error == "Out of memory") return Failure::out_of_memory();
+        return Failure::refused(request.text_name + ": " + error);
+    }
+    run.lines = &marked->lines();
+    // The thread that shapes ahead takes lines without their styles.
+    run.shape_ahead = false;
+    if (run.lines != request.lines) {
+        run.right_to_left_paragraphs = false;
+        run.lines->check_whole_text([&run](std::string_view line) {
+            if (!run.right_to_left_paragraphs) {
+                run.right_to_left_paragraphs = paragraph_direction_of(line) == HB_DIRECTION_RTL;
+            }
+        });
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<Failure> run_text_mode(TextFace& face, const TextModeRequest& request) {
     std::vector<hb_feature_t> features;
     RunProperties given;
     if (std::optional<Failure> failure = read_run_properties(request, features, given)) return failure;
+    TextModeRequest run = request;
+    std::optional<MarkedLines> marked;
+    if (request.markup) {
+        if (std::optional<Failure> failure = read_markup(request, marked, run)) return failure;
+    }
+    ParagraphStyles styles;
     const bool vertical = HB_DIRECTION_IS_VERTICAL(given.direction);
     FaceSet faces(face, request.fallback);
-    Scene scene(face.path(), request.lines->more_than_one_character());
+    Scene scene(face.path(), run.lines->more_than_one_character());
     Paragraph paragraph;
-    if (std::optional<Failure> failure = set_up_paragraphs(request, face, faces, given, paragraph)) return failure;
+    if (std::optional<Failure> failure = set_up_paragraphs(run, face, faces, given, paragraph)) return failure;
     TextLayout layout(scene, faces, vertical, given.direction == HB_DIRECTION_BTT, request.char_offset,
-                      face.line_advance(vertical), paragraph, request.keep_overlaps);
+                      face.line_advance(vertical), paragraph, request.keep_overlaps, &styles);
     LineShaper line_shaper(faces, given, paragraph);
-    return draw_lines(request, faces, scene, layout, line_shaper);
+    return draw_lines(run, faces, scene, layout, line_shaper, marked ? &*marked : nullptr, styles);
 }

@@ -14,6 +14,7 @@
 
 class LineReader;
 class TextFace;
+class TextInput;
 
 struct TextModeRequest {
     std::string features;         // HarfBuzz's syntax; may be empty
@@ -29,6 +30,8 @@ struct TextModeRequest {
     // by default overlapping contours are merged into clean ones.
     bool keep_overlaps = false;
     LineReader* lines = nullptr;  // the text, line after line as it comes
+    TextInput* text = nullptr;    // the same as it comes, for markup read whole
+    bool from_file = false;       // a file's text, which may begin with a byte-order mark
     // How the messages name the text: "'FILE'" or "the string"; and the
     // file, for one that cannot be read.
     std::string text_name;
@@ -46,6 +49,10 @@ struct TextModeRequest {
     // right to left (text/shaping/runs.h, paragraph_direction_of).
     bool right_to_left_paragraphs = false;
     float char_offset = 0.0f;
+    // The text is Pango markup (text/markup/markup.h), its sizes in points
+    // taken against an em of `em_points`.
+    bool markup = false;
+    double em_points = 12;
     // Told of each line longer than any before it (its length in bytes),
     // before it is shaped; may be null.
     void (*long_line)(std::size_t bytes) = nullptr;

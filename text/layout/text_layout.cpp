@@ -69,9 +69,11 @@ uint32_t bits_of(float value) {
 }  // namespace
 
 TextLayout::TextLayout(Scene& scene, FaceSet& faces, bool vertical, bool upwards, float char_offset,
-                       int32_t line_advance, const Paragraph& paragraph, bool keep_overlaps)
+                       int32_t line_advance, const Paragraph& paragraph, bool keep_overlaps,
+                       const ParagraphStyles* styles)
     : scene_(scene),
       faces_(faces),
+      styles_(styles),
       units_(static_cast<double>(faces.face(0).scale())),
       vertical_(vertical),
       upwards_(upwards),
@@ -130,8 +132,24 @@ inline const BlockMemo<TextLayout::Kept>::Entry& TextLayout::block_of(unsigned f
     return *entry;
 }
 
-std::string_view TextLayout::label_with_notes(std::string_view label, unsigned face, bool overlaps_kept) {
+const char* TextLayout::colour_of(std::size_t byte) {
+    const TextStyle& style = styles_->at(byte);
+    if (!style.foreground.set && style.alpha == 0xFFFF) return nullptr;
+    // Pango's 16 bits a channel, as CSS's 8: the high byte.
+    const StyleColour& c = style.foreground;
+    if (style.alpha == 0xFFFF) {
+        std::snprintf(colour_, sizeof colour_, "#%02x%02x%02x", c.red >> 8, c.green >> 8, c.blue >> 8);
+    } else {
+        std::snprintf(colour_, sizeof colour_, "#%02x%02x%02x%02x", c.red >> 8, c.green >> 8, c.blue >> 8,
+                      style.alpha >> 8);
+    }
+    return colour_;
+}
+
+std::string_view TextLayout::label_with_notes(std::string_view label, unsigned face, const char* colour,
+                                             bool overlaps_kept) {
     // The block's own closing quote follows: "Char: 'X' Face N of 'PATH'",
+    // "Char: 'X' Colour: '#cc0000'",
     // "Char: 'X' Overlaps: 'kept, beyond the merge's bounds'".
     labelled_.assign(label.data(), label.size());
     if (face != 0) {
@@ -142,6 +160,10 @@ std::string_view TextLayout::label_with_notes(std::string_view label, unsigned f
             note = "' Face " + std::to_string(drawn_from.index()) + " of '" + comment_text(drawn_from.path());
         }
         labelled_ += note;
+    }
+    if (colour != nullptr) {
+        labelled_ += "' Colour: '";
+        labelled_ += colour;
     }
     if (overlaps_kept) labelled_ += "' Overlaps: 'kept, beyond the merge's bounds";
     return labelled_;
@@ -168,6 +190,7 @@ void TextLayout::place_run(std::string_view line, std::size_t start, std::size_t
     const double units = units_;
     const bool vertical = vertical_;
     const bool between_clusters = cluster_extra_ != 0;  // justified so
+    const bool styled = styles_ != nullptr && styles_->styled();
     for (std::size_t i = 0; i < glyphs.length; ++i) {
         const ShapedGlyph g = glyphs[i];
         if (between_clusters && g.starts_share) {
@@ -199,9 +222,10 @@ void TextLayout::place_run(std::string_view line, std::size_t start, std::size_t
             if (entry.drawn) {
                 const std::size_t begin = std::min<std::size_t>(std::max<std::size_t>(g.cluster, start), end);
                 const std::string_view label = label_of(line, begin, next_start_[begin - start], cut_);
-                const bool plain = face == 0 && !entry.extra.overlaps_kept;
-                scene_.place(plain ? label : label_with_notes(label, face, entry.extra.overlaps_kept), entry.block,
-                             x);
+                const char* colour = styled ? colour_of(begin) : nullptr;
+                const bool plain = face == 0 && !entry.extra.overlaps_kept && colour == nullptr;
+                scene_.place(plain ? label : label_with_notes(label, face, colour, entry.extra.overlaps_kept),
+                             entry.block, x);
             }
         }
         pen_x += g.x_advance;

@@ -10,6 +10,7 @@
 
 #include "contours/overlap_merger.h"
 #include "output/block_memo.h"
+#include "text/markup/paragraph_styles.h"
 #include "text/paragraph/paragraph.h"
 #include "text/shaping/line_shaper.h"
 #include "text/shaping/shaped_text.h"
@@ -28,8 +29,12 @@ public:
     // come in the first face's units; each glyph is drawn from its face.
     // Each glyph's contours are merged where they overlap
     // (contours/overlap_merger.h), unless `keep_overlaps`.
+    // A marked-up text's glyphs are drawn in the style `styles` gives
+    // their clusters (the paragraph being set's): their colour is said in
+    // their blocks' comments ("Colour: '#rrggbb'", "#rrggbbaa" where it is
+    // not opaque).
     TextLayout(Scene& scene, FaceSet& faces, bool vertical, bool upwards, float char_offset, int32_t line_advance,
-               const Paragraph& paragraph = {}, bool keep_overlaps = false);
+               const Paragraph& paragraph = {}, bool keep_overlaps = false, const ParagraphStyles* styles = nullptr);
 
     // A line begins: the pen at its start, the first line at 0 and each
     // further one a line further on. Between two lines that the first face
@@ -80,12 +85,17 @@ private:
     // values formatted again when it stood at another height), or decoded,
     // formatted and kept there; not drawn when the glyph has no outline.
     const BlockMemo<Kept>::Entry& block_of(unsigned face, uint32_t glyph, float y);
+    // The colour of the glyph whose cluster begins at byte `byte` of the
+    // line, as its comment says it; null where it is the scene's own.
+    const char* colour_of(std::size_t byte);
     // The label of a glyph of face `face`: its cluster's text, the face,
-    // and whether its overlaps were kept.
-    std::string_view label_with_notes(std::string_view label, unsigned face, bool overlaps_kept);
+    // its colour (none: null) and whether its overlaps were kept.
+    std::string_view label_with_notes(std::string_view label, unsigned face, const char* colour, bool overlaps_kept);
 
     Scene& scene_;
     FaceSet& faces_;
+    const ParagraphStyles* styles_;
+    char colour_[12] = {};  // "#rrggbbaa" of the glyph being placed
     double units_;
     bool vertical_;
     bool upwards_;

@@ -186,6 +186,21 @@ std::string where_in_the_whole(std::string message, long lines, long column) {
     return told + message.substr(end);
 }
 
+// GLib's word for an element left open at the end names the element Pango
+// wraps the markup in, which the user never wrote: said of the element
+// left open instead, at the line where the markup ends.
+std::string without_the_wrapper(std::string message) {
+    static const char kClosed[] = "Element \u201Cmarkup\u201D was closed, but the currently open element is ";
+    const std::size_t at = message.find(kClosed);
+    if (at == std::string::npos) return message;
+    const std::size_t line = message.find("line ");
+    const std::size_t colon = message.find(" char ", line);
+    std::string where = line != std::string::npos && colon != std::string::npos && colon < at
+                            ? "Error on " + message.substr(line, colon - line) + ": "
+                            : std::string();
+    return where + "Element " + message.substr(at + sizeof kClosed - 1) + " is still open at the end";
+}
+
 // Where `markup` may be read in pieces of about `piece` bytes: after a tag
 // that leaves no element open, so that no attribute spans two pieces.
 // Pango takes time quadratic in the spans of one piece (a span for each
@@ -251,12 +266,11 @@ std::vector<std::size_t> pieces_of(std::string_view markup, std::size_t piece) {
     return ends;
 }
 
-// Points to em, and pixels (at 96 to the inch, as pango-view sets them)
-// to points.
+// Points to em. A pixel is a point: the scene has no device, and Pango at
+// 72 to the inch (pango-view --pixels) takes them so.
 struct Units {
     int base;  // the em's size in Pango units (1/1024 point)
     double em(double pango_units) const { return pango_units / base; }
-    double em_of_pixels(double pango_units) const { return em(pango_units * 72.0 / 96.0); }
 };
 
 // The face and size of a stretch, from the font description Pango made for
@@ -272,7 +286,7 @@ void read_font(const void* desc, const Units& units, TextStyle& style) {
     style.weight = pango.font_description_get_weight(desc);
     style.stretch = pango.font_description_get_stretch(desc);
     const double size = pango.font_description_get_size(desc);
-    style.size = pango.font_description_get_size_is_absolute(desc) != 0 ? units.em_of_pixels(size) : units.em(size);
+    style.size = units.em(size);
 }
 
 StyleColour colour_of(const PangoAttribute& a) {
@@ -464,7 +478,8 @@ bool load_markup_parser(std::string& error) {
     return loaded;
 }
 
-bool parse_markup(std::string_view markup, double em_points, MarkedText& marked, std::string& error) {
+bool parse_markup(std::string_view markup, double em_points, MarkedText& marked, std::string& error,
+                  long lines_before) {
     marked.text.clear();
     marked.ranges.clear();
     marked.styles.clear();
@@ -498,12 +513,12 @@ bool parse_markup(std::string_view markup, double em_points, MarkedText& marked,
         return false;
     }
     std::size_t start = 0;
-    long lines = 0;   // before the piece
+    long lines = 0;   // of the markup before the piece
     long column = 0;  // characters of the piece's first line before it
     for (const std::size_t end : ends) {
         const std::string_view piece = markup.substr(start, end - start);
         if (!parse_piece(piece, units, table, marked, error)) {
-            error = where_in_the_whole(error, lines, column);
+            error = without_the_wrapper(where_in_the_whole(error, lines_before + lines, column));
             return false;
         }
         for (const char c : piece) {

@@ -38,10 +38,13 @@ bool load_markup_parser(std::string& error);
 // Reads `markup` (after load_markup_parser): true with `marked` filled,
 // its styles resolved as Pango resolves them (a relative size times the
 // size around it, a font description over the fields it sets), sizes in
-// em of a base font of `em_points` points (a size in pixels at 96 to the
-// inch, as pango-view takes them); or false with `error` Pango's one line saying what is wrong and where
-// ("Unknown tag 'q' on line 1 char 4"), characters counted from the start
-// of the line. Memory that runs out is an error too ("Out of memory").
-bool parse_markup(std::string_view markup, double em_points, MarkedText& marked, std::string& error);
+// em of a base font of `em_points` points (a pixel a point, as Pango takes
+// them at 72 to the inch); or false with `error` Pango's one line saying
+// what is wrong and where ("Unknown tag 'q' on line 1 char 4"), characters
+// counted from the start
+// of the line, lines counted after `lines_before` (for a line of a stream,
+// read by itself). Memory that runs out is an error too ("Out of memory").
+bool parse_markup(std::string_view markup, double em_points, MarkedText& marked, std::string& error,
+                  long lines_before = 0);
 
 #endif

@@ -1,0 +1,62 @@
+// Rich text end to end: the built zelk with --text --markup. Each glyph in
+// the style its span gives it, and markup that is wrong refused where it is
+// wrong, before anything is drawn (or, for a stream, after the lines
+// before it).
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "font_builder.h"
+#include "process.h"
+
+namespace {
+
+const std::string kSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// The comments of a scene's glyph blocks, in order.
+std::vector<std::string> comments_of(const std::string& scene) {
+    std::vector<std::string> comments;
+    const std::regex block("object \\{ // (Char: .*)\n   glyph");
+    for (auto m = std::sregex_iterator(scene.begin(), scene.end(), block); m != std::sregex_iterator(); ++m) {
+        comments.push_back((*m)[1]);
+    }
+    return comments;
+}
+
+TEST(RichText, ColoursAreSaidInTheComments) {
+    const RunResult r = run_zelk({"--text", "--markup", kSans,
+                                  "<span foreground='#cc0000'>a</span>b"
+                                  "<span color='blue' alpha='50%'>c</span><span fgcolor='green'>d</span>"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> expected{"Char: 'a' Colour: '#cc0000'", "Char: 'b'",
+                                            "Char: 'c' Colour: '#0000ff7f'", "Char: 'd' Colour: '#008000'"};
+    EXPECT_EQ(comments_of(r.out), expected);
+    // Without tags, the scene of the text without --markup, byte for byte.
+    EXPECT_EQ(run_zelk({"--text", "--markup", kSans, "a &amp; b"}).out, run_zelk({"--text", kSans, "a & b"}).out);
+}
+
+TEST(RichText, WrongMarkupIsRefusedWhereItIsWrong) {
+    TempFile two_lines(Bytes{'o', 'k', '\n', '<', 'b', '>', 'x'});
+    expect_refused({
+        {{"--text", "--markup", kSans, "<q>a</q>"}, "zelk: the string: Unknown tag 'q' on line 1 char 4\n"},
+        {{"--text", "--markup", kSans, "a & b"}, "zelk: the string: Error on line 1: .*escape ampersand as &amp;\n"},
+        {{"--text", "--markup", "--text-file", two_lines.path(), kSans},
+         "zelk: '.*': Error on line 2: Element \xe2\x80\x9c" "b\xe2\x80\x9d is still open at the end\n"},
+        {{"--text", "--markup", kSans, "<span size='0'>a</span>"}, "zelk: the string: Value of 'size' attribute .*\n"},
+        {{"--text", "--font-size", "12", kSans, "a"}, "zelk: --font-size needs --markup: .*\n"},
+        {{"--text", "--markup", "--font-size", "0", kSans, "a"}, "zelk: --font-size needs a size in points .*\n"},
+    });
+    // A stream's lines are markup each: those before the wrong one are
+    // drawn. (A file is read whole first: nothing of it is drawn.)
+    const RunResult stream = run_command(
+        {"/bin/sh", "-c", "printf 'ok\\nab <q>x\\nthree' | \"$0\" --text --markup --text-file - \"$1\"", ZELK_BINARY,
+         kSans},
+        RunSetup{});
+    EXPECT_EQ(stream.status, 2);
+    EXPECT_EQ(stream.err, "zelk: '-': Unknown tag 'q' on line 2 char 7\n");
+    EXPECT_EQ(comments_of(stream.out), (std::vector<std::string>{"Char: 'o'", "Char: 'k'"}));
+}
+
+}  // namespace

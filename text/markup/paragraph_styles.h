@@ -1,0 +1,60 @@
+// The styles of the paragraph being set, for the rooms that set it: the
+// itemizer cuts its runs where the face or size changes, the shaper shapes
+// each in its size, language and features, the layout draws each glyph in
+// its colour and lines. Made from the marked text (text/markup/markup.h)
+// for each paragraph in turn; a run without markup has none.
+#ifndef ZELK_TEXT_MARKUP_PARAGRAPH_STYLES_H
+#define ZELK_TEXT_MARKUP_PARAGRAPH_STYLES_H
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "text/markup/markup.h"
+#include "text/markup/text_style.h"
+
+class ParagraphStyles {
+public:
+    // Whether the run's text is marked up.
+    bool styled() const { return styles_ != nullptr; }
+
+    // The paragraph of bytes [start, start + length) of `marked`'s text
+    // (which must outlive its use) is the one being set.
+    void set(const MarkedText& marked, std::size_t start, std::size_t length) {
+        styles_ = &marked.styles;
+        ranges_.clear();
+        const auto after = std::upper_bound(marked.ranges.begin(), marked.ranges.end(), start,
+                                            [](std::size_t byte, const StyledRange& r) { return byte < r.start; });
+        auto first = after == marked.ranges.begin() ? after : after - 1;
+        for (auto r = first; r != marked.ranges.end() && r->start < start + length; ++r) {
+            const std::size_t from = r->start > start ? r->start - start : 0;
+            ranges_.push_back({static_cast<uint32_t>(from), r->style});
+        }
+        if (ranges_.empty()) ranges_.push_back({0, 0});
+    }
+
+    // The style of byte `byte` of the paragraph, and where the stretch it
+    // is in ends (bytes of the paragraph; SIZE_MAX: at its end).
+    uint32_t style_at(std::size_t byte) const { return range_at(byte)->style; }
+    std::size_t stretch_end(std::size_t byte) const {
+        const auto next = range_at(byte) + 1;
+        return next == ranges_.end() ? SIZE_MAX : next->start;
+    }
+    const TextStyle& style(uint32_t index) const { return (*styles_)[index]; }
+    const TextStyle& at(std::size_t byte) const { return style(style_at(byte)); }
+    // The stretches of the paragraph: from byte 0, in order.
+    const std::vector<StyledRange>& ranges() const { return ranges_; }
+
+private:
+    std::vector<StyledRange>::const_iterator range_at(std::size_t byte) const {
+        const auto after = std::upper_bound(ranges_.begin(), ranges_.end(), byte,
+                                            [](std::size_t b, const StyledRange& r) { return b < r.start; });
+        return after == ranges_.begin() ? after : after - 1;
+    }
+
+    const std::vector<TextStyle>* styles_ = nullptr;
+    std::vector<StyledRange> ranges_;
+};
+
+#endif
