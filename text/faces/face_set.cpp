@@ -64,11 +64,15 @@ FcPattern* stated_pattern(const Fontconfig& fc, const TextFace& first) {
 
 }  // namespace
 
-FaceSet::FaceSet(TextFace& first, FallbackRequest request) : first_(first), request_(std::move(request)) {
+FaceSet::FaceSet(TextFace& first, FallbackRequest request) : first_(first), falls_back_(request.on) {
     publish(0, &first_);
+    auto own = std::make_unique<FontList>();
+    own->request = std::move(request);
+    own_list_ = own.get();
+    lists_.push_back(std::move(own));
     // Asked only where characters fall back: a run that never does pays
     // nothing for it at its start.
-    if (!request_.on) return;
+    if (!falls_back_) return;
     for (char32_t c = 0; c < 128; ++c) {
         ascii_drawn_[c] = drawn(c, [this](char32_t k) {
             hb_codepoint_t glyph = 0;
@@ -79,7 +83,9 @@ FaceSet::FaceSet(TextFace& first, FallbackRequest request) : first_(first), requ
 
 FaceSet::~FaceSet() {
     owned_.clear();
-    if (font_set_ != nullptr) fc_->destroy_set(static_cast<FcFontSet*>(font_set_));
+    for (const std::unique_ptr<FontList>& list : lists_) {
+        if (list->font_set != nullptr) fc_->destroy_set(static_cast<FcFontSet*>(list->font_set));
+    }
 }
 
 void FaceSet::publish(unsigned slot, TextFace* face) {
@@ -99,10 +105,7 @@ void FaceSet::fail(Failure failure) {
 
 bool FaceSet::first_draws(char32_t code_point) const {
     if (code_point < 128) return ascii_drawn_[code_point];
-    return drawn(code_point, [this](char32_t k) {
-        hb_codepoint_t glyph = 0;
-        return hb_font_get_nominal_glyph(first_.harfbuzz().font(), k, &glyph) != 0;
-    });
+    return slot_draws(0, code_point);
 }
 
 bool FaceSet::slot_draws(unsigned slot, char32_t code_point) const {
@@ -123,8 +126,8 @@ std::optional<Failure> FaceSet::failure() const {
     return failure_;
 }
 
-void FaceSet::sort_candidates() {
-    sorted_ = true;
+void FaceSet::sort_candidates(FontList& list) {
+    list.sorted = true;
     const FontCatalogue* catalogue = nullptr;
     std::string error;
     switch (open_font_catalogue(catalogue, error)) {
@@ -138,15 +141,17 @@ void FaceSet::sort_candidates() {
     fc_ = &catalogue->fc;
     const Fontconfig& fc = *fc_;
     const auto text = [](const std::string& s) { return reinterpret_cast<const FcChar8*>(s.c_str()); };
-    // The pattern the first face answers: the name it was found by, or
-    // the family, style and weight its file states. Each step that cannot
-    // be taken for want of memory ends the run: a list sorted without it
-    // would fill in from other fonts than it should.
-    FcPattern* pattern = !request_.font_name.empty()
-                             ? fc.parse(text(request_.font_name))  // read once already, when the first face was found
-                             : stated_pattern(fc, first_);
+    // The pattern the list's first face answers: the name it was found
+    // by, or the family, style and weight its file states. Each step that
+    // cannot be taken for want of memory ends the run: a list sorted
+    // without it would fill in from other fonts than it should.
+    const FallbackRequest& request = list.request;
+    const TextFace& first = face(list.first);
+    FcPattern* pattern = !request.font_name.empty()
+                             ? fc.parse(text(request.font_name))  // read once already, when the first face was found
+                             : stated_pattern(fc, first);
     bool made = pattern != nullptr;
-    if (made && !request_.language.empty()) made = fc.add_string(pattern, FC_LANG, text(request_.language)) != 0;
+    if (made && !request.language.empty()) made = fc.add_string(pattern, FC_LANG, text(request.language)) != 0;
     if (!made || !prepare_pattern(*catalogue, pattern)) {
         if (pattern != nullptr) fc.destroy(pattern);
         fail(Failure::out_of_memory());
@@ -161,7 +166,7 @@ void FaceSet::sort_candidates() {
         if (fonts->nfont > 0) fail(Failure::out_of_memory());
         return;
     }
-    font_set_ = set;
+    list.font_set = set;
     for (int i = 0; i < set->nfont; ++i) {
         FcPattern* font = set->fonts[i];
         FcBool outline = FcFalse;
@@ -179,42 +184,49 @@ void FaceSet::sort_candidates() {
         candidate.index = static_cast<unsigned>(index) & 0xFFFF;
         candidate.named_instance = static_cast<unsigned>(index) >> 16;
         candidate.charset = charset;
-        if (candidate.path == first_.path() && candidate.index == first_.index()) candidate.slot = 0;
-        candidates_.push_back(std::move(candidate));
+        if (candidate.path == first.path() && candidate.index == first.index()) {
+            candidate.slot = static_cast<int>(list.first);
+        }
+        list.candidates.push_back(std::move(candidate));
     }
 }
 
-int FaceSet::slot_of(Candidate& candidate) {
-    if (candidate.slot >= 0) return candidate.slot;
-    if (candidate.slot == -2) return -1;
+int FaceSet::add_face(const FaceChoice& choice, unsigned rank) {
     if (owned_.size() + 1 >= kMostFaces) {
         fail(Failure::failed("the text needs more than " + std::to_string(kMostFaces) +
                              " fonts, the most a run holds"));
         return -1;
     }
-    FaceChoice choice;
-    choice.path = candidate.path;
-    choice.index = candidate.index;
-    choice.named_instance = candidate.named_instance;
-    choice.scale = first_.scale();
-    choice.listed = true;
     std::unique_ptr<TextFace> face;
     if (std::optional<Failure> failure = TextFace::open(choice, face)) {
         // A font that cannot be opened (gone since fontconfig listed it,
         // or not ours to read) is passed over; any other failure (the
         // font's, or a descriptor or memory the run cannot have) ends the
         // run, and names the font.
-        candidate.slot = -2;
-        if (failure->kind == Failure::Kind::kCannotOpen) return -1;
-        fail(std::move(*failure));
+        if (failure->kind != Failure::Kind::kCannotOpen) fail(std::move(*failure));
         return -1;
     }
     ranks_.reserve(owned_.size() + 1);
     owned_.push_back(std::move(face));
-    ranks_.push_back(static_cast<unsigned>(&candidate - candidates_.data()) + 1);
-    candidate.slot = static_cast<int>(owned_.size());
-    publish(static_cast<unsigned>(candidate.slot), owned_.back().get());
-    return candidate.slot;
+    ranks_.push_back(rank);
+    const auto slot = static_cast<unsigned>(owned_.size());
+    publish(slot, owned_.back().get());
+    return static_cast<int>(slot);
+}
+
+int FaceSet::slot_of(FontList& list, Candidate& candidate) {
+    if (candidate.slot >= 0) return candidate.slot;
+    if (candidate.slot == -2) return -1;
+    FaceChoice choice;
+    choice.path = candidate.path;
+    choice.index = candidate.index;
+    choice.named_instance = candidate.named_instance;
+    choice.scale = first_.scale();
+    choice.size = list.size;
+    choice.listed = true;
+    const int slot = add_face(choice, static_cast<unsigned>(&candidate - list.candidates.data()) + 1);
+    candidate.slot = slot >= 0 ? slot : -2;
+    return slot;
 }
 
 unsigned FaceSet::rank(unsigned slot) const {
@@ -223,31 +235,85 @@ unsigned FaceSet::rank(unsigned slot) const {
     return ranks_[slot - 1];
 }
 
-bool FaceSet::face_for(const char32_t* code_points, std::size_t count, unsigned& face) {
-    face = 0;
-    bool all_first = true;
-    for (std::size_t i = 0; i < count && all_first; ++i) all_first = first_draws(code_points[i]);
-    if (all_first || !request_.on || count == 0) return true;
+bool FaceSet::list_for(const FontListRequest& request, unsigned& list) {
     std::lock_guard<std::mutex> lock(mutex_);
+    std::string key = request.font_name;
+    key += '\0';
+    key += request.language;
+    key += request.fallback ? '\1' : '\0';
+    key.append(reinterpret_cast<const char*>(&request.size), sizeof request.size);
+    const auto known = list_of_request_.find(key);
+    if (known != list_of_request_.end()) {
+        list = known->second;
+        return true;
+    }
+    if (failure_) return false;
+    auto made = std::make_unique<FontList>();
+    made->request.on = falls_back_ && request.fallback;
+    made->request.font_name = request.font_name.empty() ? own_list_->request.font_name : request.font_name;
+    made->request.language = request.language.empty() ? own_list_->request.language : request.language;
+    made->size = request.size;
+    if (request.font_name.empty() && request.size == 1) {
+        made->first = 0;
+    } else {
+        // The set's first face at another size is opened as it was; a
+        // font named by the markup is found as Pango finds it, fontconfig's
+        // best match whatever its family.
+        FaceChoice choice = request.font_name.empty() ? first_.choice() : FaceChoice{};
+        if (!request.font_name.empty()) {
+            choice.by_name = true;
+            choice.font_name = request.font_name;
+            choice.asked_by = "the markup's font";
+            choice.family_must_match = false;
+            choice.listed = true;
+        }
+        choice.scale = first_.scale();
+        choice.size = request.size;
+        const int slot = add_face(choice, 0);
+        if (slot < 0) {
+            if (!failure_) fail(Failure::cannot_open(choice.by_name ? choice.font_name.c_str() : choice.path.c_str()));
+            return false;
+        }
+        made->first = static_cast<unsigned>(slot);
+    }
+    list = static_cast<unsigned>(lists_.size());
+    lists_.push_back(std::move(made));
+    list_of_request_.emplace(std::move(key), list);
+    return true;
+}
+
+bool FaceSet::face_for(unsigned list_index, const char32_t* code_points, std::size_t count, unsigned& face) {
+    std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
+    // The set's own list stays where it is; another is looked up under
+    // the lock, as lists are added.
+    if (list_index != 0) lock.lock();
+    FontList& list = list_index == 0 ? *own_list_ : *lists_[list_index];
+    face = list.first;
+    bool all_first = true;
+    for (std::size_t i = 0; i < count && all_first; ++i) {
+        all_first = list.first == 0 ? first_draws(code_points[i]) : slot_draws(list.first, code_points[i]);
+    }
+    if (all_first || !list.request.on || count == 0) return true;
+    if (!lock.owns_lock()) lock.lock();
     if (count == 1) {
-        const auto known = known_.find(code_points[0]);
-        if (known != known_.end()) {
+        const auto known = list.known.find(code_points[0]);
+        if (known != list.known.end()) {
             face = known->second;
             return true;
         }
     }
-    if (!sorted_) sort_candidates();
-    unsigned found = 0;
+    if (!list.sorted) sort_candidates(list);
+    unsigned found = list.first;
     bool decided = false;
     // The first font that has the whole cluster, else the first that has
     // its base.
     for (const std::size_t needed : {count, std::size_t{1}}) {
-        for (Candidate& candidate : candidates_) {
+        for (Candidate& candidate : list.candidates) {
             if (failure_) break;
             bool has = true;
             for (std::size_t i = 0; i < needed && has; ++i) has = covers(candidate, code_points[i]);
             if (!has) continue;
-            const int slot = slot_of(candidate);
+            const int slot = slot_of(list, candidate);
             if (slot < 0) continue;
             // A font replaced since the catalogue read it may lack what
             // the catalogue says it has: the next one is asked.
@@ -262,7 +328,7 @@ bool FaceSet::face_for(const char32_t* code_points, std::size_t count, unsigned&
         if (decided || failure_) break;
     }
     if (failure_) return false;
-    if (count == 1) known_.emplace(code_points[0], found);
+    if (count == 1) list.known.emplace(code_points[0], found);
     face = found;
     return true;
 }

@@ -34,6 +34,18 @@ struct FallbackRequest {
     std::string language;     // a BCP 47 tag; empty: the locale's, as fontconfig takes it
 };
 
+// Another list of faces in the same set, for rich text: a first face of
+// another font (found by name, as Pango finds a span's font) or at another
+// size, and the fonts that fill in what it lacks, sorted for it.
+struct FontListRequest {
+    // The fontconfig pattern of its first font ("DejaVu Serif:weight=200");
+    // empty: the set's first face itself.
+    std::string font_name;
+    double size = 1;        // em of the set's first face
+    bool fallback = true;   // characters its first face lacks from other fonts (where the set's do)
+    std::string language;   // what the fallback is sorted for; empty: the set's
+};
+
 class FaceSet {
 public:
     // The most faces a run holds, the first one included: more than the
@@ -48,7 +60,7 @@ public:
     FaceSet(const FaceSet&) = delete;
     FaceSet& operator=(const FaceSet&) = delete;
 
-    bool falls_back() const { return request_.on; }
+    bool falls_back() const { return falls_back_; }
 
     // Face `slot` (0: the first); a slot another call has answered.
     TextFace& face(unsigned slot) const {
@@ -70,10 +82,19 @@ public:
     // where the cluster needs the list and the list has a failure (a font
     // of it that stops the run, met now or by an earlier lookup): a text
     // whose clusters the first face draws is drawn whatever the list holds.
-    bool face_for(const char32_t* code_points, std::size_t count, unsigned& face);
+    bool face_for(const char32_t* code_points, std::size_t count, unsigned& face) {
+        return face_for(0, code_points, count, face);
+    }
+    // The same among the faces of list `list` (0: the set's own).
+    bool face_for(unsigned list, const char32_t* code_points, std::size_t count, unsigned& face);
 
-    // Where face `slot` stands in the list fontconfig sorted for the first
-    // font: 0 for the first face, and a font that comes earlier is the
+    // The list `request` asks for, its first face opened once (the same
+    // request answers the same list); false where that face cannot be had
+    // (failure() says why).
+    bool list_for(const FontListRequest& request, unsigned& list);
+
+    // Where face `slot` stands in the list fontconfig sorted for its list's
+    // first font: 0 for a first face, and a font that comes earlier is the
     // better match for the text (Pango's font position).
     unsigned rank(unsigned slot) const;
 
@@ -90,30 +111,42 @@ private:
         const void* charset = nullptr; // fontconfig's, while the list lives
         int slot = -1;                 // its face once opened; -1: not yet; -2: cannot be
     };
+    // A first face and the fonts sorted for it.
+    struct FontList {
+        unsigned first = 0;        // its first face's slot
+        FallbackRequest request;   // whether it falls back, its pattern (empty: its first face's file's), language
+        double size = 1;
+        bool sorted = false;
+        std::vector<Candidate> candidates;
+        void* font_set = nullptr;  // fontconfig's sorted FcFontSet, kept for the charsets
+        std::unordered_map<char32_t, unsigned> known;  // code point -> slot, for characters the first lacks
+    };
 
     bool covers(const Candidate& candidate, char32_t code_point) const;
     // Whether the face in `slot` draws `code_point` as its file is now:
     // the catalogue's word may be older than the file.
     bool slot_draws(unsigned slot, char32_t code_point) const;
     void publish(unsigned slot, TextFace* face);  // where face() finds it
-    void sort_candidates();  // fontconfig's list, once
-    int slot_of(Candidate& candidate);  // opens its face; -1 when it cannot be drawn from
+    void sort_candidates(FontList& list);  // fontconfig's list, once
+    // Opens its face (at the list's size); -1 when it cannot be drawn from.
+    int slot_of(FontList& list, Candidate& candidate);
+    // A face opened for the set: its slot, or -1 (failure_ says why).
+    int add_face(const FaceChoice& choice, unsigned rank);
     void fail(Failure failure);  // the run must stop
 
     TextFace& first_;
-    FallbackRequest request_;
+    bool falls_back_;
     std::atomic<std::atomic<TextFace*>*> blocks_[kMostFaces / kFacesPerBlock] = {};
     std::vector<std::unique_ptr<std::atomic<TextFace*>[]>> owned_blocks_;
     std::vector<std::unique_ptr<TextFace>> owned_;
-    std::vector<unsigned> ranks_;  // of owned_'s faces: their place in candidates_, plus one
+    std::vector<unsigned> ranks_;  // of owned_'s faces: their place in their list's candidates, plus one
     bool ascii_drawn_[128] = {};
 
     mutable std::mutex mutex_;  // what follows
-    bool sorted_ = false;
     const Fontconfig* fc_ = nullptr;  // the font catalogue's, once sorted
-    std::vector<Candidate> candidates_;
-    void* font_set_ = nullptr;  // fontconfig's sorted FcFontSet, kept for the charsets
-    std::unordered_map<char32_t, unsigned> known_;  // code point -> slot, for characters the first lacks
+    std::vector<std::unique_ptr<FontList>> lists_;  // [0]: the set's own
+    FontList* own_list_ = nullptr;                  // lists_[0], where it stays
+    std::unordered_map<std::string, unsigned> list_of_request_;
     std::optional<Failure> failure_;
 };
 

@@ -24,7 +24,7 @@ bool family_matches(const Fontconfig& fc, FcPattern* asked, FcPattern* match, st
 
 }  // namespace
 
-FontNameEnd find_font_by_name(const std::string& name, NamedFont& found, std::string& error) {
+FontNameEnd find_font_by_name(const std::string& name, NamedFont& found, std::string& error, bool family_must_match) {
     const FontCatalogue* catalogue = nullptr;
     switch (open_font_catalogue(catalogue, error)) {
         case CatalogueEnd::kRead: break;
@@ -68,7 +68,7 @@ FontNameEnd find_font_by_name(const std::string& name, NamedFont& found, std::st
         // Only memory keeps a list that has fonts from a match.
         end = FontNameEnd::kOutOfMemory;
     } else if (match == nullptr || fc.get_string(match, FC_FILE, 0, &file) != FcResultMatch ||
-               !family_matches(fc, asked, match, wanted)) {
+               (family_must_match && !family_matches(fc, asked, match, wanted))) {
         error = "no installed font is of the family '" + (wanted.empty() ? name : wanted) + "' (fc-list : family names them)";
         end = FontNameEnd::kNoSuchFamily;
     } else {

@@ -27,6 +27,9 @@ enum class FontNameEnd {
 // for is a substitute, which would be a wrong result, and is refused. The
 // fonts are those of the font catalogue, which never writes fontconfig's
 // caches.
-FontNameEnd find_font_by_name(const std::string& name, NamedFont& found, std::string& error);
+// `family_must_match` false: fontconfig's best match is taken whatever its
+// family, as Pango takes it for a family the markup names.
+FontNameEnd find_font_by_name(const std::string& name, NamedFont& found, std::string& error,
+                              bool family_must_match = true);
 
 #endif

@@ -1,8 +1,10 @@
 #include "text/faces/harfbuzz_font.h"
 
+#include <cmath>
 #include <dlfcn.h>
 #include <sys/mman.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <iterator>
 #include <new>
@@ -305,11 +307,12 @@ void HarfBuzzFont::map_characters_with(const CharacterMap& map) {
     mapped_ = true;
 }
 
-void HarfBuzzFont::shape_finely() {
-    if (shaping_font_ != nullptr || mapped_) return;
+void HarfBuzzFont::shape_finely(double size) {
+    if (shaping_font_ != nullptr || (mapped_ && size == 1)) return;
     // A font of its own over the same face and instance, its advances and
     // adjustments read from the tables at the finer scale (a sub-font
-    // would scale its parent's, already rounded).
+    // would scale its parent's, already rounded); one whose characters
+    // zelk maps keeps its parent's functions, scaled.
     hb_font_t* fine = hb_font_create_sub_font(font_);
     if (fine == hb_font_get_empty()) {
         tables_.lost.store(true, std::memory_order_relaxed);
@@ -318,8 +321,9 @@ void HarfBuzzFont::shape_finely() {
     int x_scale;
     int y_scale;
     hb_font_get_scale(font_, &x_scale, &y_scale);
-    hb_font_set_scale(fine, x_scale * (1 << kFineShift), y_scale * (1 << kFineShift));
-    hb_ot_font_set_funcs(fine);
+    const double times = size * (1 << kFineShift);
+    hb_font_set_scale(fine, static_cast<int>(std::lround(x_scale * times)), static_cast<int>(std::lround(y_scale * times)));
+    if (!mapped_) hb_ot_font_set_funcs(fine);
     shaping_font_ = fine;
 }
 

@@ -85,8 +85,12 @@ public:
     // whole ones without adding up the rounding); drawing, metrics and the
     // character map are unchanged. Made after the instance is set; a font
     // whose characters are mapped by zelk keeps whole units.
+    // At `size` times the scale (a face drawn at another size than the
+    // first face's em: rich text), positions and metrics are that many
+    // times larger, the font mapped by zelk's or not. Sizes keep the
+    // finer scale within int: at most 1000 times, at least 1/1000.
     static constexpr int kFineShift = 6;
-    void shape_finely();
+    void shape_finely(double size = 1);
     hb_font_t* shaping_font() const { return shaping_font_ != nullptr ? shaping_font_ : font_; }
     int position_shift() const { return shaping_font_ != nullptr ? kFineShift : 0; }
 

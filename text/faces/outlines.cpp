@@ -120,12 +120,14 @@ bool find_outline_source(const FontEntry* font, bool varied, OutlineSource& sour
 }
 
 TextOutlines::TextOutlines(const FontEntry* font, const HarfBuzzFont& harfbuzz, OutlineSource source,
-                           uint16_t drawn_units)
+                           uint16_t drawn_units, double size)
     : font_(font),
       harfbuzz_(harfbuzz),
       source_(source),
-      units_(static_cast<float>(font->unitsPerEm)),
-      drawn_units_(static_cast<float>(drawn_units)),
+      // At the face's own size, points divided by its units as always; at
+      // another, by fewer.
+      units_(size == 1 ? static_cast<float>(font->unitsPerEm) : static_cast<float>(font->unitsPerEm / size)),
+      drawn_units_(size == 1 ? static_cast<float>(drawn_units) : static_cast<float>(drawn_units / size)),
       assembler_(font) {}
 
 bool TextOutlines::decode(uint32_t glyph) {

@@ -35,8 +35,10 @@ bool find_outline_source(const FontEntry* font, bool varied, OutlineSource& sour
 
 class TextOutlines {
 public:
-    // HarfBuzz draws in `drawn_units` to the em (its font's scale).
-    TextOutlines(const FontEntry* font, const HarfBuzzFont& harfbuzz, OutlineSource source, uint16_t drawn_units);
+    // HarfBuzz draws in `drawn_units` to the em (its font's scale); the
+    // outlines are drawn `size` times as large (a face at another size).
+    TextOutlines(const FontEntry* font, const HarfBuzzFont& harfbuzz, OutlineSource source, uint16_t drawn_units,
+                 double size = 1);
 
     // Decodes glyph `glyph`; false when it has no outline to draw (none of
     // its own, malformed, not in the font, or more points or contours than

@@ -36,19 +36,21 @@ Failure listed_font_not_opened(const std::string& path, int error) {
 
 std::optional<Failure> TextFace::open(const FaceChoice& choice, std::unique_ptr<TextFace>& face) {
     face.reset(new TextFace);
+    face->choice_ = choice;
     // A font by name: the file fontconfig finds, and its face (--index,
     // when given, still picks the face, and then the instance is not the
     // matched face's).
     if (!choice.by_name) return face->open_file(choice, choice.path, choice.index, choice.named_instance);
     NamedFont named;
     std::string error;
-    switch (find_font_by_name(choice.font_name, named, error)) {
+    const std::string asker = std::string(choice.asked_by) + ": ";
+    switch (find_font_by_name(choice.font_name, named, error, choice.family_must_match)) {
         case FontNameEnd::kFound: break;
-        case FontNameEnd::kNotAPattern: return Failure::refused("--font-name: " + error);
-        case FontNameEnd::kNoFontconfig: return Failure::refused("--font-name: fontconfig cannot be loaded: " + error);
-        case FontNameEnd::kNoSuchFamily: return Failure::failed("--font-name: " + error);
+        case FontNameEnd::kNotAPattern: return Failure::refused(asker + error);
+        case FontNameEnd::kNoFontconfig: return Failure::refused(asker + "fontconfig cannot be loaded: " + error);
+        case FontNameEnd::kNoSuchFamily: return Failure::failed(asker + error);
         case FontNameEnd::kOutOfMemory: return Failure::out_of_memory();
-        case FontNameEnd::kNoDescriptors: return Failure::failed("--font-name: " + error);
+        case FontNameEnd::kNoDescriptors: return Failure::failed(asker + error);
     }
     if (choice.has_index) return face->open_file(choice, named.path, choice.index, 0);
     return face->open_file(choice, named.path, named.face, named.instance);
@@ -172,8 +174,13 @@ std::optional<Failure> TextFace::open_file(const FaceChoice& choice, const std::
     }
     // A fallback font drawn in the first font's units: its advances are
     // fractions of them, kept as such along a run.
-    if (choice.listed && scale_ != font_->unitsPerEm) harfbuzz_->shape_finely();
-    outlines_.emplace(font_, *harfbuzz_, source, scale_);
+    size_ = choice.size;
+    if (size_ != 1) {
+        harfbuzz_->shape_finely(size_);
+    } else if (choice.listed && scale_ != font_->unitsPerEm) {
+        harfbuzz_->shape_finely();
+    }
+    outlines_.emplace(font_, *harfbuzz_, source, scale_, size_);
     return std::nullopt;
 }
 

@@ -46,6 +46,14 @@ struct FaceChoice {
     // the first face's, for a face that fills in characters, so that a line
     // is measured in one unit; 0: the face's own unitsPerEm.
     uint16_t scale = 0;
+    // The size it is drawn at, in em of the first face (rich text): its
+    // positions, metrics and outlines that many times its own.
+    double size = 1;
+    // What asked for a font by name, as messages about it name it, and
+    // whether its family must be the one named (false: fontconfig's best
+    // match, as Pango takes it for the markup).
+    const char* asked_by = "--font-name";
+    bool family_must_match = true;
     // A font the system's catalogue lists (a font that fills in
     // characters), not one the command line names: taken only as a regular
     // file, and named in what is said of it.
@@ -79,6 +87,11 @@ public:
     uint16_t scale() const { return scale_; }
     // The face index within its file.
     unsigned index() const { return index_; }
+    // The size it is drawn at (FaceChoice::size).
+    double size() const { return size_; }
+    // What it was opened by: the same face at another size is opened by it
+    // again.
+    const FaceChoice& choice() const { return choice_; }
     const HarfBuzzFont& harfbuzz() const { return *harfbuzz_; }
     // The face's outlines; the run's thread alone draws them.
     TextOutlines& outlines() { return *outlines_; }
@@ -102,6 +115,8 @@ private:
     FontEntry* font_ = nullptr;
     uint16_t scale_ = 0;
     unsigned index_ = 0;
+    double size_ = 1;
+    FaceChoice choice_;
     // Over the file's bytes: gone before they are.
     std::optional<HarfBuzzFont> harfbuzz_;
     std::optional<TextOutlines> outlines_;
