@@ -25,6 +25,43 @@ std::vector<std::string> comments_of(const std::string& scene) {
     return comments;
 }
 
+// Marked-up `text` in `font` with layout `options`, set by zelk and by
+// Pango: every glyph from the same font, its first point (its place and
+// size) within 1/1000 em, its colour Pango's.
+void expect_as_pango_sets_it(const std::string& font, const std::string& text, std::vector<std::string> options) {
+    std::vector<std::string> args{"/usr/bin/python3", ZELK_SOURCE_DIR "/tests/oracle/pango_fallback.py", ZELK_BINARY,
+                                  font, text, "", "markup"};
+    args.insert(args.end(), options.begin(), options.end());
+    const RunResult r = run_command(args);
+    EXPECT_EQ(r.status, 0) << font << " " << text << "\n" << r.out << r.err;
+    EXPECT_NE(r.out.find("first points within 1/1000 em"), std::string::npos) << r.out;
+}
+
+// Sizes, faces by family, weight and style, and colours, across wrapped,
+// justified, centred and right-to-left lines and fonts that fill in.
+TEST(RichText, SpansAreSetAsPangoSetsThem) {
+    const struct {
+        const char* font;
+        const char* text;
+        std::vector<std::string> options;
+    } cases[] = {
+        {"DejaVu Serif",
+         "a<span size='200%' foreground='#cc0000'>x</span>y<b>b</b><i>c</i> <span font='Mono 1024'>m</span>", {}},
+        // Lines as tall as their largest run; Pango's lines stand on whole
+        // pixels, each a fraction of one apart at these sizes.
+        {"DejaVu Sans",
+         "Hello <big>big</big> world <small>small text</small> and <span size='x-large'>more words here</span> end",
+         {"width=6", "pixel-lines"}},
+        {"DejaVu Sans", "\u05e9\u05dc\u05d5\u05dd <b>\u05e2\u05d5\u05dc\u05dd</b> and "
+                        "<span size='150%'>\u0645\u0631\u062d\u0628\u0627</span> \u6771\u4eac ok",
+         {"width=5"}},
+        {"DejaVu Sans", "<span font='DejaVu Serif 3000'>A</span> b c d e f g h i j", {"width=3", "justify"}},
+        {"DejaVu Sans", "one <span size='200%'>two</span>\nthree <span font_family='DejaVu Serif'>four</span>",
+         {"width=8", "align=center"}},
+    };
+    for (const auto& c : cases) expect_as_pango_sets_it(c.font, c.text, c.options);
+}
+
 TEST(RichText, ColoursAreSaidInTheComments) {
     const RunResult r = run_zelk({"--text", "--markup", kSans,
                                   "<span foreground='#cc0000'>a</span>b"

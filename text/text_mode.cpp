@@ -314,6 +314,6 @@ std::optional<Failure> run_text_mode(TextFace& face, const TextModeRequest& requ
     if (std::optional<Failure> failure = set_up_paragraphs(run, face, faces, given, paragraph)) return failure;
     TextLayout layout(scene, faces, vertical, given.direction == HB_DIRECTION_BTT, request.char_offset,
                       face.line_advance(vertical), paragraph, request.keep_overlaps, &styles);
-    LineShaper line_shaper(faces, given, paragraph);
+    LineShaper line_shaper(faces, given, paragraph, &styles);
     return draw_lines(run, faces, scene, layout, line_shaper, marked ? &*marked : nullptr, styles);
 }

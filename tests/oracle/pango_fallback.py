@@ -4,7 +4,9 @@
 usage: pango_fallback.py ZELK FONT_NAME TEXT [LANGUAGE [OPTION...]]
 
 OPTIONs set paragraphs in a box, for both: width=EM, wrap=MODE,
-align=left|center|right, justify, line-spacing=FACTOR. One is the
+align=left|center|right, justify, line-spacing=FACTOR; markup: TEXT is
+Pango markup (zelk's em stands for the 2048 points Pango's font is at 72
+to the inch, and each glyph's colour is compared too). One is the
 oracle's own: pixel-lines lets the Nth line of Pango's layout stand up to
 N * 2/2048 em further down than zelk's, beside the 1/1000 em, for fonts
 whose ascent and descent are no whole number of pixels at 2048 pixels to
@@ -53,6 +55,8 @@ def zelk_options(options):
     for option in options:
         key, _, value = option.partition("=")
         args += ["--" + key] + ([value] if value else [])
+        if key == "markup":
+            args += ["--font-size", "%g" % EM]
     return args
 
 
@@ -74,10 +78,11 @@ def zelk_blocks(zelk, name, text, language, options):
     out = subprocess.run(args + [text], capture_output=True, check=True).stdout.decode()
     first_font = re.match(r"// Font: '(.*)'\n", out).group(1)
     blocks = []
-    for m in re.finditer(r"object \{ // Char: '(.*?)'(?: Face (\d+) of '(.*)')?\n   glyph \d+\n\s*contour \d+, <([-\d.]+), ([-\d.]+), (\d)>",
-                         out):
+    for m in re.finditer(r"object \{ // Char: '(.*?)'(?: Face (\d+) of '(.*?)')?(?: Colour: '(#[0-9a-f]+)')?\n"
+                         r"   glyph \d+\n\s*contour \d+, <([-\d.]+), ([-\d.]+), (\d)>", out):
         blocks.append({"label": m.group(1), "file": m.group(3) or first_font, "index": int(m.group(2) or 0),
-                       "x": float(m.group(4)), "y": float(m.group(5)), "on": m.group(6) == "0"})
+                       "colour": m.group(4) or "", "x": float(m.group(5)), "y": float(m.group(6)),
+                       "on": m.group(7) == "0"})
     return first_font, blocks
 
 
@@ -95,13 +100,19 @@ def pango_glyphs(name, text, language, options, work):
     for m in re.finditer(r'<symbol overflow="visible" id="(glyph[\d-]+)">\s*<path[^>]* d="([^"]*)"', drawing):
         paths[m.group(1)] = m.group(2)
     uses = []
-    for m in re.finditer(r'<use xlink:href="#(glyph[\d-]+)" x="([-\d.]+)" y="([-\d.]+)"', drawing):
-        d = paths.get(m.group(1), "").strip()
+    # cairo fills each group of glyphs in its colour: "fill:rgb(80%,0%,0%)".
+    fill = (0.0, 0.0, 0.0)
+    for m in re.finditer(r'<g style="fill:rgb\(([\d.]+)%,([\d.]+)%,([\d.]+)%\)|'
+                         r'<use xlink:href="#(glyph[\d-]+)" x="([-\d.]+)" y="([-\d.]+)"', drawing):
+        if m.group(1) is not None:
+            fill = tuple(float(m.group(k)) / 100 for k in (1, 2, 3))
+            continue
+        d = paths.get(m.group(4), "").strip()
         if not d:
             continue
         start = re.match(r"M\s*([-\d.]+)\s+([-\d.]+)", d)
-        uses.append((float(m.group(2)) + float(start.group(1)), float(m.group(3)) + float(start.group(2)),
-                     float(m.group(3))))
+        uses.append((float(m.group(5)) + float(start.group(1)), float(m.group(6)) + float(start.group(2)),
+                     float(m.group(6)), fill))
     fonts = []
     for line in json.load(open(layout))["output"]["lines"]:
         for run in line["runs"]:
@@ -155,9 +166,14 @@ def main():
     baseline = uses[0][2] if uses else 0
     baselines = sorted(set(use[2] for use in uses))
     compared = 0
-    for block, file, (px, py, line_y) in zip(blocks, drawn, uses):
+    for block, file, (px, py, line_y, fill) in zip(blocks, drawn, uses):
         if block["file"] != file:
             fail("%r: zelk draws it from %s, Pango from %s" % (block["label"], block["file"], file))
+        colour = block["colour"] or "#000000"
+        own = tuple(int(colour[k:k + 2], 16) / 255 for k in (1, 3, 5))
+        if any(abs(a - b) > 0.005 for a, b in zip(own, fill)):
+            fail("%r: zelk's colour %s, Pango's rgb(%s)" % (block["label"], colour,
+                                                             ",".join("%g%%" % (100 * v) for v in fill)))
         if block["on"]:
             dx = abs(block["x"] - px / EM)
             dy = block["y"] - (baseline - py) / EM

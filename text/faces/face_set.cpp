@@ -235,6 +235,27 @@ unsigned FaceSet::rank(unsigned slot) const {
     return ranks_[slot - 1];
 }
 
+std::string FaceSet::first_family() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (family_asked_) return first_family_;
+    family_asked_ = true;
+    const FontCatalogue* catalogue = nullptr;
+    std::string error;
+    if (open_font_catalogue(catalogue, error) != CatalogueEnd::kRead) return first_family_;
+    fc_ = &catalogue->fc;
+    const Fontconfig& fc = *fc_;
+    const std::string& name = own_list_->request.font_name;
+    FcPattern* pattern = !name.empty() ? fc.parse(reinterpret_cast<const FcChar8*>(name.c_str()))
+                                       : stated_pattern(fc, first_);
+    if (pattern == nullptr) return first_family_;
+    FcChar8* family = nullptr;
+    if (fc.get_string(pattern, FC_FAMILY, 0, &family) == FcResultMatch) {
+        first_family_ = reinterpret_cast<const char*>(family);
+    }
+    fc.destroy(pattern);
+    return first_family_;
+}
+
 bool FaceSet::list_for(const FontListRequest& request, unsigned& list) {
     std::lock_guard<std::mutex> lock(mutex_);
     std::string key = request.font_name;

@@ -88,6 +88,17 @@ public:
     // The same among the faces of list `list` (0: the set's own).
     bool face_for(unsigned list, const char32_t* code_points, std::size_t count, unsigned& face);
 
+    // The first face of list `list` (0: the set's first face).
+    unsigned first_of(unsigned list) const {
+        if (list == 0) return 0;
+        std::lock_guard<std::mutex> lock(mutex_);
+        return lists_[list]->first;
+    }
+
+    // The family of the set's first font: the one its name asks for, or
+    // the one its file states; empty where fontconfig cannot say.
+    std::string first_family();
+
     // The list `request` asks for, its first face opened once (the same
     // request answers the same list); false where that face cannot be had
     // (failure() says why).
@@ -147,6 +158,8 @@ private:
     std::vector<std::unique_ptr<FontList>> lists_;  // [0]: the set's own
     FontList* own_list_ = nullptr;                  // lists_[0], where it stays
     std::unordered_map<std::string, unsigned> list_of_request_;
+    bool family_asked_ = false;
+    std::string first_family_;
     std::optional<Failure> failure_;
 };
 

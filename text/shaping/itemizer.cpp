@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "text/input/utf8.h"
+#include "text/markup/span_font.h"
 #include "text/shaping/character_classes.h"
 
 namespace {
@@ -53,9 +54,10 @@ double height_of(const FaceExtents& extents) { return extents.ascender - extents
 
 }  // namespace
 
-Itemizer::Itemizer(FaceSet& faces, const RunProperties& given)
+Itemizer::Itemizer(FaceSet& faces, const RunProperties& given, const ParagraphStyles* styles)
     : faces_(faces),
       given_(given),
+      styles_(styles),
       vertical_(HB_DIRECTION_IS_VERTICAL(given.direction)),
       first_extents_(faces.face(0).extents()) {}
 
@@ -67,7 +69,7 @@ bool Itemizer::itemize_line(std::string_view paragraph, std::size_t start, std::
     cut_long_mark_sequences(paragraph, runs_, plain_ascii);
     metrics_ = {first_extents_.ascender, first_extents_.descender, first_extents_.line_gap, false, {},
                 height_of(first_extents_)};
-    if (!faces_.falls_back()) return true;
+    if (!faces_.falls_back() && !styled()) return true;
     // Each character keeps the face it took in the paragraph, as Pango
     // chooses fonts for a paragraph before breaking it: spaces at a line's
     // edges take theirs from what stands beyond it. A paragraph the first
@@ -92,27 +94,74 @@ bool Itemizer::itemize(std::string_view line, hb_direction_t direction) {
     metrics_ = {first_extents_.ascender, first_extents_.descender, first_extents_.line_gap, false, {},
                 height_of(first_extents_)};
     paragraph_faces_.clear();
-    if (!faces_.falls_back()) return true;
-    if (!cut_by_face(line, plain_ascii)) return false;
+    const bool styled = this->styled();
+    if (styled && !cut_by_style()) return false;
+    if (!faces_.falls_back() && !styled) return true;
+    if (!cut_by_face(line, plain_ascii && !styled)) return false;
     if (metrics_.other_faces) measure_faces();
     return true;
 }
 
-bool Itemizer::face_of_cluster(unsigned& face) {
+bool Itemizer::face_of_cluster(unsigned list, unsigned& face) {
     face = 0;
     if (cluster_.size() == 1) {
         const char32_t c = cluster_[0];
-        if (c < 128 && faces_.first_draws(c)) return true;
-        const auto known = face_of_.find(c);
+        if (list == 0 && c < 128 && faces_.first_draws(c)) return true;
+        const uint64_t key = uint64_t{list} << 32 | c;
+        const auto known = face_of_.find(key);
         if (known != face_of_.end()) {
             face = known->second;
             return true;
         }
-        if (!faces_.face_for(cluster_.data(), 1, face)) return false;
-        face_of_.emplace(c, face);
+        if (!faces_.face_for(list, cluster_.data(), 1, face)) return false;
+        face_of_.emplace(key, face);
         return true;
     }
-    return faces_.face_for(cluster_.data(), cluster_.size(), face);
+    return faces_.face_for(list, cluster_.data(), cluster_.size(), face);
+}
+
+bool Itemizer::cut_by_style() {
+    // Each run cut where a style's stretch ends; a right-to-left run's
+    // pieces stand right to left.
+    pieces_.clear();
+    for (const TextRun& run : runs_) {
+        const std::size_t first = pieces_.size();
+        for (std::size_t start = run.start; start < run.end;) {
+            const std::size_t end = std::min(styles_->stretch_end(start), run.end);
+            TextRun piece = run;
+            piece.start = start;
+            piece.end = end;
+            piece.style = styles_->style_at(start);
+            pieces_.push_back(piece);
+            start = end;
+        }
+        if (run.direction == HB_DIRECTION_RTL) {
+            std::reverse(pieces_.begin() + static_cast<std::ptrdiff_t>(first), pieces_.end());
+        }
+    }
+    runs_.swap(pieces_);
+    // The font each style asks for: the first font's family where it
+    // names none, its size, whether it falls back, the language it is
+    // sorted for. The paragraph's styles are new to it (a stream's line has
+    // styles of its own): asked again for each paragraph.
+    lists_of_styles_.clear();
+    for (const TextRun& run : runs_) {
+        const auto [asked, added] = lists_of_styles_.emplace(run.style, 0u);
+        if (!added) continue;
+        unsigned& list = asked->second;
+        const TextStyle& style = styles_->style(run.style);
+        FontListRequest request;
+        if (style.sets_face) {
+            if (base_family_.empty()) base_family_ = faces_.first_family();
+            request.font_name = fontconfig_pattern(style, base_family_.empty() ? "sans-serif" : base_family_);
+        }
+        request.size = style.size;
+        request.fallback = style.fallback;
+        request.language = style.language;
+        if (!faces_.list_for(request, list)) return false;
+    }
+    face_of_.clear();
+    return true;
 }
 
 int32_t Itemizer::baseline_of(const TextRun& run, hb_ot_layout_baseline_tag_t tag) const {
@@ -142,6 +191,7 @@ int32_t Itemizer::raise_across_faces(const TextRun& run) const {
 }
 
 bool Itemizer::cut_by_face(std::string_view line, bool plain_ascii) {
+    const bool styled = this->styled();
     if (plain_ascii && std::all_of(line.begin(), line.end(), [this](char c) { return faces_.first_draws(c); })) {
         return true;
     }
@@ -155,6 +205,7 @@ bool Itemizer::cut_by_face(std::string_view line, bool plain_ascii) {
     constexpr unsigned kNoFace = ~0u;
     for (const std::size_t r : by_text_) {
         const TextRun& run = runs_[r];
+        const unsigned list = styled ? list_of(run.style) : 0;
         const std::size_t first_piece = pieces_.size();
         unsigned current = kNoFace;
         std::size_t piece_start = run.start;
@@ -172,7 +223,7 @@ bool Itemizer::cut_by_face(std::string_view line, bool plain_ascii) {
             }
             const bool space = is_space(cluster_[0]);
             unsigned face = current;
-            if (!keeps_face(cluster_[0]) && !face_of_cluster(face)) return false;
+            if (!keeps_face(cluster_[0]) && !face_of_cluster(list, face)) return false;
             current = face;
             if (piece_face == kNoFace) {
                 piece_face = face;
@@ -185,13 +236,13 @@ bool Itemizer::cut_by_face(std::string_view line, bool plain_ascii) {
                     faces_.rank(face) < faces_.rank(piece_face)) {
                     cut = spaces_start;
                 }
-                pieces_.push_back({piece_start, cut, run.direction, run.script, piece_face});
+                pieces_.push_back({piece_start, cut, run.direction, run.script, piece_face, run.style});
                 piece_start = cut;
                 piece_face = face;
             }
             if (!space) spaces_start = i;
         }
-        pieces_.push_back({piece_start, run.end, run.direction, run.script, piece_face});
+        pieces_.push_back({piece_start, run.end, run.direction, run.script, piece_face, run.style});
         pieces_of_run_[r] = {first_piece, pieces_.size()};
     }
     // A run of spaces alone (a level of its own: a space between left-to-
@@ -203,7 +254,7 @@ bool Itemizer::cut_by_face(std::string_view line, bool plain_ascii) {
     // the first face, as Pango gives an item of spaces alone its base
     // font.
     const auto same_run = [](const TextRun& a, const TextRun& b) {
-        return a.script == b.script && a.direction == b.direction;
+        return a.script == b.script && a.direction == b.direction && a.style == b.style;
     };
     for (std::size_t k = 0; k < pieces_.size(); ++k) {
         TextRun& piece = pieces_[k];
@@ -213,7 +264,7 @@ bool Itemizer::cut_by_face(std::string_view line, bool plain_ascii) {
         } else if (k + 1 < pieces_.size() && pieces_[k + 1].face != kNoFace && same_run(piece, pieces_[k + 1])) {
             piece.face = pieces_[k + 1].face;
         } else {
-            piece.face = 0;
+            piece.face = styled ? faces_.first_of(list_of(piece.style)) : 0;
         }
     }
     order_pieces();
@@ -222,7 +273,7 @@ bool Itemizer::cut_by_face(std::string_view line, bool plain_ascii) {
 
 void Itemizer::keep_faces_for_lines() {
     paragraph_faces_.clear();
-    if (!metrics_.other_faces) return;
+    if (!metrics_.other_faces && !styled()) return;
     paragraph_faces_ = runs_;
     std::sort(paragraph_faces_.begin(), paragraph_faces_.end(),
               [](const TextRun& a, const TextRun& b) { return a.start < b.start; });
@@ -252,10 +303,10 @@ void Itemizer::cut_by_paragraph_faces() {
         for (; k != paragraph_faces_.end() && start < run.end; ++k) {
             if (k->end <= start) continue;
             const std::size_t end = std::min(k->end, run.end);
-            if (pieces_.size() > first_piece && pieces_.back().face == k->face) {
+            if (pieces_.size() > first_piece && pieces_.back().face == k->face && pieces_.back().style == k->style) {
                 pieces_.back().end = end;
             } else {
-                pieces_.push_back({start, end, run.direction, run.script, k->face});
+                pieces_.push_back({start, end, run.direction, run.script, k->face, k->style});
             }
             start = end;
         }

@@ -8,12 +8,14 @@
 #define ZELK_TEXT_SHAPING_ITEMIZER_H
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "text/faces/face_set.h"
+#include "text/markup/paragraph_styles.h"
 #include "text/shaping/line_metrics.h"
 #include "text/shaping/runs.h"
 #include "text/shaping/shaped_text.h"
@@ -23,8 +25,10 @@
 class Itemizer {
 public:
     // What the command line sets (`given`) holds for every run; `faces`
-    // must outlive the itemizer.
-    Itemizer(FaceSet& faces, const RunProperties& given);
+    // must outlive the itemizer. A marked-up text's runs are cut where
+    // the style of the paragraph being set (`styles`) changes, and each
+    // drawn by the faces its font and size ask for.
+    Itemizer(FaceSet& faces, const RunProperties& given, const ParagraphStyles* styles = nullptr);
 
     // runs() and metrics() of `line`, a paragraph of direction `direction`
     // (invalid: from its text); false when a face could not be had.
@@ -72,14 +76,26 @@ private:
     // The pieces cut, put in the order they are drawn, as the line's runs.
     void order_pieces();
     void measure_runs_where_they_stand();
-    // The face of the cluster in cluster_; false where the font list has
-    // a failure the cluster meets (FaceSet::face_for).
-    bool face_of_cluster(unsigned& face);
+    // The face of the cluster in cluster_ among the faces of list `list`;
+    // false where the font list has a failure the cluster meets
+    // (FaceSet::face_for).
+    bool face_of_cluster(unsigned list, unsigned& face);
+    // Whether the paragraph being set is marked up.
+    bool styled() const { return styles_ != nullptr && styles_->styled(); }
+    // runs_ cut where the paragraph's style changes, each piece its style;
+    // the font list of each style the paragraph has (lists_of_styles_).
+    // False where a style's font cannot be had.
+    bool cut_by_style();
+    // The font list of style `style` (after cut_by_style).
+    unsigned list_of(uint32_t style) const { return lists_of_styles_.at(style); }
     int32_t raise_across_faces(const TextRun& run) const;
     int32_t baseline_of(const TextRun& run, hb_ot_layout_baseline_tag_t tag) const;
 
     FaceSet& faces_;
     RunProperties given_;
+    const ParagraphStyles* styles_;
+    std::unordered_map<uint32_t, unsigned> lists_of_styles_;  // the font list of each style of the paragraph
+    std::string base_family_;  // the first font's, for a style that names none
     bool vertical_;
     FaceExtents first_extents_;
     RunSplitter splitter_;
@@ -91,7 +107,7 @@ private:
     std::vector<TextRun> paragraph_faces_;  // the paragraph itemized last, by face, in the order of the text
     std::size_t logical_first_ = 0;  // of runs_, cut by face: the first in the order of the text
     std::vector<char32_t> cluster_;
-    std::unordered_map<char32_t, unsigned> face_of_;  // this itemizer's own: no lock
+    std::unordered_map<uint64_t, unsigned> face_of_;  // list << 32 | code point: this itemizer's own, no lock
     LineMetrics metrics_;
 };
 

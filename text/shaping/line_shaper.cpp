@@ -7,8 +7,13 @@
 #include "text/shaping/cursor_stops.h"
 
 
-LineShaper::LineShaper(FaceSet& faces, const RunProperties& given, const Paragraph& paragraph)
-    : faces_(faces), given_(given), paragraph_(paragraph), items_(faces, given), breaker_(faces, paragraph) {}
+LineShaper::LineShaper(FaceSet& faces, const RunProperties& given, const Paragraph& paragraph,
+                       const ParagraphStyles* styles)
+    : faces_(faces),
+      given_(given),
+      paragraph_(paragraph),
+      items_(faces, given, styles),
+      breaker_(faces, paragraph) {}
 
 double LineShaper::tab_stops() const {
     hb_font_t* first = faces_.face(0).harfbuzz().font();

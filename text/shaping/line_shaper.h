@@ -53,8 +53,11 @@ inline LineResult line_result_of(ShapedText::Result shaped) {
 class LineShaper {
 public:
     // What the command line sets (`given`) holds for every run; the rest
-    // comes from the text. `faces` and `features` must outlive the shaper.
-    LineShaper(FaceSet& faces, const RunProperties& given, const Paragraph& paragraph = {});
+    // comes from the text, and for rich text from the style of the
+    // paragraph being set (`styles`). `faces`, `features` and `styles`
+    // must outlive the shaper.
+    LineShaper(FaceSet& faces, const RunProperties& given, const Paragraph& paragraph = {},
+               const ParagraphStyles* styles = nullptr);
 
     // Shapes `line` (well-formed UTF-8): gives `begin` the line's metrics,
     // then each run in visual order to `take(start, end, glyphs, face,

@@ -7,6 +7,7 @@
 #include <hb.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -18,6 +19,7 @@ struct TextRun {
     hb_direction_t direction;
     hb_script_t script;
     unsigned face = 0;  // the face that draws it (text/faces/face_set.h); 0: the first
+    uint32_t style = 0; // of rich text: its style (text/markup/paragraph_styles.h); 0: the text's own
 };
 
 // Cuts every run of `runs` (in visual order, of `line`) where more than 30
