@@ -37,8 +37,9 @@ void expect_as_pango_sets_it(const std::string& font, const std::string& text, s
     EXPECT_NE(r.out.find("first points within 1/1000 em"), std::string::npos) << r.out;
 }
 
-// Sizes, faces by family, weight and style, and colours, across wrapped,
-// justified, centred and right-to-left lines and fonts that fill in.
+// Sizes, faces by family, weight and style, colours and rises, across
+// wrapped, justified, centred and right-to-left lines and fonts that fill
+// in.
 TEST(RichText, SpansAreSetAsPangoSetsThem) {
     const struct {
         const char* font;
@@ -58,6 +59,12 @@ TEST(RichText, SpansAreSetAsPangoSetsThem) {
         {"DejaVu Sans", "<span font='DejaVu Serif 3000'>A</span> b c d e f g h i j", {"width=3", "justify"}},
         {"DejaVu Sans", "one <span size='200%'>two</span>\nthree <span font_family='DejaVu Serif'>four</span>",
          {"width=8", "align=center"}},
+        // Rises, superscripts and subscripts (sized and raised by the
+        // font's OS/2 metrics) and the taller lines they make.
+        {"DejaVu Serif", "E=mc<sup>2</sup> and x<sub>i</sub><sup>2</sup> H<sub>2</sub>O", {}},
+        {"DejaVu Sans", "x<span rise='204800'>r</span>y", {}},
+        {"DejaVu Sans", "a b <span rise='1000000'>c</span> d e f g", {"width=2"}},
+        {"DejaVu Sans", "one <sup>two</sup> three <sub>four five</sub> six seven", {"width=3"}},
     };
     for (const auto& c : cases) expect_as_pango_sets_it(c.font, c.text, c.options);
 }

@@ -330,6 +330,7 @@ void read_attribute(const PangoAttribute& a, const Units& units, TextStyle& styl
         case kAttrBaselineShift:
             if (integer == TextStyle::kSuperscript || integer == TextStyle::kSubscript) {
                 style.relative_shift = static_cast<TextStyle::FontScale>(integer);
+                style.baseline_shift_em = units.em(5000);
             } else {
                 style.baseline_shift_em = units.em(integer);
             }

@@ -49,7 +49,9 @@ struct TextStyle {
     StyleColour strikethrough_colour;
     double rise = 0;            // em up
     // baseline_shift: up by the font's own superscript or subscript
-    // offset (kSuperscript, kSubscript), or by baseline_shift_em.
+    // offset (kSuperscript, kSubscript; baseline_shift_em where the font
+    // gives none, as Pango takes 5000 of its units), or by
+    // baseline_shift_em.
     FontScale relative_shift = kNoScale;
     double baseline_shift_em = 0;
     FontScale font_scale = kNoScale;

@@ -76,6 +76,7 @@ bool Itemizer::itemize_line(std::string_view paragraph, std::size_t start, std::
     // face draws alone has lines it draws alone.
     if (paragraph_faces_.empty()) return true;
     cut_by_paragraph_faces();
+    if (styled()) shift_runs();
     if (metrics_.other_faces) measure_runs_where_they_stand();
     return true;
 }
@@ -98,6 +99,7 @@ bool Itemizer::itemize(std::string_view line, hb_direction_t direction) {
     if (styled && !cut_by_style()) return false;
     if (!faces_.falls_back() && !styled) return true;
     if (!cut_by_face(line, plain_ascii && !styled)) return false;
+    if (styled) shift_runs();
     if (metrics_.other_faces) measure_faces();
     return true;
 }
@@ -140,28 +142,124 @@ bool Itemizer::cut_by_style() {
         }
     }
     runs_.swap(pieces_);
-    // The font each style asks for: the first font's family where it
-    // names none, its size, whether it falls back, the language it is
+    // The font each run's style asks for: the first font's family where
+    // it names none, its size, whether it falls back, the language it is
     // sorted for. The paragraph's styles are new to it (a stream's line has
-    // styles of its own): asked again for each paragraph.
+    // styles of its own): asked again for each paragraph. A superscript's
+    // or subscript's size is the style's times the share of the em the
+    // font before it gives them (OS/2), as Pango scales them, which the
+    // runs in the order of the text find.
     lists_of_styles_.clear();
-    for (const TextRun& run : runs_) {
-        const auto [asked, added] = lists_of_styles_.emplace(run.style, 0u);
-        if (!added) continue;
-        unsigned& list = asked->second;
+    runs_in_text_order();
+    const TextRun* before = nullptr;
+    for (const std::size_t r : by_text_) {
+        TextRun& run = runs_[r];
         const TextStyle& style = styles_->style(run.style);
-        FontListRequest request;
-        if (style.sets_face) {
-            if (base_family_.empty()) base_family_ = faces_.first_family();
-            request.font_name = fontconfig_pattern(style, base_family_.empty() ? "sans-serif" : base_family_);
+        if (style.font_scale == TextStyle::kNoScale) {
+            const auto [asked, added] = lists_of_styles_.emplace(run.style, 0u);
+            if (added && !list_for(style, 1, asked->second)) return false;
+            run.list = asked->second;
+        } else {
+            if (before == nullptr || before->style != run.style) scale_before_ = font_scale(style, before);
+            if (scale_before_ == 0 || !list_for(style, scale_before_, run.list)) return false;
         }
-        request.size = style.size;
-        request.fallback = style.fallback;
-        request.language = style.language;
-        if (!faces_.list_for(request, list)) return false;
+        before = &run;
     }
     face_of_.clear();
     return true;
+}
+
+bool Itemizer::list_for(const TextStyle& style, double scale, unsigned& list) {
+    FontListRequest request;
+    if (style.sets_face) {
+        if (base_family_.empty()) base_family_ = faces_.first_family();
+        request.font_name = fontconfig_pattern(style, base_family_.empty() ? "sans-serif" : base_family_);
+    }
+    request.size = style.size * scale;
+    request.fallback = style.fallback;
+    request.language = style.language;
+    return faces_.list_for(request, list);
+}
+
+double Itemizer::font_scale(const TextStyle& style, const TextRun* before) {
+    // Of the font before the run (none: Pango's 1/1.2), or for small
+    // capitals the run's own: its x-height to its capital height (none:
+    // 0.8).
+    hb_ot_metrics_tag_t tag = HB_OT_METRICS_TAG_SUPERSCRIPT_EM_Y_SIZE;
+    double otherwise = 1 / 1.2;
+    unsigned list = before != nullptr ? before->list : 0;
+    if (style.font_scale == TextStyle::kSubscript) tag = HB_OT_METRICS_TAG_SUBSCRIPT_EM_Y_SIZE;
+    if (style.font_scale == TextStyle::kSmallCaps) {
+        if (!list_for(style, 1, list)) return 0;
+        otherwise = 0.8;
+    } else if (before == nullptr) {
+        return otherwise;
+    }
+    hb_font_t* font = faces_.face(faces_.first_of(list)).harfbuzz().shaping_font();
+    int x_scale = 0;
+    int y_scale = 0;
+    hb_font_get_scale(font, &x_scale, &y_scale);
+    hb_position_t size = 0;
+    if (style.font_scale == TextStyle::kSmallCaps) {
+        hb_position_t capitals = 0;
+        if (!hb_ot_metrics_get_position(font, HB_OT_METRICS_TAG_X_HEIGHT, &size) ||
+            !hb_ot_metrics_get_position(font, HB_OT_METRICS_TAG_CAP_HEIGHT, &capitals) || capitals == 0) {
+            return otherwise;
+        }
+        return static_cast<double>(size) / capitals;
+    }
+    if (y_scale == 0 || !hb_ot_metrics_get_position(font, tag, &size)) return otherwise;
+    return static_cast<double>(size) / y_scale;
+}
+
+void Itemizer::shift_runs() {
+    // Each run raised by its rise, and by its baseline shift, as Pango
+    // shifts a line's runs in the order of the text: a shift begins at the
+    // run its stretch begins with, a superscript's or subscript's by the
+    // offset the font of the run before it on the line gives them (OS/2;
+    // none: the style's), and ends with the run its stretch ends with; a
+    // stretch that began on a line before is not shifted.
+    const double units = faces_.face(0).scale();
+    runs_in_text_order();
+    const TextRun* before = nullptr;
+    double shift = 0;      // of the shift begun, while it lasts
+    bool shifting = false;
+    double y = 0;
+    bool shifted = false;
+    for (const std::size_t r : by_text_) {
+        TextRun& run = runs_[r];
+        const TextStyle& style = styles_->style(run.style);
+        const bool begins = run.start == 0 || styles_->style_at(run.start - 1) != run.style;
+        const bool ends = styles_->stretch_end(run.start) <= run.end;
+        const bool shifts = style.relative_shift != TextStyle::kNoScale || style.baseline_shift_em != 0;
+        double start_y = style.rise * units;
+        if (begins && shifts) {
+            shift = style.baseline_shift_em * units;
+            if (style.relative_shift != TextStyle::kNoScale && before != nullptr) {
+                const bool up = style.relative_shift == TextStyle::kSuperscript;
+                const TextFace& face = faces_.face(before->face);
+                hb_position_t offset = 0;
+                hb_ot_metrics_get_position(face.harfbuzz().shaping_font(),
+                                           up ? HB_OT_METRICS_TAG_SUPERSCRIPT_EM_Y_OFFSET
+                                              : HB_OT_METRICS_TAG_SUBSCRIPT_EM_Y_OFFSET,
+                                           &offset);
+                if (offset != 0) shift = static_cast<double>(offset) / (1 << face.harfbuzz().position_shift());
+            }
+            if (style.relative_shift == TextStyle::kSubscript) shift = -shift;
+            shifting = true;
+            start_y += shift;
+        }
+        const double raised = std::clamp(y + start_y, -1e9, 1e9);
+        run.shift = static_cast<int32_t>(std::lround(raised));
+        shifted = shifted || run.shift != 0;
+        y = raised - style.rise * units;
+        if (ends && shifting) {
+            y -= shift;
+            shifting = false;
+        }
+        before = &run;
+    }
+    if (shifted) metrics_.other_faces = true;
 }
 
 int32_t Itemizer::baseline_of(const TextRun& run, hb_ot_layout_baseline_tag_t tag) const {
@@ -205,7 +303,7 @@ bool Itemizer::cut_by_face(std::string_view line, bool plain_ascii) {
     constexpr unsigned kNoFace = ~0u;
     for (const std::size_t r : by_text_) {
         const TextRun& run = runs_[r];
-        const unsigned list = styled ? list_of(run.style) : 0;
+        const unsigned list = styled ? run.list : 0;
         const std::size_t first_piece = pieces_.size();
         unsigned current = kNoFace;
         std::size_t piece_start = run.start;
@@ -236,13 +334,13 @@ bool Itemizer::cut_by_face(std::string_view line, bool plain_ascii) {
                     faces_.rank(face) < faces_.rank(piece_face)) {
                     cut = spaces_start;
                 }
-                pieces_.push_back({piece_start, cut, run.direction, run.script, piece_face, run.style});
+                pieces_.push_back({piece_start, cut, run.direction, run.script, piece_face, run.style, run.list});
                 piece_start = cut;
                 piece_face = face;
             }
             if (!space) spaces_start = i;
         }
-        pieces_.push_back({piece_start, run.end, run.direction, run.script, piece_face, run.style});
+        pieces_.push_back({piece_start, run.end, run.direction, run.script, piece_face, run.style, run.list});
         pieces_of_run_[r] = {first_piece, pieces_.size()};
     }
     // A run of spaces alone (a level of its own: a space between left-to-
@@ -264,7 +362,7 @@ bool Itemizer::cut_by_face(std::string_view line, bool plain_ascii) {
         } else if (k + 1 < pieces_.size() && pieces_[k + 1].face != kNoFace && same_run(piece, pieces_[k + 1])) {
             piece.face = pieces_[k + 1].face;
         } else {
-            piece.face = styled ? faces_.first_of(list_of(piece.style)) : 0;
+            piece.face = styled ? faces_.first_of(piece.list) : 0;
         }
     }
     order_pieces();
@@ -306,7 +404,12 @@ void Itemizer::cut_by_paragraph_faces() {
             if (pieces_.size() > first_piece && pieces_.back().face == k->face && pieces_.back().style == k->style) {
                 pieces_.back().end = end;
             } else {
-                pieces_.push_back({start, end, run.direction, run.script, k->face, k->style});
+                TextRun piece = *k;
+                piece.start = start;
+                piece.end = end;
+                piece.direction = run.direction;
+                piece.script = run.script;
+                pieces_.push_back(piece);
             }
             start = end;
         }
@@ -337,19 +440,21 @@ void Itemizer::order_pieces() {
     for (std::size_t r = 1; r < runs_.size(); ++r) {
         if (runs_[r].start < runs_[logical_first_].start) logical_first_ = r;
     }
+    // A run raised by its style counts as another face's: the line is
+    // measured where its runs stand.
     metrics_.other_faces =
-        std::any_of(runs_.begin(), runs_.end(), [](const TextRun& run) { return run.face != 0; });
+        std::any_of(runs_.begin(), runs_.end(), [](const TextRun& run) { return run.face != 0 || run.shift != 0; });
 }
 
 void Itemizer::measure_faces() {
     // The line is as tall as every face drawn on it makes it.
     unsigned last_measured = 0;
     for (const TextRun& run : runs_) {
-        if (run.face == 0 || run.face == last_measured) continue;
+        if ((run.face == 0 || run.face == last_measured) && run.shift == 0) continue;
         last_measured = run.face;
         const FaceExtents extents = faces_.face(run.face).extents();
-        metrics_.ascender = std::max(metrics_.ascender, extents.ascender);
-        metrics_.descender = std::min(metrics_.descender, extents.descender);
+        metrics_.ascender = std::max(metrics_.ascender, extents.ascender + run.shift);
+        metrics_.descender = std::min(metrics_.descender, extents.descender + run.shift);
         metrics_.height = std::max(metrics_.height, height_of(extents));
     }
 }
@@ -362,7 +467,7 @@ void Itemizer::measure_runs_where_they_stand() {
     bool measured = false;
     for (const TextRun& run : runs_) {
         const FaceExtents extents = faces_.face(run.face).extents();
-        const auto raise = static_cast<double>(raise_across_faces(run));
+        const auto raise = static_cast<double>(raise_across_faces(run)) + run.shift;
         const double ascender = in_range(extents.ascender + raise);
         const double descender = in_range(extents.descender + raise);
         if (!measured) {

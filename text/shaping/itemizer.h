@@ -57,7 +57,10 @@ public:
     // of the script of its first run, as its face places it) less the same
     // baseline in the run's face and script, as Pango aligns runs of
     // several fonts. HarfBuzz makes up a baseline a face's BASE table lacks.
-    int32_t raise_of(const TextRun& run) const { return metrics_.other_faces ? raise_across_faces(run) : 0; }
+    // A marked-up run is raised by its rise and baseline shift too.
+    int32_t raise_of(const TextRun& run) const {
+        return (metrics_.other_faces ? raise_across_faces(run) : 0) + run.shift;
+    }
 
 private:
     // Cuts runs_ (bytes of `line`) where the face that draws their clusters
@@ -86,8 +89,15 @@ private:
     // the font list of each style the paragraph has (lists_of_styles_).
     // False where a style's font cannot be had.
     bool cut_by_style();
-    // The font list of style `style` (after cut_by_style).
-    unsigned list_of(uint32_t style) const { return lists_of_styles_.at(style); }
+    // The font list `style` asks for at `scale` times its size.
+    bool list_for(const TextStyle& style, double scale, unsigned& list);
+    // The share of its size a superscript, subscript or small capitals
+    // style (after run `before` in the order of the text; none: null) is
+    // drawn at; 0 where a font cannot be had.
+    double font_scale(const TextStyle& style, const TextRun* before);
+    // Each run's shift (TextRun::shift) from its style, the line taller
+    // for runs raised.
+    void shift_runs();
     int32_t raise_across_faces(const TextRun& run) const;
     int32_t baseline_of(const TextRun& run, hb_ot_layout_baseline_tag_t tag) const;
 
@@ -96,6 +106,7 @@ private:
     const ParagraphStyles* styles_;
     std::unordered_map<uint32_t, unsigned> lists_of_styles_;  // the font list of each style of the paragraph
     std::string base_family_;  // the first font's, for a style that names none
+    double scale_before_ = 1;  // the font scale of the stretch being cut
     bool vertical_;
     FaceExtents first_extents_;
     RunSplitter splitter_;

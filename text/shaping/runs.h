@@ -19,7 +19,13 @@ struct TextRun {
     hb_direction_t direction;
     hb_script_t script;
     unsigned face = 0;  // the face that draws it (text/faces/face_set.h); 0: the first
-    uint32_t style = 0; // of rich text: its style (text/markup/paragraph_styles.h); 0: the text's own
+    // Of rich text: its style (text/markup/paragraph_styles.h; 0: the
+    // text's own), the font list its font and size ask for
+    // (text/faces/face_set.h), and how far its rise and baseline shift
+    // raise it (first face's units).
+    uint32_t style = 0;
+    unsigned list = 0;
+    int32_t shift = 0;
 };
 
 // Cuts every run of `runs` (in visual order, of `line`) where more than 30
