@@ -37,9 +37,9 @@ void expect_as_pango_sets_it(const std::string& font, const std::string& text, s
     EXPECT_NE(r.out.find("first points within 1/1000 em"), std::string::npos) << r.out;
 }
 
-// Sizes, faces by family, weight and style, colours and rises, across
-// wrapped, justified, centred and right-to-left lines and fonts that fill
-// in.
+// Sizes, faces by family, weight and style, colours, rises, letter
+// spacing, features and languages, across wrapped, justified, centred and
+// right-to-left lines and fonts that fill in.
 TEST(RichText, SpansAreSetAsPangoSetsThem) {
     const struct {
         const char* font;
@@ -65,6 +65,14 @@ TEST(RichText, SpansAreSetAsPangoSetsThem) {
         {"DejaVu Sans", "x<span rise='204800'>r</span>y", {}},
         {"DejaVu Sans", "a b <span rise='1000000'>c</span> d e f g", {"width=2"}},
         {"DejaVu Sans", "one <sup>two</sup> three <sub>four five</sub> six seven", {"width=3"}},
+        // Letters spaced (ligatures off, as Pango shapes them), features
+        // and languages of a span's own.
+        {"DejaVu Sans", "a<span letter_spacing='102400'>bcd</span>e", {}},
+        {"DejaVu Sans", "<span letter_spacing='50000'>one two three four five</span> six", {"width=4"}},
+        {"DejaVu Sans", "<span letter_spacing='50000'>\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd and more</span> x",
+         {"width=4", "align=center"}},
+        {"DejaVu Sans", "fi <span font_features='liga=0'>fi</span> AV <span font_features='kern=0, liga=0'>AV</span>", {}},
+        {"DejaVu Sans", "<span lang='sr'>\u0431\u0433\u0434\u043f</span> \u0431\u0433\u0434\u043f", {}},
     };
     for (const auto& c : cases) expect_as_pango_sets_it(c.font, c.text, c.options);
 }

@@ -12,6 +12,7 @@ LineShaper::LineShaper(FaceSet& faces, const RunProperties& given, const Paragra
     : faces_(faces),
       given_(given),
       paragraph_(paragraph),
+      styles_(styles),
       items_(faces, given, styles),
       breaker_(faces, paragraph) {}
 
@@ -77,8 +78,7 @@ ShapedText::Result LineShaper::share_out_clusters(const WrappedLine& line, std::
         // that gives other glyphs, the run's own clusters serve.
         const hb_glyph_info_t* by_character = nullptr;
         if (run.start != run.end) {
-            RunProperties properties = given_;
-            properties.direction = run.direction;
+            RunProperties properties = properties_of(run.direction, run.script, run.style);
             properties.script = run.script;
             properties.character_clusters = true;
             const bool hyphenated = hyphen && run.end == line.end;
@@ -142,22 +142,106 @@ char32_t LineShaper::hyphen_in(unsigned face) const {
     return 0;
 }
 
+RunProperties LineShaper::properties_of(hb_direction_t direction, hb_script_t script, uint32_t style) {
+    RunProperties properties = given_;
+    properties.direction = direction;
+    if (properties.script == HB_SCRIPT_INVALID) properties.script = script;
+    if (!styled()) return properties;
+    auto [known, added] = style_shaping_.try_emplace(style);
+    StyleShaping& shaping = known->second;
+    if (added) {
+        const TextStyle& text_style = styles_->style(style);
+        if (given_.features != nullptr) shaping.features = *given_.features;
+        if (text_style.letter_spacing != 0) {
+            for (const char* off : {"-liga", "-clig", "-dlig"}) {
+                hb_feature_t feature;
+                if (hb_feature_from_string(off, -1, &feature)) shaping.features.push_back(feature);
+            }
+        }
+        // Pango passes each of the markup's settings to HarfBuzz, and
+        // passes over one HarfBuzz cannot read.
+        const std::string& list = text_style.features;
+        for (std::size_t start = 0; start < list.size();) {
+            std::size_t end = list.find(',', start);
+            if (end == std::string::npos) end = list.size();
+            hb_feature_t feature;
+            if (end > start && hb_feature_from_string(list.data() + start, static_cast<int>(end - start), &feature)) {
+                shaping.features.push_back(feature);
+            }
+            start = end + 1;
+        }
+        shaping.language = text_style.language.empty()
+                               ? given_.language
+                               : hb_language_from_string(text_style.language.data(),
+                                                         static_cast<int>(text_style.language.size()));
+    }
+    properties.features = &shaping.features;
+    properties.language = shaping.language;
+    return properties;
+}
+
+int64_t LineShaper::letter_spacing_of(const TextRun& run) const {
+    if (!styled()) return 0;
+    const double spacing = styles_->style(run.style).letter_spacing * faces_.face(0).scale();
+    return std::llround(std::clamp(spacing, -1e9, 1e9));
+}
+
 void LineShaper::keep(const ShapedGlyphs& glyphs, const TextRun& run, const RunProperties& properties,
-                      std::size_t visible_end, int64_t& advance, int64_t& trailing, uint64_t* clusters) {
+                      std::size_t visible_end, int64_t& advance, int64_t& trailing, uint64_t* clusters, bool fresh) {
     const std::size_t first = kept_infos_.size();
     kept_infos_.insert(kept_infos_.end(), glyphs.infos, glyphs.infos + glyphs.length);
     kept_positions_.insert(kept_positions_.end(), glyphs.positions, glyphs.positions + glyphs.length);
+    const int64_t spacing = fresh ? letter_spacing_of(run) : 0;
+    if (spacing != 0) {
+        // Half of it before each cluster, half after, as Pango spaces
+        // letters (its own first and last trimmed where the line ends).
+        const auto left = static_cast<int32_t>(spacing / 2);
+        const auto right = static_cast<int32_t>(spacing - spacing / 2);
+        for (std::size_t i = first; i < kept_infos_.size(); ++i) {
+            if (i == first || kept_infos_[i - 1].cluster != kept_infos_[i].cluster) {
+                kept_positions_[i].x_offset += left;
+                kept_positions_[i].x_advance += left;
+            }
+            if (i + 1 == kept_infos_.size() || kept_infos_[i + 1].cluster != kept_infos_[i].cluster) {
+                kept_positions_[i].x_advance += right;
+            }
+        }
+    }
     for (std::size_t i = 0; i < glyphs.length; ++i) {
         kept_infos_[first + i].mask &= ~(kStartsShare | kHalfShare);  // HarfBuzz's own use of the bits
         const bool behind = glyphs.infos[i].cluster >= visible_end;
-        (behind ? trailing : advance) += glyphs.positions[i].x_advance;
+        (behind ? trailing : advance) += kept_positions_[first + i].x_advance;
         if (clusters != nullptr && !behind &&
             (i + 1 == glyphs.length || glyphs.infos[i + 1].cluster != glyphs.infos[i].cluster)) {
             ++*clusters;
         }
     }
     kept_runs_.push_back({run.start, run.end, first, kept_infos_.size(), run.face, items_.raise_of(run),
-                          properties.direction, properties.script});
+                          properties.direction, properties.script, run.style});
+}
+
+void LineShaper::trim_letter_spacing(const WrappedLine& line, int64_t& advance) {
+    trims_.clear();
+    if (line.first_run == line.end_run) return;
+    const KeptRun& first = kept_runs_[line.first_run];
+    const KeptRun& last = kept_runs_[line.end_run - 1];
+    const TextRun first_run{first.start, first.end, first.direction, first.script, first.face, first.style};
+    const TextRun last_run{last.start, last.end, last.direction, last.script, last.face, last.style};
+    const int64_t first_spacing = letter_spacing_of(first_run);
+    if (first_spacing != 0 && first.first_glyph < first.end_glyph) {
+        const auto left = static_cast<int32_t>(first_spacing / 2);
+        kept_positions_[first.first_glyph].x_offset -= left;
+        kept_positions_[first.first_glyph].x_advance -= left;
+        advance -= left;
+        trims_.push_back({first.first_glyph, left, left});
+    }
+    const int64_t last_spacing = letter_spacing_of(last_run);
+    if (last_spacing != 0 && last.first_glyph < last.end_glyph) {
+        const auto right = static_cast<int32_t>(last_spacing - last_spacing / 2);
+        kept_positions_[last.end_glyph - 1].x_advance -= right;
+        advance -= right;
+        trims_.push_back({last.end_glyph - 1, 0, right});
+    }
 }
 
 LineResult LineShaper::shape_and_keep(std::string_view paragraph, std::size_t start, std::size_t end, bool hyphen,
@@ -174,9 +258,7 @@ LineResult LineShaper::shape_and_keep(std::string_view paragraph, std::size_t st
     int64_t trailing = 0;
     uint64_t clusters = 0;
     for (const TextRun& run : items_.runs()) {
-        RunProperties properties = given_;
-        properties.direction = run.direction;
-        if (properties.script == HB_SCRIPT_INVALID) properties.script = run.script;
+        const RunProperties properties = properties_of(run.direction, run.script, run.style);
         // The hyphen of a word broken at the line's end, with the word's
         // last character, from the run's face where it has one, else
         // from the first face, shaped apart.
@@ -190,7 +272,8 @@ LineResult LineShaper::shape_and_keep(std::string_view paragraph, std::size_t st
             if (result != ShapedText::Result::kShaped) return line_result_of(result);
             glyphs = glyphs_.glyphs();
         }
-        keep(glyphs, run, properties, visible_end, advance, trailing, &clusters);
+        keep(glyphs, run, properties, visible_end, advance, trailing, &clusters, glyphs.infos != nullptr &&
+             (glyphs.infos < whole_infos_.data() || glyphs.infos >= whole_infos_.data() + whole_infos_.size()));
         if (hyphenated && own_hyphen == 0) {
             // After the word's last glyph: at the run's end, left of it
             // in a right-to-left run. Its cluster is that glyph's.
@@ -205,6 +288,7 @@ LineResult LineShaper::shape_and_keep(std::string_view paragraph, std::size_t st
         }
     }
     line.end_run = kept_runs_.size();
+    if (styled()) trim_letter_spacing(line, advance);
     if (paragraph_.wraps && paragraph.substr(start, end - start).find('\t') != std::string_view::npos) {
         stop_tabs(paragraph, line.first_run, visible_end, advance, trailing);
     }
@@ -268,6 +352,13 @@ LineResult LineShaper::shape_wrapped(std::string_view paragraph) {
     whole_runs_.swap(kept_runs_);
     whole_infos_.swap(kept_infos_);
     whole_positions_.swap(kept_positions_);
+    // Its lines are cut from it, and measured, with letter spacing at the
+    // paragraph's ends as inside it: each line trims its own.
+    for (const Trim& trim : trims_) {
+        whole_positions_[trim.glyph].x_offset += trim.offset;
+        whole_positions_[trim.glyph].x_advance += trim.advance;
+    }
+    trims_.clear();
     kept_runs_.clear();
     kept_infos_.clear();
     kept_positions_.clear();

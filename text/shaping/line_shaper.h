@@ -88,13 +88,14 @@ public:
             }
             return LineResult::kSet;
         };
+        style_shaping_.clear();
         if (paragraph_.in_box) {
             const LineResult result = shape_wrapped(line);
             return result != LineResult::kSet ? result : give_kept();
         }
         if (!items_.itemize(line, given_.direction)) return LineResult::kFaceFailed;
         if (items_.out_of_memory()) return LineResult::kOutOfMemory;
-        if (items_.runs().size() > 1 && !runs_as_shaped) {
+        if ((items_.runs().size() > 1 || styled()) && !runs_as_shaped) {
             kept_runs_.clear();
             kept_infos_.clear();
             kept_positions_.clear();
@@ -126,6 +127,7 @@ private:
         int32_t raise;
         hb_direction_t direction;
         hb_script_t script;
+        uint32_t style;
     };
     struct WrappedLine {
         std::size_t start;  // bytes of the paragraph
@@ -177,9 +179,23 @@ private:
     ShapedText::Result hyphen_advance_in(unsigned face, int32_t& advance);
     // Keeps `glyphs`, shaped for `run`, as a run of the line; adds their
     // advances to the line's width (`advance`) or its trailing white space
-    // (`trailing`), and their clusters to `clusters` where given.
+    // (`trailing`), and their clusters to `clusters` where given. Glyphs
+    // shaped anew (`fresh`; not cut from the paragraph's, which have it)
+    // take their style's letter spacing.
     void keep(const ShapedGlyphs& glyphs, const TextRun& run, const RunProperties& properties,
-              std::size_t visible_end, int64_t& advance, int64_t& trailing, uint64_t* clusters);
+              std::size_t visible_end, int64_t& advance, int64_t& trailing, uint64_t* clusters, bool fresh = true);
+    // Whether the paragraph being set is marked up.
+    bool styled() const { return styles_ != nullptr && styles_->styled(); }
+    // A marked-up run's letter spacing, in the first face's units.
+    int64_t letter_spacing_of(const TextRun& run) const;
+    // How a run of `direction`, `script` and `style` is shaped: as the
+    // command line says, in its style's language and with its features
+    // after the command line's (and no ligatures where its letters are
+    // spaced, as Pango shapes them).
+    RunProperties properties_of(hb_direction_t direction, hb_script_t script, uint32_t style);
+    // The letter spacing of the line's runs at its ends taken off, as
+    // Pango trims it: none before its first cluster, none after its last.
+    void trim_letter_spacing(const WrappedLine& line, int64_t& advance);
     // Shapes the itemized runs of `paragraph` and keeps them; the line's box
     // from them.
     LineResult shape_and_keep(std::string_view paragraph, std::size_t start, std::size_t end, bool hyphen, bool last,
@@ -193,6 +209,19 @@ private:
     std::vector<double> before_;  // the paragraph's advance before each byte
     std::vector<bool> cluster_start_;
     std::vector<KeptRun> kept_runs_;
+    // The letter spacing the last line kept had trimmed at its ends.
+    struct Trim {
+        std::size_t glyph;
+        int32_t offset;
+        int32_t advance;
+    };
+    std::vector<Trim> trims_;
+    // The features and language of each style of the paragraph being set.
+    struct StyleShaping {
+        std::vector<hb_feature_t> features;
+        hb_language_t language;
+    };
+    std::unordered_map<uint32_t, StyleShaping> style_shaping_;
     std::vector<hb_glyph_info_t> kept_infos_;
     std::vector<std::size_t> logical_order_;  // a line's kept glyphs by cluster, for its tabs
     std::vector<hb_glyph_position_t> kept_positions_;
@@ -209,6 +238,7 @@ private:
     FaceSet& faces_;
     RunProperties given_;
     Paragraph paragraph_;
+    const ParagraphStyles* styles_;
     Itemizer items_;
     LineBreaker breaker_;
     ShapedText glyphs_;
