@@ -38,8 +38,9 @@ void expect_as_pango_sets_it(const std::string& font, const std::string& text, s
 }
 
 // Sizes, faces by family, weight and style, colours, rises, letter
-// spacing, features and languages, across wrapped, justified, centred and
-// right-to-left lines and fonts that fill in.
+// spacing, features, languages, underlines and strikethroughs, across
+// wrapped, justified, centred and right-to-left lines and fonts that fill
+// in.
 TEST(RichText, SpansAreSetAsPangoSetsThem) {
     const struct {
         const char* font;
@@ -73,6 +74,18 @@ TEST(RichText, SpansAreSetAsPangoSetsThem) {
          {"width=4", "align=center"}},
         {"DejaVu Sans", "fi <span font_features='liga=0'>fi</span> AV <span font_features='kern=0, liga=0'>AV</span>", {}},
         {"DejaVu Sans", "<span lang='sr'>\u0431\u0433\u0434\u043f</span> \u0431\u0433\u0434\u043f", {}},
+        // Underlines and strikethroughs at the fonts' positions and sizes,
+        // one rectangle across stretches that stand alike, none under the
+        // white space a wrapped line hangs; colours that change no shaping
+        // keep a ligature whole.
+        {"DejaVu Sans", "a<u>bc</u> <s>de</s> <span underline='double' underline_color='#00ff00'>f</span>", {}},
+        {"DejaVu Sans", "one <u>two three four</u> five <s>six seven</s> eight", {"width=4"}},
+        {"DejaVu Serif", "<u>ab <span size='200%'>cd</span> <i>ef</i></u> <s>x<span size='150%'>y</span>z</s>", {}},
+        {"DejaVu Sans", "<u>\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd \u05d5\u05e2\u05d5\u05d3</u> x",
+         {"width=3"}},
+        {"DejaVu Sans", "<u>one two three four five</u>", {"width=4", "justify"}},
+        {"DejaVu Sans", "x<sup><u>2</u></sup> <span rise='100000' underline='single'>r</span>", {}},
+        {"DejaVu Serif", "<span foreground='#cc0000'>f</span>i <u>f</u>i <span foreground='blue'>ff</span>i", {}},
     };
     for (const auto& c : cases) expect_as_pango_sets_it(c.font, c.text, c.options);
 }

@@ -219,6 +219,7 @@ std::optional<Failure> draw_lines(const TextModeRequest& request, FaceSet& faces
         switch (read) {
             case LineReader::Read::kLine: break;
             case LineReader::Read::kEnd:
+                layout.finish();
                 scene.finish();
                 return write_failure();
             case LineReader::Read::kNotUtf8: return text_not_utf8(request.text_name, lines);

@@ -22,6 +22,10 @@ For every glyph with an outline, in the order both draw them:
 - the place: the first point of zelk's first contour, where it is on the
   curve, must be the first point of Pango's path for the glyph, within
   1/1000 em (Pango's lines stand on whole pixels).
+- with markup, the underlines and strikethroughs: each rectangle of zelk's
+  line blocks ("Line: 'underline'") must be one of Pango's (its filled
+  rectangles, cairo's paths of four lines), every corner within 1/1000 em
+  (an error underline aside: Pango draws it as a squiggle).
 Prints one line per glyph and exits 1 on the first that differs.
 """
 import hashlib
@@ -77,13 +81,24 @@ def zelk_blocks(zelk, name, text, language, options):
         args += ["--language", language]
     out = subprocess.run(args + [text], capture_output=True, check=True).stdout.decode()
     first_font = re.match(r"// Font: '(.*)'\n", out).group(1)
+    rectangles = []
+    for m in re.finditer(r"object \{ // Char: '.*?' Line: '([a-z ]+)'.*\n   glyph \d+\n((?:\s*contour 4, .*\n)+)", out):
+        if m.group(1) == "error underline":
+            continue  # Pango draws a squiggle, zelk a line through its box
+        for contour in re.finditer(r"contour 4, (.*)", m.group(2)):
+            points = [(float(x), float(y)) for x, y in re.findall(r"<([-\d.]+), ([-\d.]+), 0>", contour.group(1))]
+            xs = [p[0] for p in points]
+            ys = [p[1] for p in points]
+            rectangles.append((min(xs), min(ys), max(xs), max(ys)))
     blocks = []
     for m in re.finditer(r"object \{ // Char: '(.*?)'(?: Face (\d+) of '(.*?)')?(?: Colour: '(#[0-9a-f]+)')?\n"
                          r"   glyph \d+\n\s*contour \d+, <([-\d.]+), ([-\d.]+), (\d)>", out):
+        if "' Line: '" in m.group(1):
+            continue  # an underline's or a strikethrough's, compared below
         blocks.append({"label": m.group(1), "file": m.group(3) or first_font, "index": int(m.group(2) or 0),
                        "colour": m.group(4) or "", "x": float(m.group(5)), "y": float(m.group(6)),
                        "on": m.group(7) == "0"})
-    return first_font, blocks
+    return first_font, blocks, rectangles
 
 
 def pango_glyphs(name, text, language, options, work):
@@ -99,6 +114,13 @@ def pango_glyphs(name, text, language, options, work):
     paths = {}
     for m in re.finditer(r'<symbol overflow="visible" id="(glyph[\d-]+)">\s*<path[^>]* d="([^"]*)"', drawing):
         paths[m.group(1)] = m.group(2)
+    # Underlines and strikethroughs: rectangles cairo fills as paths.
+    rectangles = []
+    for m in re.finditer(r'<path style=" stroke:none;fill-rule:nonzero;[^"]*" d="M ([-\d.]+) ([-\d.]+) '
+                         r'L ([-\d.]+) ([-\d.]+) L ([-\d.]+) ([-\d.]+) L ([-\d.]+) ([-\d.]+) Z', drawing):
+        xs = [float(m.group(k)) for k in (1, 3, 5, 7)]
+        ys = [float(m.group(k)) for k in (2, 4, 6, 8)]
+        rectangles.append((min(xs), min(ys), max(xs), max(ys)))
     uses = []
     # cairo fills each group of glyphs in its colour: "fill:rgb(80%,0%,0%)".
     fill = (0.0, 0.0, 0.0)
@@ -125,7 +147,7 @@ def pango_glyphs(name, text, language, options, work):
                     fail("no installed font has U+%04X: compare texts every font can draw"
                          % (glyph["glyph"] & 0xFFFFFFF))
                 fonts.append((run["font"]["checksum"], glyph["glyph"]))
-    return uses, fonts
+    return uses, fonts, rectangles
 
 
 def inked(path, index, glyph, cache={}):
@@ -149,8 +171,8 @@ def main():
     pixel_lines = "pixel-lines" in options
     options = [option for option in options if option != "pixel-lines"]
     with tempfile.TemporaryDirectory() as work:
-        first_font, blocks = zelk_blocks(zelk, name, text, language, options)
-        uses, fonts = pango_glyphs(name, text, language, options, work)
+        first_font, blocks, own_rectangles = zelk_blocks(zelk, name, text, language, options)
+        uses, fonts, pango_rectangles = pango_glyphs(name, text, language, options, work)
     files = {sha256(first_font): (first_font, 0)}
     for block in blocks:
         files.setdefault(sha256(block["file"]), (block["file"], block["index"]))
@@ -184,7 +206,17 @@ def main():
                      (block["label"], block["x"], block["y"], px / EM, (baseline - py) / EM))
             compared += 1
         print("ok %r from %s" % (block["label"], os.path.basename(file)))
-    print("%d glyphs from the same fonts as Pango's, %d first points within 1/1000 em" % (len(blocks), compared))
+    # Pango's rectangles in zelk's em: y up from the first baseline.
+    theirs = [(x0 / EM, (baseline - y1) / EM, x1 / EM, (baseline - y0) / EM) for x0, y0, x1, y1 in pango_rectangles]
+    if len(theirs) != len(own_rectangles):
+        fail("zelk drew %d rectangles of lines, Pango %d" % (len(own_rectangles), len(theirs)))
+    for rectangle in own_rectangles:
+        match = [r for r in theirs if all(abs(a - b) <= TOLERANCE for a, b in zip(rectangle, r))]
+        if not match:
+            fail("zelk's line (%f, %f)-(%f, %f) is none of Pango's: %s" % (rectangle + (theirs,)))
+        theirs.remove(match[0])
+    print("%d glyphs from the same fonts as Pango's, %d first points within 1/1000 em" % (len(blocks), compared) +
+          (", %d rectangles of lines" % len(own_rectangles) if own_rectangles else ""))
 
 
 main()

@@ -13,6 +13,8 @@
 #include "text/input/utf8.h"
 #include "text/faces/outlines.h"
 
+#include <hb-ot.h>
+
 namespace {
 
 // A cluster's text, as its blocks' label: at most kMaxLabel bytes of it,
@@ -74,6 +76,7 @@ TextLayout::TextLayout(Scene& scene, FaceSet& faces, bool vertical, bool upwards
     : scene_(scene),
       faces_(faces),
       styles_(styles),
+      decorations_(scene),
       units_(static_cast<double>(faces.face(0).scale())),
       vertical_(vertical),
       upwards_(upwards),
@@ -191,6 +194,21 @@ void TextLayout::place_run(std::string_view line, std::size_t start, std::size_t
     const bool vertical = vertical_;
     const bool between_clusters = cluster_extra_ != 0;  // justified so
     const bool styled = styles_ != nullptr && styles_->styled();
+    // Of rich text, the stretch of glyphs in one style being placed, for
+    // its underline and strikethrough.
+    const bool decorated = styled && !vertical;
+    DecoratedStretch stretch{};
+    bool shown = false;  // a glyph of the stretch is not hanging white space
+    const FaceLines* face_lines = decorated ? &lines_of(face) : nullptr;
+    hb_font_t* inked = decorated ? faces_.face(face).harfbuzz().shaping_font() : nullptr;
+    const double ink_unit = decorated ? units * (1 << faces_.face(face).harfbuzz().position_shift()) : 1;
+    const auto pen_em = [&](int64_t pen, int64_t passed) {
+        return static_cast<double>(pen) / units + static_cast<double>(passed) * along_x;
+    };
+    const auto close_stretch = [&] {
+        if (stretch.style != nullptr) decorations_.add(stretch, line);
+        stretch.style = nullptr;
+    };
     for (std::size_t i = 0; i < glyphs.length; ++i) {
         const ShapedGlyph g = glyphs[i];
         if (between_clusters && g.starts_share) {
@@ -210,6 +228,41 @@ void TextLayout::place_run(std::string_view line, std::size_t start, std::size_t
         const int64_t inner = between_clusters && g.half_share && clusters_passed_ > 0
                                   ? std::llround(cluster_extra_ / 2)
                                   : 0;
+        if (decorated) {
+            const std::size_t at = std::min<std::size_t>(std::max<std::size_t>(g.cluster, start), end);
+            const TextStyle& style = styles_->at(at);
+            if (&style != stretch.style) {
+                close_stretch();
+                shown = false;
+                stretch = DecoratedStretch{};
+                stretch.style = &style;
+                stretch.colour = colour_of(at);
+                stretch.left = pen_em(pen_x + inner, clusters);
+                stretch.baseline = static_cast<double>(pen_y) / units;
+                stretch.underline_position = face_lines->underline_position;
+                stretch.underline_thickness = face_lines->underline_thickness;
+                stretch.strikeout_position = face_lines->strikeout_position;
+                stretch.strikeout_thickness = face_lines->strikeout_thickness;
+                stretch.text_start = at;
+                stretch.text_end = at;
+            }
+            stretch.text_start = std::min(stretch.text_start, at);
+            stretch.text_end = std::max<std::size_t>(stretch.text_end, next_start_[at - start]);
+            ++stretch.glyphs;
+            hb_glyph_extents_t ink{};
+            if (g.glyph != kEmptyGlyph && hb_font_get_glyph_extents(inked, g.glyph, &ink) && ink.width != 0 &&
+                ink.height != 0) {
+                const double origin = pen_em(pen_x + inner + g.x_offset, clusters);
+                const double left = origin + ink.x_bearing / ink_unit;
+                const double right = left + ink.width / ink_unit;
+                const double bottom = static_cast<double>(pen_y + g.y_offset) / units +
+                                      (ink.y_bearing + ink.height) / ink_unit;
+                stretch.ink_left = stretch.inked ? std::min(stretch.ink_left, std::min(left, right)) : std::min(left, right);
+                stretch.ink_right = stretch.inked ? std::max(stretch.ink_right, std::max(left, right)) : std::max(left, right);
+                stretch.ink_bottom = stretch.inked ? std::min(stretch.ink_bottom, bottom) : bottom;
+                stretch.inked = true;
+            }
+        }
         const float x =
             static_cast<float>(static_cast<double>(pen_x + inner + g.x_offset) / units + passed * along_x);
         const int64_t y_units = pen_y + g.y_offset;
@@ -242,13 +295,46 @@ void TextLayout::place_run(std::string_view line, std::size_t start, std::size_t
                      std::llround(space_extra_ * static_cast<double>(before));
         }
         if (i + 1 == glyphs.length || glyphs[i + 1].cluster != g.cluster) ++clusters;
+        // The white space a wrapped line hangs past its box (at its left in
+        // a right-to-left line) is drawn as nothing, as Pango draws it: no
+        // line under it.
+        const bool hangs = previous_.box.wrapped && !previous_.box.last && g.cluster >= previous_.box.visible_end;
+        if (decorated && !hangs) {
+            stretch.right = pen_em(pen_x, clusters);
+            shown = true;
+        } else if (decorated && !shown) {
+            stretch.left = pen_em(pen_x, clusters);
+        }
     }
+    if (decorated) close_stretch();
     pen_x_ = pen_x - line_x_;
     pen_y_ = pen_y - line_y_ - raise;
     clusters_ = clusters;
 }
 
+const TextLayout::FaceLines& TextLayout::lines_of(unsigned face) {
+    if (face >= face_lines_.size()) face_lines_.resize(face + 1);
+    FaceLines& lines = face_lines_[face];
+    if (lines.known) return lines;
+    lines.known = true;
+    // HarfBuzz's, as Pango reads them: post's underline, OS/2's strikeout,
+    // made up where the font lacks them.
+    const HarfBuzzFont& font = faces_.face(face).harfbuzz();
+    const double unit = units_ * (1 << font.position_shift());
+    const auto metric = [&](hb_ot_metrics_tag_t tag) {
+        hb_position_t position = 0;
+        hb_ot_metrics_get_position_with_fallback(font.shaping_font(), tag, &position);
+        return position / unit;
+    };
+    lines.underline_position = metric(HB_OT_METRICS_TAG_UNDERLINE_OFFSET);
+    lines.underline_thickness = metric(HB_OT_METRICS_TAG_UNDERLINE_SIZE);
+    lines.strikeout_position = metric(HB_OT_METRICS_TAG_STRIKEOUT_OFFSET);
+    lines.strikeout_thickness = metric(HB_OT_METRICS_TAG_STRIKEOUT_SIZE);
+    return lines;
+}
+
 bool TextLayout::begin_line(const LineMetrics& metrics) {
+    decorations_.end_line();
     pen_x_ = 0;
     pen_y_ = 0;
     clusters_ = 0;

@@ -10,6 +10,7 @@
 
 #include "contours/overlap_merger.h"
 #include "output/block_memo.h"
+#include "text/layout/line_decorations.h"
 #include "text/markup/paragraph_styles.h"
 #include "text/paragraph/paragraph.h"
 #include "text/shaping/line_shaper.h"
@@ -54,6 +55,9 @@ public:
     bool begin_line(const LineMetrics& metrics);
     // The last line begun was refused.
     bool line_refused() const { return refused_; }
+    // The last line's underlines and strikethroughs drawn: after its last
+    // run, before the scene is finished.
+    void finish() { decorations_.end_line(); }
 
     // Places the glyphs of the run that holds bytes [start, end) of `line`,
     // drawn by face `face`, after the runs placed on the line before it:
@@ -88,6 +92,15 @@ private:
     // The colour of the glyph whose cluster begins at byte `byte` of the
     // line, as its comment says it; null where it is the scene's own.
     const char* colour_of(std::size_t byte);
+    // A face's underline and strikeout, in em at its size.
+    struct FaceLines {
+        bool known = false;
+        double underline_position = 0;
+        double underline_thickness = 0;
+        double strikeout_position = 0;
+        double strikeout_thickness = 0;
+    };
+    const FaceLines& lines_of(unsigned face);
     // The label of a glyph of face `face`: its cluster's text, the face,
     // its colour (none: null) and whether its overlaps were kept.
     std::string_view label_with_notes(std::string_view label, unsigned face, const char* colour, bool overlaps_kept);
@@ -96,6 +109,8 @@ private:
     FaceSet& faces_;
     const ParagraphStyles* styles_;
     char colour_[12] = {};  // "#rrggbbaa" of the glyph being placed
+    LineDecorations decorations_;
+    std::vector<FaceLines> face_lines_;
     double units_;
     bool vertical_;
     bool upwards_;

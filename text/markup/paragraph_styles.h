@@ -23,6 +23,7 @@ public:
     // (which must outlive its use) is the one being set.
     void set(const MarkedText& marked, std::size_t start, std::size_t length) {
         styles_ = &marked.styles;
+        length_ = length;
         ranges_.clear();
         const auto after = std::upper_bound(marked.ranges.begin(), marked.ranges.end(), start,
                                             [](std::size_t byte, const StyledRange& r) { return byte < r.start; });
@@ -43,6 +44,11 @@ public:
     }
     const TextStyle& style(uint32_t index) const { return (*styles_)[index]; }
     const TextStyle& at(std::size_t byte) const { return style(style_at(byte)); }
+    // Whether bytes `a` and `b` of the paragraph are shaped alike (a byte
+    // past its end is shaped like none).
+    bool shaped_alike_at(std::size_t a, std::size_t b) const {
+        return a < length_ && b < length_ && shaped_alike(at(a), at(b));
+    }
     // The stretches of the paragraph: from byte 0, in order.
     const std::vector<StyledRange>& ranges() const { return ranges_; }
 
@@ -54,6 +60,7 @@ private:
     }
 
     const std::vector<TextStyle>* styles_ = nullptr;
+    std::size_t length_ = 0;
     std::vector<StyledRange> ranges_;
 };
 

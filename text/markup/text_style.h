@@ -61,4 +61,18 @@ struct TextStyle {
 
 };
 
+// Whether text in style `a` and text in style `b` beside it are itemized
+// and shaped as one, as Pango's items run on across what only changes how
+// glyphs are drawn: a colour, an underline, a strikethrough, whether
+// hyphens are inserted, the features (which Pango gives HarfBuzz over the
+// characters they cover; zelk shapes them apart).
+inline bool shaped_alike(const TextStyle& a, const TextStyle& b) {
+    return a.family == b.family && a.sets_face == b.sets_face && a.style == b.style && a.weight == b.weight &&
+           a.stretch == b.stretch && a.variant == b.variant && a.size == b.size && a.language == b.language &&
+           a.features == b.features && a.fallback == b.fallback && a.rise == b.rise &&
+           a.relative_shift == b.relative_shift && a.baseline_shift_em == b.baseline_shift_em &&
+           a.font_scale == b.font_scale && a.letter_spacing == b.letter_spacing && a.line_height == b.line_height &&
+           a.absolute_line_height == b.absolute_line_height;
+}
+
 #endif

@@ -129,7 +129,12 @@ bool Itemizer::cut_by_style() {
     for (const TextRun& run : runs_) {
         const std::size_t first = pieces_.size();
         for (std::size_t start = run.start; start < run.end;) {
-            const std::size_t end = std::min(styles_->stretch_end(start), run.end);
+            // To where the style changes how the text is shaped.
+            const TextStyle& style = styles_->at(start);
+            std::size_t end = std::min(styles_->stretch_end(start), run.end);
+            while (end < run.end && shaped_alike(styles_->at(end), style)) {
+                end = std::min(styles_->stretch_end(end), run.end);
+            }
             TextRun piece = run;
             piece.start = start;
             piece.end = end;
@@ -160,7 +165,9 @@ bool Itemizer::cut_by_style() {
             if (added && !list_for(style, 1, asked->second)) return false;
             run.list = asked->second;
         } else {
-            if (before == nullptr || before->style != run.style) scale_before_ = font_scale(style, before);
+            if (before == nullptr || !shaped_alike(styles_->style(before->style), style)) {
+                scale_before_ = font_scale(style, before);
+            }
             if (scale_before_ == 0 || !list_for(style, scale_before_, run.list)) return false;
         }
         before = &run;
@@ -229,8 +236,8 @@ void Itemizer::shift_runs() {
     for (const std::size_t r : by_text_) {
         TextRun& run = runs_[r];
         const TextStyle& style = styles_->style(run.style);
-        const bool begins = run.start == 0 || styles_->style_at(run.start - 1) != run.style;
-        const bool ends = styles_->stretch_end(run.start) <= run.end;
+        const bool begins = run.start == 0 || !styles_->shaped_alike_at(run.start - 1, run.start);
+        const bool ends = run.end > run.start && !styles_->shaped_alike_at(run.end - 1, run.end);
         const bool shifts = style.relative_shift != TextStyle::kNoScale || style.baseline_shift_em != 0;
         double start_y = style.rise * units;
         if (begins && shifts) {
