@@ -86,6 +86,11 @@ TEST(RichText, SpansAreSetAsPangoSetsThem) {
         {"DejaVu Sans", "<u>one two three four five</u>", {"width=4", "justify"}},
         {"DejaVu Sans", "x<sup><u>2</u></sup> <span rise='100000' underline='single'>r</span>", {}},
         {"DejaVu Serif", "<span foreground='#cc0000'>f</span>i <u>f</u>i <span foreground='blue'>ff</span>i", {}},
+        // Line heights of a span's own, and words broken without hyphens.
+        {"DejaVu Sans", "one <span line_height='2'>two</span> three four five", {"width=3"}},
+        {"DejaVu Sans", "one <span line_height='200pt'>two</span> three", {"width=3"}},
+        {"DejaVu Sans", "<span insert_hyphens='false'>Donaudampfschifffahrt</span> Donaudampfschifffahrt",
+         {"width=3", "wrap=char"}},
     };
     for (const auto& c : cases) expect_as_pango_sets_it(c.font, c.text, c.options);
 }

@@ -449,17 +449,35 @@ void Itemizer::order_pieces() {
     }
     // A run raised by its style counts as another face's: the line is
     // measured where its runs stand.
-    metrics_.other_faces =
-        std::any_of(runs_.begin(), runs_.end(), [](const TextRun& run) { return run.face != 0 || run.shift != 0; });
+    metrics_.other_faces = std::any_of(runs_.begin(), runs_.end(), [this](const TextRun& run) {
+        return run.face != 0 || run.shift != 0 ||
+               (styled() && (styles_->style(run.style).line_height != 0 ||
+                             styles_->style(run.style).absolute_line_height != 0));
+    });
+}
+
+FaceExtents Itemizer::extents_of(const TextRun& run) const {
+    FaceExtents extents = faces_.face(run.face).extents();
+    if (!styled()) return extents;
+    // A line height of the run's own: half of the leading it adds above,
+    // the rest below, as Pango stretches a run's logical extents.
+    const TextStyle& style = styles_->style(run.style);
+    if (style.line_height == 0 && style.absolute_line_height == 0) return extents;
+    const double height = extents.ascender - extents.descender;
+    const double wanted = std::max(style.absolute_line_height * faces_.face(0).scale(), style.line_height * height);
+    const double leading = std::clamp(wanted - height, -1e12, 1e12);
+    extents.ascender += leading / 2;
+    extents.descender -= leading - leading / 2;
+    return extents;
 }
 
 void Itemizer::measure_faces() {
     // The line is as tall as every face drawn on it makes it.
     unsigned last_measured = 0;
     for (const TextRun& run : runs_) {
-        if ((run.face == 0 || run.face == last_measured) && run.shift == 0) continue;
+        if ((run.face == 0 || run.face == last_measured) && run.shift == 0 && !styled()) continue;
         last_measured = run.face;
-        const FaceExtents extents = faces_.face(run.face).extents();
+        const FaceExtents extents = extents_of(run);
         metrics_.ascender = std::max(metrics_.ascender, extents.ascender + run.shift);
         metrics_.descender = std::min(metrics_.descender, extents.descender + run.shift);
         metrics_.height = std::max(metrics_.height, height_of(extents));
@@ -473,7 +491,7 @@ void Itemizer::measure_runs_where_they_stand() {
     const auto in_range = [](double v) { return std::clamp<double>(v, INT32_MIN, INT32_MAX); };
     bool measured = false;
     for (const TextRun& run : runs_) {
-        const FaceExtents extents = faces_.face(run.face).extents();
+        const FaceExtents extents = extents_of(run);
         const auto raise = static_cast<double>(raise_across_faces(run)) + run.shift;
         const double ascender = in_range(extents.ascender + raise);
         const double descender = in_range(extents.descender + raise);

@@ -70,6 +70,8 @@ private:
     // as tall as the first face and every other one drawn on it; a line in
     // a box, as its runs where they stand.
     void measure_faces();
+    // The extents of `run`'s face, stretched to its style's line height.
+    FaceExtents extents_of(const TextRun& run) const;
     // A wrapped line's runs cut where the paragraph's faces change, each
     // piece the face it had in the paragraph.
     void cut_by_paragraph_faces();

@@ -104,6 +104,9 @@ bool in_a_word(char32_t c) {
 bool LineBreaker::breaks_word(std::string_view paragraph, std::size_t at) const {
     if (at == 0 || at >= paragraph.size()) return false;
     const std::size_t before = start_of_previous(paragraph, at);
+    // Rich text's insert_hyphens='false' asks for none where the text
+    // before the break has it.
+    if (styles_ != nullptr && styles_->styled() && !styles_->at(before).insert_hyphens) return false;
     std::size_t i = before;
     const char32_t previous = next_code_point(paragraph, i);
     // Where a word ends (before punctuation, say, or after the spaces and

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "text/faces/face_set.h"
+#include "text/markup/paragraph_styles.h"
 #include "text/paragraph/paragraph.h"
 #include "text/shaping/line_breaks.h"
 
@@ -29,6 +30,9 @@ class LineBreaker {
 public:
     // The hyphen is U+2010, or U+002D where the first face lacks it.
     LineBreaker(FaceSet& faces, const Paragraph& paragraph);
+    // Rich text: a break inside a word whose text before it asks for no
+    // hyphens (the style of the paragraph being set) ends without one.
+    void take_styles_from(const ParagraphStyles* styles) { styles_ = styles; }
 
     // A line of the paragraph: bytes [start, end), and whether a hyphen
     // ends it (broken inside a word).
@@ -84,6 +88,7 @@ private:
     std::vector<std::size_t> tabs_;        // the paragraph's tabs, by byte
     std::vector<std::size_t> item_ends_;
     int64_t paragraph_hyphen_ = -1;         // the first hyphen measured, or none yet
+    const ParagraphStyles* styles_ = nullptr;
     bool characters_found_ = false;        // character_breaks_ are the paragraph's
     bool edges_found_ = false;             // and word_edges_
 };

@@ -14,7 +14,9 @@ LineShaper::LineShaper(FaceSet& faces, const RunProperties& given, const Paragra
       paragraph_(paragraph),
       styles_(styles),
       items_(faces, given, styles),
-      breaker_(faces, paragraph) {}
+      breaker_(faces, paragraph) {
+    breaker_.take_styles_from(styles);
+}
 
 double LineShaper::tab_stops() const {
     hb_font_t* first = faces_.face(0).harfbuzz().font();
