@@ -127,6 +127,19 @@ TEST(RichText, WrongMarkupIsRefusedWhereItIsWrong) {
     EXPECT_EQ(stream.status, 2);
     EXPECT_EQ(stream.err, "zelk: '-': Unknown tag 'q' on line 2 char 7\n");
     EXPECT_EQ(comments_of(stream.out), (std::vector<std::string>{"Char: 'o'", "Char: 'k'"}));
+    // Empty lines and an empty text are markup too.
+    const RunResult empty = run_command(
+        {"/bin/sh", "-c", "printf 'a\\n\\n<b>b</b>\\n' | \"$0\" --text --markup --text-file - \"$1\"", ZELK_BINARY, kSans},
+        RunSetup{});
+    EXPECT_EQ(empty.status, 0) << empty.err;
+    EXPECT_EQ(comments_of(empty.out).size(), 2u);
+    EXPECT_EQ(run_zelk({"--text", "--markup", kSans, ""}).status, 0);
+    // A line's underline is drawn once the next line has begun, which a
+    // stream has read in its place: it says its own line's text.
+    const RunResult underlined = run_command(
+        {"/bin/sh", "-c", "printf '<u>ab</u>\\ncd' | \"$0\" --text --markup --text-file - \"$1\"", ZELK_BINARY, kSans},
+        RunSetup{});
+    EXPECT_NE(underlined.out.find("// Char: 'ab' Line: 'underline'\n"), std::string::npos) << underlined.out;
 }
 
 }  // namespace

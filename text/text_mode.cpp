@@ -93,10 +93,19 @@ std::optional<Failure> write_failure() {
     return Failure::write_failed(standard_output::error());
 }
 
+// A marked-up text's lines as they come (null for plain text), and the
+// styles of the paragraph being set: the shaper's, and the layout's, which
+// on a text shaped ahead are another paragraph's.
+struct RichText {
+    MarkedLines* lines = nullptr;
+    ParagraphStyles* shaping = nullptr;
+    ParagraphStyles* layout = nullptr;
+};
+
 // Places the lines of a batch the shaping thread shaped; why the run stops
 // when one of them could not be shaped (the lines before it placed).
 std::optional<Failure> place(const ShapingThread::Batch& batch, TextLayout& layout, const FaceSet& faces,
-                             float char_offset) {
+                             float char_offset, const RichText& rich) {
     std::size_t line_start = 0;
     std::size_t output = 0;
     std::size_t run = 0;
@@ -107,6 +116,7 @@ std::optional<Failure> place(const ShapingThread::Batch& batch, TextLayout& layo
         if (std::optional<Failure> past = past_single_precision(text, batch.first_number + i, char_offset)) {
             return past;
         }
+        if (rich.lines != nullptr) rich.layout->set(rich.lines->marked(), line.source, text.size());
         for (; output < line.outputs_end; ++output) {
             const ShapingThread::Batch::Output& set = batch.outputs[output];
             layout.begin_line(set.metrics);
@@ -128,9 +138,9 @@ std::optional<Failure> place(const ShapingThread::Batch& batch, TextLayout& layo
 // Places the batches the thread has shaped (`all`: every one, after the
 // lines taken last are sent).
 std::optional<Failure> place_shaped(ShapingThread& ahead, TextLayout& layout, const FaceSet& faces, bool all,
-                                    float char_offset) {
+                                    float char_offset, const RichText& rich) {
     while (ShapingThread::Batch* batch = ahead.next_shaped(all)) {
-        std::optional<Failure> failure = place(*batch, layout, faces, char_offset);
+        std::optional<Failure> failure = place(*batch, layout, faces, char_offset, rich);
         ahead.give_back(batch);
         if (failure || !all) return failure;
     }
@@ -166,7 +176,7 @@ std::optional<Failure> read_run_properties(const TextModeRequest& request, std::
 // shapes every line; a text without a right-to-left paragraph, most text,
 // needs none. A stream's lines stand at the left.
 std::optional<Failure> set_up_paragraphs(const TextModeRequest& request, const TextFace& face, FaceSet& faces,
-                                         const RunProperties& given, Paragraph& paragraph) {
+                                         const RunProperties& given, const RichText& rich, Paragraph& paragraph) {
     const double scale = face.scale();
     if (request.paragraph.width > 0) {
         std::string error;
@@ -180,7 +190,13 @@ std::optional<Failure> set_up_paragraphs(const TextModeRequest& request, const T
                                (given.direction == HB_DIRECTION_INVALID && request.right_to_left_paragraphs);
     if (paragraph.in_box || !right_to_left || !request.rereadable) return std::nullopt;
     const Paragraph whole = whole_lines(paragraph, request.char_offset * scale);
-    const WidestLine widest = measure_widest_line(*request.lines, faces, given, whole);
+    // Rich text measured in its styles, each line's set as it is read.
+    const auto style_line = [&rich](std::string_view line) {
+        rich.shaping->set(rich.lines->marked(), rich.lines->source_of_line(), line.size());
+    };
+    const WidestLine widest =
+        rich.lines != nullptr ? measure_widest_line(*request.lines, faces, given, whole, rich.shaping, style_line)
+                              : measure_widest_line(*request.lines, faces, given, whole);
     if (widest.measured) {
         paragraph = whole;
         paragraph.width = widest.width;
@@ -201,7 +217,7 @@ std::optional<Failure> set_up_paragraphs(const TextModeRequest& request, const T
 // lines being written), placed and written, until the text ends or a line
 // stops the run.
 std::optional<Failure> draw_lines(const TextModeRequest& request, FaceSet& faces, Scene& scene, TextLayout& layout,
-                                  LineShaper& line_shaper, MarkedLines* marked, ParagraphStyles& styles) {
+                                  LineShaper& line_shaper, const RichText& rich) {
     LineReader& lines = *request.lines;
     std::optional<ShapingThread> ahead;
     bool may_shape_ahead = request.shape_ahead;  // until a thread could not be had
@@ -212,7 +228,7 @@ std::optional<Failure> draw_lines(const TextModeRequest& request, FaceSet& faces
     for (;;) {
         const LineReader::Read read = lines.next(line);
         if (read != LineReader::Read::kLine && ahead) {
-            if (std::optional<Failure> failure = place_shaped(*ahead, layout, faces, true, request.char_offset)) {
+            if (std::optional<Failure> failure = place_shaped(*ahead, layout, faces, true, request.char_offset, rich)) {
                 return failure;
             }
         }
@@ -227,7 +243,8 @@ std::optional<Failure> draw_lines(const TextModeRequest& request, FaceSet& faces
         }
         ++line_number;
         std::string error;
-        if (marked != nullptr && !marked->take(line, line_number, styles, error)) {
+        std::size_t source = 0;
+        if (rich.lines != nullptr && !rich.lines->take(line, line_number, source, error)) {
             return error == "Out of memory" ? Failure::out_of_memory() : Failure::refused(request.text_name + ": " + error);
         }
         if (line.size() > longest) {
@@ -235,7 +252,7 @@ std::optional<Failure> draw_lines(const TextModeRequest& request, FaceSet& faces
             if (request.long_line != nullptr) request.long_line(longest);
         }
         if (!ahead && may_shape_ahead && shaped_here >= ShapingThread::kBatchBytes) {
-            ahead.emplace(line_shaper);
+            ahead.emplace(line_shaper, rich.lines != nullptr ? &rich.lines->marked() : nullptr, rich.shaping);
             if (!ahead->start()) {
                 ahead.reset();
                 may_shape_ahead = false;
@@ -243,19 +260,23 @@ std::optional<Failure> draw_lines(const TextModeRequest& request, FaceSet& faces
         }
         if (ahead) {
             if (line.size() <= ShapingThread::kLongLine) {
-                if (ahead->take(line, line_number)) {
+                if (ahead->take(line, line_number, source)) {
                     if (std::optional<Failure> failure =
-                            place_shaped(*ahead, layout, faces, false, request.char_offset)) {
+                            place_shaped(*ahead, layout, faces, false, request.char_offset, rich)) {
                         return failure;
                     }
                 }
                 continue;
             }
-            if (std::optional<Failure> failure = place_shaped(*ahead, layout, faces, true, request.char_offset)) {
+            if (std::optional<Failure> failure = place_shaped(*ahead, layout, faces, true, request.char_offset, rich)) {
                 return failure;
             }
         }
         if (std::optional<Failure> past = past_single_precision(line, line_number, request.char_offset)) return past;
+        if (rich.lines != nullptr) {
+            rich.shaping->set(rich.lines->marked(), source, line.size());
+            rich.layout->set(rich.lines->marked(), source, line.size());
+        }
         shaped_here += line.size() + 1;
         const LineResult result = line_shaper.shape(
             line, [&](const LineMetrics& metrics) { layout.begin_line(metrics); },
@@ -283,8 +304,6 @@ std::optional<Failure> read_markup(const TextModeRequest& request, std::optional
         return Failure::refused(request.text_name + ": " + error);
     }
     run.lines = &marked->lines();
-    // The thread that shapes ahead takes lines without their styles.
-    run.shape_ahead = false;
     if (run.lines != request.lines) {
         run.right_to_left_paragraphs = false;
         run.lines->check_whole_text([&run](std::string_view line) {
@@ -307,14 +326,16 @@ std::optional<Failure> run_text_mode(TextFace& face, const TextModeRequest& requ
     if (request.markup) {
         if (std::optional<Failure> failure = read_markup(request, marked, run)) return failure;
     }
-    ParagraphStyles styles;
+    ParagraphStyles shaping_styles;
+    ParagraphStyles layout_styles;
+    const RichText rich{marked ? &*marked : nullptr, &shaping_styles, &layout_styles};
     const bool vertical = HB_DIRECTION_IS_VERTICAL(given.direction);
     FaceSet faces(face, request.fallback);
     Scene scene(face.path(), run.lines->more_than_one_character());
     Paragraph paragraph;
-    if (std::optional<Failure> failure = set_up_paragraphs(run, face, faces, given, paragraph)) return failure;
+    if (std::optional<Failure> failure = set_up_paragraphs(run, face, faces, given, rich, paragraph)) return failure;
     TextLayout layout(scene, faces, vertical, given.direction == HB_DIRECTION_BTT, request.char_offset,
-                      face.line_advance(vertical), paragraph, request.keep_overlaps, &styles);
-    LineShaper line_shaper(faces, given, paragraph, &styles);
-    return draw_lines(run, faces, scene, layout, line_shaper, marked ? &*marked : nullptr, styles);
+                      face.line_advance(vertical), paragraph, request.keep_overlaps, &layout_styles);
+    LineShaper line_shaper(faces, given, paragraph, &shaping_styles);
+    return draw_lines(run, faces, scene, layout, line_shaper, rich);
 }

@@ -21,8 +21,22 @@ const char* name_of(TextStyle::Line line) {
 
 }  // namespace
 
+void LineDecorations::take_text(Rectangle& r, std::string_view line) {
+    // At most 64 bytes of it, cut where a character begins, as a glyph's
+    // label is.
+    const std::size_t start = std::min(r.text_start, line.size());
+    const std::size_t end = std::min(std::max(r.text_end, start), line.size());
+    if (end - start > 64) {
+        std::size_t stop = start + 64;
+        while (stop > start && is_continuation_byte(line[stop])) --stop;
+        r.text.assign(line.data() + start, stop - start);
+        r.text += "...";
+    } else {
+        r.text.assign(line.data() + start, end - start);
+    }
+}
+
 void LineDecorations::add(const DecoratedStretch& s, std::string_view line) {
-    line_ = line;
     const TextStyle& style = *s.style;
     // Pango's rectangles: an underline from the run's left (or its ink's,
     // further left) as wide as the wider of the run and its ink; a
@@ -58,12 +72,14 @@ void LineDecorations::add(const DecoratedStretch& s, std::string_view line) {
             underline_.right = next.right;
             underline_.text_start = std::min(underline_.text_start, next.text_start);
             underline_.text_end = std::max(underline_.text_end, next.text_end);
+            take_text(underline_, line);
         } else {
-            draw(underline_, name_of(underline_.kind), line);
+            draw(underline_, name_of(underline_.kind));
             underline_ = next;
+            take_text(underline_, line);
         }
     } else {
-        draw(underline_, name_of(underline_.kind), line);
+        draw(underline_, name_of(underline_.kind));
     }
     if (style.strikethrough && s.inked) {
         const double top = s.baseline + s.strikeout_position;
@@ -76,6 +92,7 @@ void LineDecorations::add(const DecoratedStretch& s, std::string_view line) {
             strikethrough_.glyphs += s.glyphs;
             strikethrough_.text_start = std::min(strikethrough_.text_start, s.text_start);
             strikethrough_.text_end = std::max(strikethrough_.text_end, s.text_end);
+            take_text(strikethrough_, line);
         } else {
             strikethrough_.open = true;
             strikethrough_.left = s.ink_left;
@@ -94,6 +111,7 @@ void LineDecorations::add(const DecoratedStretch& s, std::string_view line) {
             }
             strikethrough_.text_start = s.text_start;
             strikethrough_.text_end = s.text_end;
+            take_text(strikethrough_, line);
         }
     } else if (!style.strikethrough) {
         if (strikethrough_.open && strikethrough_.glyphs > 0) {
@@ -101,21 +119,21 @@ void LineDecorations::add(const DecoratedStretch& s, std::string_view line) {
             strikethrough_.top /= glyphs;
             strikethrough_.thickness /= glyphs;
         }
-        draw(strikethrough_, "strikethrough", line);
+        draw(strikethrough_, "strikethrough");
     }
 }
 
 void LineDecorations::end_line() {
-    draw(underline_, name_of(underline_.kind), line_);
+    draw(underline_, name_of(underline_.kind));
     if (strikethrough_.open && strikethrough_.glyphs > 0) {
         const auto glyphs = static_cast<double>(strikethrough_.glyphs);
         strikethrough_.top /= glyphs;
         strikethrough_.thickness /= glyphs;
     }
-    draw(strikethrough_, "strikethrough", line_);
+    draw(strikethrough_, "strikethrough");
 }
 
-void LineDecorations::draw(Rectangle& r, const char* what, std::string_view line) {
+void LineDecorations::draw(Rectangle& r, const char* what) {
     if (!r.open) return;
     r.open = false;
     if (!(r.right > r.left) || !(r.thickness > 0)) return;
@@ -125,19 +143,9 @@ void LineDecorations::draw(Rectangle& r, const char* what, std::string_view line
     if (r.kind == TextStyle::kDouble && what != std::string_view("strikethrough")) {
         boxes.insert(boxes.end(), {r.left, r.top - 3 * r.thickness, r.right, r.top - 2 * r.thickness});
     }
-    // The block's label: the text the line is drawn under (at most 64
-    // bytes of it, as a glyph's), then what it is and its colour.
-    const std::size_t start = std::min(r.text_start, line.size());
-    std::size_t end = std::min(std::max(r.text_end, start), line.size());
-    std::string label;
-    if (end - start > 64) {
-        std::size_t stop = start + 64;
-        while (stop > start && is_continuation_byte(line[stop])) --stop;
-        label.assign(line.data() + start, stop - start);
-        label += "...";
-    } else {
-        label.assign(line.data() + start, end - start);
-    }
+    // The block's label: the text the line is drawn under, then what it
+    // is and its colour.
+    std::string label = r.text;
     label += "' Line: '";
     label += what;
     if (!r.colour.empty()) {

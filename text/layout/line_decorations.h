@@ -64,15 +64,18 @@ private:
         std::string colour;
         std::size_t text_start = 0;
         std::size_t text_end = 0;
+        std::string text;      // of bytes [text_start, text_end) of its line, cut at 64 bytes
     };
-    void draw(Rectangle& rectangle, const char* what, std::string_view line);
+    // `rectangle`'s text again from its line (which may be gone when it is
+    // drawn: a stream's next line is read first).
+    static void take_text(Rectangle& rectangle, std::string_view line);
+    void draw(Rectangle& rectangle, const char* what);
     // A block of `boxes` (left, bottom, right, top), labelled.
     void place(const std::vector<double>& boxes, const std::string& label);
 
     Scene& scene_;
     Rectangle underline_;
     Rectangle strikethrough_;
-    std::string_view line_;
     BlockFormatter formatter_;
     GlyphText block_;
     std::vector<float> x_;

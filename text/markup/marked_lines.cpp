@@ -23,15 +23,15 @@ bool MarkedLines::start(std::string& error) {
     return true;
 }
 
-bool MarkedLines::take(std::string_view& line, std::size_t number, ParagraphStyles& styles, std::string& error) {
+bool MarkedLines::take(std::string_view& line, std::size_t number, std::size_t& source, std::string& error) {
     if (whole_) {
         // The marked text's reader holds it whole: a line's place in it is
         // where the reader stands.
-        styles.set(marked_, marked_input_->offset(), line.size());
+        source = source_of_line();
         return true;
     }
     if (!parse_markup(line, em_points_, marked_, error, static_cast<long>(number) - 1)) return false;
     line = marked_.text;
-    styles.set(marked_, 0, line.size());
+    source = 0;
     return true;
 }

@@ -36,11 +36,20 @@ public:
     // text's otherwise, each given to take() before it is set.
     LineReader& lines() { return whole_ ? *marked_lines_ : raw_lines_; }
 
-    // Line `number` (from 1) as lines() gave it becomes the paragraph to
-    // set: `line` its text without tags (for a stream's line, valid until
-    // the next take), `styles` its styles. False, with `error` Pango's
-    // word, where a stream's line is wrong.
-    bool take(std::string_view& line, std::size_t number, ParagraphStyles& styles, std::string& error);
+    // Line `number` (from 1) as lines() gave it, just now, becomes the
+    // paragraph to set: `line` its text without tags (for a stream's line,
+    // valid until the next take), standing at byte `source` of marked().
+    // False, with `error` Pango's word, where a stream's line is wrong.
+    bool take(std::string_view& line, std::size_t number, std::size_t& source, std::string& error);
+
+    // The marked text the lines taken stand in: the whole text's, or a
+    // stream's line's, until the next take.
+    const MarkedText& marked() const { return marked_; }
+    // Whether the text was read whole (its lines may be shaped ahead).
+    bool whole() const { return whole_; }
+    // Of a text read whole, where the line lines() gave just now stands in
+    // marked().
+    std::size_t source_of_line() const { return whole_ ? marked_input_->offset() : 0; }
 
 private:
     TextInput& raw_;

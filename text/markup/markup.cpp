@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
@@ -383,6 +384,17 @@ private:
     std::unordered_map<std::string, uint32_t> known_;
 };
 
+// The sizes zelk draws, in em of the base font: its positions and
+// outlines at a thousand times the em still stand within a face's scale
+// (text/faces/harfbuzz_font.h), and at a thousandth of it still have one.
+constexpr double kSmallestSize = 1.0 / 1000;
+constexpr double kLargestSize = 1000;
+
+// A size that cannot be drawn: the markup is refused, saying why.
+struct SizeRefused {
+    std::string why;
+};
+
 // The stretches of one piece's text (`length` bytes, from `offset` of the
 // whole) in the styles Pango's iterator resolves over the base font.
 void resolve_styles(void* list, std::size_t offset, std::size_t length, const Units& units, StyleTable& table,
@@ -417,6 +429,13 @@ void resolve_styles(void* list, std::size_t offset, std::size_t length, const Un
             pango.attribute_destroy(attribute);
         }
         pango.g_slist_free(extras);
+        if (!(style.size >= kSmallestSize && style.size <= kLargestSize)) {
+            char why[160];
+            std::snprintf(why, sizeof why,
+                          "a size of %.6g points is past what zelk draws: from 1/1000 to 1000 times the em's %.6g",
+                          style.size * units.base / 1024, units.base / 1024.0);
+            throw SizeRefused{why};
+        }
         const uint32_t index = table.index_of(style);
         if (marked.ranges.empty() || marked.ranges.back().style != index) {
             marked.ranges.push_back({static_cast<uint32_t>(offset + static_cast<std::size_t>(start)), index});
@@ -456,6 +475,9 @@ bool parse_piece(std::string_view markup, const Units& units, StyleTable& table,
     } catch (const std::bad_alloc&) {
         error = "Out of memory";
         return false;
+    } catch (const SizeRefused& refused) {
+        error = refused.why;
+        return false;
     }
     return true;
 }
@@ -490,7 +512,7 @@ bool parse_markup(std::string_view markup, double em_points, MarkedText& marked,
     }
     std::size_t tags = 0;
     for (const char c : markup) tags += c == '<' ? 1 : 0;
-    if (!memory_to_spare(markup.size() * kBytesPerMarkupByte + tags * kBytesPerTag)) {
+    if (!markup.empty() && !memory_to_spare(markup.size() * kBytesPerMarkupByte + tags * kBytesPerTag)) {
         error = "Out of memory";
         return false;
     }

@@ -182,7 +182,9 @@ bool Itemizer::list_for(const TextStyle& style, double scale, unsigned& list) {
         if (base_family_.empty()) base_family_ = faces_.first_family();
         request.font_name = fontconfig_pattern(style, base_family_.empty() ? "sans-serif" : base_family_);
     }
-    request.size = style.size * scale;
+    // A superscript's share comes from a font's OS/2, which may say
+    // anything: the size stays within what the markup may ask.
+    request.size = std::clamp(style.size * scale, 1.0 / 1000, 1000.0);
     request.fallback = style.fallback;
     request.language = style.language;
     return faces_.list_for(request, list);

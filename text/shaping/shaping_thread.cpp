@@ -16,7 +16,8 @@ void ShapingThread::Batch::clear() {
     result = LineResult::kSet;
 }
 
-ShapingThread::ShapingThread(LineShaper& shaper) : shaper_(shaper) {
+ShapingThread::ShapingThread(LineShaper& shaper, const MarkedText* marked, ParagraphStyles* styles)
+    : shaper_(shaper), marked_(marked), styles_(styles) {
     for (Batch& batch : batches_) free_.push_back(&batch);
 }
 
@@ -59,6 +60,7 @@ void ShapingThread::shape(Batch& batch) {
         // The run is ending: the batch is left as it is.
         if (stopping_.load(std::memory_order_relaxed)) return;
         const std::string_view text(batch.text.data() + line_start, line.end - line_start);
+        if (marked_ != nullptr) styles_->set(*marked_, line.source, text.size());
         batch.result = shaper_.shape(
             text, [&batch](const LineMetrics& metrics) { batch.outputs.push_back({batch.runs.size(), metrics}); },
             [&batch](std::size_t start, std::size_t end, const ShapedGlyphs& glyphs, unsigned face, int32_t raise) {
@@ -75,14 +77,14 @@ void ShapingThread::shape(Batch& batch) {
     }
 }
 
-bool ShapingThread::take(std::string_view line, std::size_t number) {
+bool ShapingThread::take(std::string_view line, std::size_t number, std::size_t source) {
     if (filling_ == nullptr) {
         filling_ = free_.back();
         free_.pop_back();
         filling_->first_number = number;
     }
     filling_->text.append(line);
-    filling_->lines.push_back({filling_->text.size(), 0});
+    filling_->lines.push_back({filling_->text.size(), 0, source});
     if (filling_->text.size() < kBatchBytes) return false;
     submit();
     return true;

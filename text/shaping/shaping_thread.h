@@ -26,6 +26,8 @@
 #include <thread>
 #include <vector>
 
+#include "text/markup/markup.h"
+#include "text/markup/paragraph_styles.h"
 #include "text/shaping/batch_queue.h"
 #include "text/shaping/line_shaper.h"
 #include "text/shaping/shaped_text.h"
@@ -51,6 +53,7 @@ public:
         struct Line {
             std::size_t end;          // of its text in `text`
             std::size_t outputs_end;  // of its lines as set in `outputs`
+            std::size_t source = 0;   // of rich text: where it stands in the marked text
         };
         struct Output {
             std::size_t runs_end;  // of its runs in `runs`
@@ -82,8 +85,11 @@ public:
         void clear();
     };
 
-    // Lines shaped with `shaper`, which is the thread's from start() on.
-    explicit ShapingThread(LineShaper& shaper);
+    // Lines shaped with `shaper`, which is the thread's from start() on;
+    // of rich text, each in its styles from `marked` (which must outlive
+    // the thread), set in `styles` (the shaper's, the thread's too) before
+    // it is shaped.
+    explicit ShapingThread(LineShaper& shaper, const MarkedText* marked = nullptr, ParagraphStyles* styles = nullptr);
     // Starts the thread. False when no thread could be had: the lines are
     // shaped on the run's thread.
     bool start();
@@ -97,7 +103,8 @@ public:
     // copied, to be shaped on the thread. True when it filled a batch,
     // which went to the thread: the run's thread then places one shaped
     // batch (next_shaped).
-    bool take(std::string_view line, std::size_t number);
+    // `source`: of rich text, where the line stands in the marked text.
+    bool take(std::string_view line, std::size_t number, std::size_t source = 0);
 
     // The next batch shaped, in order, to be placed and then given back
     // (give_back). `all`: every line taken is sent to the thread and
@@ -114,6 +121,8 @@ private:
     void submit();  // the batch being filled goes to the thread
 
     LineShaper& shaper_;
+    const MarkedText* marked_;
+    ParagraphStyles* styles_;
     Batch batches_[kBatches];
     std::vector<Batch*> free_;      // the run's thread's, ready to fill
     Batch* filling_ = nullptr;      // being filled by the run's thread

@@ -8,9 +8,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string_view>
 
 #include "text/faces/face_set.h"
 #include "text/input/line_reader.h"
+#include "text/markup/paragraph_styles.h"
 #include "text/paragraph/paragraph.h"
 #include "text/shaping/line_shaper.h"
 #include "text/shaping/shaped_text.h"
@@ -27,7 +30,11 @@ struct WidestLine {
 };
 
 // Reads `lines` from their start (LineReader::check_whole_text) and sets
-// each whole in `box` (Paragraph::whole_lines), shaped as `given` asks.
-WidestLine measure_widest_line(LineReader& lines, FaceSet& faces, const RunProperties& given, const Paragraph& box);
+// each whole in `box` (Paragraph::whole_lines), shaped as `given` asks; of
+// rich text, in `styles`, which `style_line` sets for each line before it
+// is shaped.
+WidestLine measure_widest_line(LineReader& lines, FaceSet& faces, const RunProperties& given, const Paragraph& box,
+                               const ParagraphStyles* styles = nullptr,
+                               const std::function<void(std::string_view)>& style_line = nullptr);
 
 #endif
