@@ -62,7 +62,7 @@ void LineDecorations::add(const DecoratedStretch& s, std::string_view line) {
             char hex[8];
             std::snprintf(hex, sizeof hex, "#%02x%02x%02x", own.red >> 8, own.green >> 8, own.blue >> 8);
             next.colour = hex;
-        } else if (s.colour != nullptr) {
+        } else {
             next.colour = s.colour;
         }
         next.text_start = s.text_start;
@@ -106,7 +106,7 @@ void LineDecorations::add(const DecoratedStretch& s, std::string_view line) {
                 char hex[8];
                 std::snprintf(hex, sizeof hex, "#%02x%02x%02x", own.red >> 8, own.green >> 8, own.blue >> 8);
                 strikethrough_.colour = hex;
-            } else if (s.colour != nullptr) {
+            } else {
                 strikethrough_.colour = s.colour;
             }
             strikethrough_.text_start = s.text_start;

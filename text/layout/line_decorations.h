@@ -23,7 +23,7 @@ class Scene;
 // placed it: em units, y up.
 struct DecoratedStretch {
     const TextStyle* style;
-    const char* colour;      // its glyphs' colour ("#rrggbb"), or null
+    char colour[12];         // its glyphs' colour ("#rrggbb"), or empty
     double left;             // the pen where it begins
     double right;            // the pen where it ends
     bool inked = false;      // its glyphs draw something

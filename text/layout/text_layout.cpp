@@ -135,9 +135,12 @@ inline const BlockMemo<TextLayout::Kept>::Entry& TextLayout::block_of(unsigned f
     return *entry;
 }
 
-const char* TextLayout::colour_of(std::size_t byte) {
-    const TextStyle& style = styles_->at(byte);
-    if (!style.foreground.set && style.alpha == 0xFFFF) return nullptr;
+const TextStyle& TextLayout::style_of(std::size_t byte) {
+    if (stretch_style_ != nullptr && byte >= stretch_from_ && byte < stretch_to_) return *stretch_style_;
+    const TextStyle& style = styles_->stretch_at(byte, stretch_from_, stretch_to_);
+    stretch_style_ = &style;
+    colour_[0] = '\0';
+    if (!style.foreground.set && style.alpha == 0xFFFF) return style;
     // Pango's 16 bits a channel, as CSS's 8: the high byte.
     const StyleColour& c = style.foreground;
     if (style.alpha == 0xFFFF) {
@@ -146,7 +149,7 @@ const char* TextLayout::colour_of(std::size_t byte) {
         std::snprintf(colour_, sizeof colour_, "#%02x%02x%02x%02x", c.red >> 8, c.green >> 8, c.blue >> 8,
                       style.alpha >> 8);
     }
-    return colour_;
+    return style;
 }
 
 std::string_view TextLayout::label_with_notes(std::string_view label, unsigned face, const char* colour,
@@ -194,9 +197,15 @@ void TextLayout::place_run(std::string_view line, std::size_t start, std::size_t
     const bool vertical = vertical_;
     const bool between_clusters = cluster_extra_ != 0;  // justified so
     const bool styled = styles_ != nullptr && styles_->styled();
+    // The paragraph's styles are another's since the last run: the stretch
+    // kept is theirs no more.
+    if (styled && stretch_generation_ != styles_->generation()) {
+        stretch_style_ = nullptr;
+        stretch_generation_ = styles_->generation();
+    }
     // Of rich text, the stretch of glyphs in one style being placed, for
     // its underline and strikethrough.
-    const bool decorated = styled && !vertical;
+    const bool decorated = styled && !vertical && styles_->decorated();
     DecoratedStretch stretch{};
     bool shown = false;  // a glyph of the stretch is not hanging white space
     const FaceLines* face_lines = decorated ? &lines_of(face) : nullptr;
@@ -230,13 +239,13 @@ void TextLayout::place_run(std::string_view line, std::size_t start, std::size_t
                                   : 0;
         if (decorated) {
             const std::size_t at = std::min<std::size_t>(std::max<std::size_t>(g.cluster, start), end);
-            const TextStyle& style = styles_->at(at);
+            const TextStyle& style = style_of(at);
             if (&style != stretch.style) {
                 close_stretch();
                 shown = false;
                 stretch = DecoratedStretch{};
                 stretch.style = &style;
-                stretch.colour = colour_of(at);
+                std::memcpy(stretch.colour, colour_, sizeof colour_);
                 stretch.left = pen_em(pen_x + inner, clusters);
                 stretch.baseline = static_cast<double>(pen_y) / units;
                 stretch.underline_position = face_lines->underline_position;
@@ -250,7 +259,8 @@ void TextLayout::place_run(std::string_view line, std::size_t start, std::size_t
             stretch.text_end = std::max<std::size_t>(stretch.text_end, next_start_[at - start]);
             ++stretch.glyphs;
             hb_glyph_extents_t ink{};
-            if (g.glyph != kEmptyGlyph && hb_font_get_glyph_extents(inked, g.glyph, &ink) && ink.width != 0 &&
+            const bool lined = style.underline != TextStyle::kNoLine || style.strikethrough;
+            if (lined && g.glyph != kEmptyGlyph && hb_font_get_glyph_extents(inked, g.glyph, &ink) && ink.width != 0 &&
                 ink.height != 0) {
                 const double origin = pen_em(pen_x + inner + g.x_offset, clusters);
                 const double left = origin + ink.x_bearing / ink_unit;

@@ -89,9 +89,15 @@ private:
     // values formatted again when it stood at another height), or decoded,
     // formatted and kept there; not drawn when the glyph has no outline.
     const BlockMemo<Kept>::Entry& block_of(unsigned face, uint32_t glyph, float y);
-    // The colour of the glyph whose cluster begins at byte `byte` of the
-    // line, as its comment says it; null where it is the scene's own.
-    const char* colour_of(std::size_t byte);
+    // The style of the glyph whose cluster begins at byte `byte` of the
+    // line (the stretch it is in kept: the next glyph's is mostly the same),
+    // and its colour as its comment says it, null where it is the scene's
+    // own.
+    const TextStyle& style_of(std::size_t byte);
+    const char* colour_of(std::size_t byte) {
+        style_of(byte);
+        return colour_[0] != '\0' ? colour_ : nullptr;
+    }
     // A face's underline and strikeout, in em at its size.
     struct FaceLines {
         bool known = false;
@@ -108,7 +114,13 @@ private:
     Scene& scene_;
     FaceSet& faces_;
     const ParagraphStyles* styles_;
-    char colour_[12] = {};  // "#rrggbbaa" of the glyph being placed
+    // The stretch of the line style_of found last, and its colour
+    // ("#rrggbbaa"; empty: the scene's own).
+    const TextStyle* stretch_style_ = nullptr;
+    uint64_t stretch_generation_ = 0;
+    std::size_t stretch_from_ = 0;
+    std::size_t stretch_to_ = 0;
+    char colour_[12] = {};
     LineDecorations decorations_;
     std::vector<FaceLines> face_lines_;
     double units_;

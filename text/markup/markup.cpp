@@ -506,6 +506,7 @@ bool parse_markup(std::string_view markup, double em_points, MarkedText& marked,
     marked.text.clear();
     marked.ranges.clear();
     marked.styles.clear();
+    ++marked.serial;
     if (markup.size() > static_cast<std::size_t>(INT32_MAX) - 1) {
         error = "the markup is longer than Pango reads (2 GB)";
         return false;

@@ -29,6 +29,9 @@ struct MarkedText {
     std::string text;                  // the markup without its tags, entities read
     std::vector<StyledRange> ranges;   // from byte 0, in order, each of a style other than the one before
     std::vector<TextStyle> styles;     // each once; styles[0]: the text outside every tag
+    // Counts the markups read into it: what a style's index stood for in
+    // one is not what it stands for in the next.
+    uint64_t serial = 0;
 };
 
 // Loads libpango once for the process; false, with `error` saying why,

@@ -23,7 +23,9 @@ public:
     // (which must outlive its use) is the one being set.
     void set(const MarkedText& marked, std::size_t start, std::size_t length) {
         styles_ = &marked.styles;
+        serial_ = marked.serial;
         length_ = length;
+        ++generation_;
         ranges_.clear();
         const auto after = std::upper_bound(marked.ranges.begin(), marked.ranges.end(), start,
                                             [](std::size_t byte, const StyledRange& r) { return byte < r.start; });
@@ -33,6 +35,28 @@ public:
             ranges_.push_back({static_cast<uint32_t>(from), r->style});
         }
         if (ranges_.empty()) ranges_.push_back({0, 0});
+        decorated_ = false;
+        for (const StyledRange& r : ranges_) {
+            const TextStyle& style = (*styles_)[r.style];
+            decorated_ = decorated_ || style.underline != TextStyle::kNoLine || style.strikethrough;
+        }
+    }
+
+    // Counts the paragraphs set: what was found of one is not another's.
+    uint64_t generation() const { return generation_; }
+    // The markup its styles come from (MarkedText::serial): what was found
+    // of a style holds while it is the same.
+    uint64_t serial() const { return serial_; }
+
+    // Whether a stretch of the paragraph is underlined or struck through.
+    bool decorated() const { return decorated_; }
+
+    // The style of byte `byte`, and the bytes [from, to) of its stretch.
+    const TextStyle& stretch_at(std::size_t byte, std::size_t& from, std::size_t& to) const {
+        const auto r = range_at(byte);
+        from = r->start;
+        to = r + 1 == ranges_.end() ? SIZE_MAX : (r + 1)->start;
+        return style(r->style);
     }
 
     // The style of byte `byte` of the paragraph, and where the stretch it
@@ -61,6 +85,9 @@ private:
 
     const std::vector<TextStyle>* styles_ = nullptr;
     std::size_t length_ = 0;
+    bool decorated_ = false;
+    uint64_t generation_ = 0;
+    uint64_t serial_ = 0;
     std::vector<StyledRange> ranges_;
 };
 

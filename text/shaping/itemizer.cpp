@@ -149,12 +149,15 @@ bool Itemizer::cut_by_style() {
     runs_.swap(pieces_);
     // The font each run's style asks for: the first font's family where
     // it names none, its size, whether it falls back, the language it is
-    // sorted for. The paragraph's styles are new to it (a stream's line has
-    // styles of its own): asked again for each paragraph. A superscript's
+    // sorted for; asked once per style of a markup (a stream's line has
+    // styles of its own). A superscript's
     // or subscript's size is the style's times the share of the em the
     // font before it gives them (OS/2), as Pango scales them, which the
     // runs in the order of the text find.
-    lists_of_styles_.clear();
+    if (lists_serial_ != styles_->serial()) {
+        lists_of_styles_.clear();
+        lists_serial_ = styles_->serial();
+    }
     runs_in_text_order();
     const TextRun* before = nullptr;
     for (const std::size_t r : by_text_) {
@@ -172,7 +175,6 @@ bool Itemizer::cut_by_style() {
         }
         before = &run;
     }
-    face_of_.clear();
     return true;
 }
 

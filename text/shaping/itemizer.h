@@ -106,7 +106,8 @@ private:
     FaceSet& faces_;
     RunProperties given_;
     const ParagraphStyles* styles_;
-    std::unordered_map<uint32_t, unsigned> lists_of_styles_;  // the font list of each style of the paragraph
+    std::unordered_map<uint32_t, unsigned> lists_of_styles_;  // the font list of each style of the markup
+    uint64_t lists_serial_ = 0;  // the markup they are of (MarkedText::serial)
     std::string base_family_;  // the first font's, for a style that names none
     double scale_before_ = 1;  // the font scale of the stretch being cut
     bool vertical_;

@@ -88,7 +88,10 @@ public:
             }
             return LineResult::kSet;
         };
-        style_shaping_.clear();
+        if (styled() && styles_->serial() != shaping_serial_) {
+            style_shaping_.clear();
+            shaping_serial_ = styles_->serial();
+        }
         if (paragraph_.in_box) {
             const LineResult result = shape_wrapped(line);
             return result != LineResult::kSet ? result : give_kept();
@@ -216,12 +219,13 @@ private:
         int32_t advance;
     };
     std::vector<Trim> trims_;
-    // The features and language of each style of the paragraph being set.
+    // The features and language of each style of the markup being set.
     struct StyleShaping {
         std::vector<hb_feature_t> features;
         hb_language_t language;
     };
     std::unordered_map<uint32_t, StyleShaping> style_shaping_;
+    uint64_t shaping_serial_ = 0;  // the markup they are of (MarkedText::serial)
     std::vector<hb_glyph_info_t> kept_infos_;
     std::vector<std::size_t> logical_order_;  // a line's kept glyphs by cluster, for its tabs
     std::vector<hb_glyph_position_t> kept_positions_;
