@@ -2,7 +2,7 @@
 """zelk's benchmark: wall time against a FreeType-based extractor and a floor,
 or instruction counts.
 
-usage: bench/bench.py [time|instructions|text|scaling|paragraphs|overlaps] [--zelk PATH] [--rounds N]
+usage: bench/bench.py [time|instructions|text|scaling|paragraphs|overlaps|markup] [--zelk PATH] [--rounds N]
 
 time          Builds the peers (bench/ft_extract.c against libfreetype-dev,
               bench/floor.c, bench/argv_shell.c), checks that zelk and the
@@ -35,6 +35,11 @@ overlaps      Text mode with overlapping contours merged (the default) against
               Vietnamese lines in DejaVu Sans (119 kB); O3, 3,000 distinct
               CJK characters in Droid Sans Fallback, 50 a line. Goals: 1.10,
               1.10 and 1.5 (a merge is made once per glyph and kept).
+markup        Rich text (--markup) against the same text without markup, side
+              by side in each round: M1, the GPL 3 thirty times with a span
+              (bold, red, italic, underlined in turn) every ten words; M2,
+              with a span on one word in three or four; M3, M1 set in a box
+              40 em wide. Goal: 1.3 each; peak memory beside.
 instructions  User-space instructions of one zelk run per workload
               (valgrind --tool=callgrind), which do not move with the load
               of the machine, beside the most each may take.
@@ -48,6 +53,7 @@ W5 big start-up DroidSansFallbackFull (4 MB), "X"
 import argparse
 import json
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -396,6 +402,78 @@ def paragraphs_mode(zelk, rounds):
         shutil.rmtree(work)
 
 
+def marked_up(text, every):
+    """`text` (bytes) as Pango markup, escaped, with a span about every
+    `every`-th word: bold, red, italic and underlined in turn; every=0: the
+    dense mix of a span on one word in three or four (bold every 7th,
+    red every 11th, italic every 13th, underlined every 17th)."""
+    escaped = text.decode().replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
+    spans = [("<b>", "</b>"), ('<span foreground="#cc0000">', "</span>"), ("<i>", "</i>"), ("<u>", "</u>")]
+    out = []
+    k = 0
+    for token in re.split(r"(\s+)", escaped):
+        if not token or token.isspace():
+            out.append(token)
+            continue
+        k += 1
+        span = None
+        if every:
+            if k % every == 0:
+                span = spans[(k // every) % 4]
+        else:
+            for n, candidate in zip((7, 11, 13, 17), spans):
+                if k % n == 0:
+                    span = candidate
+                    break
+        out.append(span[0] + token + span[1] if span else token)
+    return "".join(out).encode()
+
+
+def markup_mode(zelk, rounds):
+    """M1: the GPL 3 thirty times as markup with a span every ten words,
+    against the same text without markup (goal: 1.3); M2: the same with a
+    span on one word in three or four; M3: M1 set in a box 40 em wide,
+    against the plain text so set."""
+    if not shutil.which("hyperfine"):
+        fail("hyperfine is needed")
+    work = tempfile.mkdtemp(prefix="zelk-bench-")
+    try:
+        tools = build_peers(work)
+        plain = os.path.join(work, "gpl30.text")
+        light = os.path.join(work, "gpl30-light.markup")
+        dense = os.path.join(work, "gpl30-dense.markup")
+        text = gpl3(30)
+        for path, data in ((plain, text), (light, marked_up(text, 10)), (dense, marked_up(text, 0))):
+            with open(path, "wb") as f:
+                f.write(data)
+        box = ["--width", "40"]
+        pairs = {
+            "M1": ([zelk, "--text", "--markup", "--text-file", light, DEJAVU],
+                   [zelk, "--text", "--text-file", plain, DEJAVU], 1.3),
+            "M2": ([zelk, "--text", "--markup", "--text-file", dense, DEJAVU],
+                   [zelk, "--text", "--text-file", plain, DEJAVU], 1.3),
+            "M3": ([zelk, "--text", "--markup", *box, "--text-file", light, DEJAVU],
+                   [zelk, "--text", *box, "--text-file", plain, DEJAVU], 1.3),
+        }
+        ratios, ms = rounds_side_by_side(tools, work, {name: pair[:2] for name, pair in pairs.items()}, rounds, 3, 1)
+        print()
+        print("| workload | zelk --markup ms | zelk plain ms | time ratio | goal | met | markup kB | plain kB |")
+        print("|---|---|---|---|---|---|---|---|")
+        all_met = True
+        for name, (ours, theirs, goal) in pairs.items():
+            ratio = statistics.median(ratios[name])
+            met = ratio <= goal
+            all_met = all_met and met
+            print("| %s | %.2f | %.2f | %.3f | <= %.2f | %s | %d | %d |" % (
+                name, statistics.median(ms[name][0]), statistics.median(ms[name][1]), ratio, goal,
+                "yes" if met else "NO", peak_kb(ours), peak_kb(theirs)))
+        print()
+        print("medians of %d rounds; ratios are medians of the per-round ratios" % rounds)
+        sys.exit(0 if all_met else 1)
+    finally:
+        shutil.rmtree(work)
+
+
 def scaling_mode(zelk, rounds):
     if not shutil.which("hyperfine") or not shutil.which("hb-shape") or not os.path.exists("/usr/bin/time"):
         fail("hyperfine, hb-shape (libharfbuzz-bin) and GNU time (time) are needed")
@@ -502,7 +580,7 @@ def overlaps_mode(zelk, rounds):
 def main():
     parser = argparse.ArgumentParser(description="zelk's benchmark")
     parser.add_argument("mode", nargs="?", default="time",
-                        choices=["time", "instructions", "text", "scaling", "paragraphs", "overlaps"])
+                        choices=["time", "instructions", "text", "scaling", "paragraphs", "overlaps", "markup"])
     parser.add_argument("--zelk", default=os.path.join(HERE, "..", "build", "zelk"))
     parser.add_argument("--rounds", type=int, default=15)
     args = parser.parse_args()
@@ -520,6 +598,8 @@ def main():
         paragraphs_mode(zelk, args.rounds)
     elif args.mode == "overlaps":
         overlaps_mode(zelk, args.rounds)
+    elif args.mode == "markup":
+        markup_mode(zelk, args.rounds)
     else:
         instructions_mode(zelk)
 

@@ -48,7 +48,7 @@ _zelk() {
         COMPREPLY=($(compgen -W "left center right" -- "$cur"))
         return
         ;;
-    --width | --line-spacing)
+    --width | --line-spacing | --font-size)
         return
         ;;
     --script)
@@ -85,13 +85,13 @@ _zelk() {
             named=1
             ((i += 2))
             ;;
-        --index | --features | --variations | --text-file | --direction | --script | --language | --width | --wrap | --align | --line-spacing) ((i += 2)) ;;
+        --index | --features | --variations | --text-file | --direction | --script | --language | --width | --wrap | --align | --line-spacing | --font-size) ((i += 2)) ;;
         --*) ((i += 1)) ;;
         *) return ;;
         esac
     done
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W "--text --text-file --font-name --fallback --no-fallback --width --wrap --align --justify --line-spacing --keep-overlaps --direction --script --language --features --variations --index --help --version --" -- "$cur"))
+        COMPREPLY=($(compgen -W "--text --text-file --font-name --fallback --no-fallback --width --wrap --align --justify --line-spacing --keep-overlaps --markup --font-size --direction --script --language --features --variations --index --help --version --" -- "$cur"))
         return
     fi
     # A font by name takes the font path's place: the string follows.

@@ -47,6 +47,8 @@ complete -c zelk -n __zelk_before_font -l align -x -a 'left center right' -d 'wh
 complete -c zelk -n __zelk_before_font -l justify -d 'lines stretched to --width'
 complete -c zelk -n __zelk_before_font -l line-spacing -x -d 'lines this many times as far apart, for --text'
 complete -c zelk -n __zelk_before_font -l keep-overlaps -d 'contours as the font has them, overlaps not merged, for --text'
+complete -c zelk -n __zelk_before_font -l markup -d 'the text is Pango markup, for --text'
+complete -c zelk -n __zelk_before_font -l font-size -x -a '10 12 16 24 72' -d 'the points the em stands for, for --markup'
 complete -c zelk -n __zelk_before_font -l fallback -d 'characters the font lacks from installed fonts, for --text'
 complete -c zelk -n __zelk_before_font -l no-fallback -d 'every character from the font itself, for --text'
 complete -c zelk -n __zelk_before_font -l text-file -r -F -d 'the string from a file (- for standard input)'

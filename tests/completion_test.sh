@@ -43,7 +43,7 @@ expect() {  # words|completions
         exit 1
     }
 }
-expect "zelk --|-- --align --direction --fallback --features --font-name --help --index --justify --keep-overlaps --language --line-spacing --no-fallback --script --text --text-file --variations --version --width --wrap "
+expect "zelk --|-- --align --direction --fallback --features --font-name --font-size --help --index --justify --keep-overlaps --language --line-spacing --markup --no-fallback --script --text --text-file --variations --version --width --wrap "
 expect "zelk |B.TTC a.ttf c.Ttf sub "
 expect "zelk --text |B.TTC a.ttf c.Ttf sub "
 expect "zelk a.ttf | "  # nothing: the string follows the font
@@ -67,7 +67,7 @@ if command -v fish > /dev/null; then
             fish -c "complete -C '$words'" | cut -f1 | sort | tr '\n' ' '
         echo
     done > "$work/out" 2> "$work/err"
-    expect "zelk --|--align --direction --fallback --features --font-name --help --index --justify --keep-overlaps --language --line-spacing --no-fallback --script --text --text-file --variations --version --width --wrap "
+    expect "zelk --|--align --direction --fallback --features --font-name --font-size --help --index --justify --keep-overlaps --language --line-spacing --markup --no-fallback --script --text --text-file --variations --version --width --wrap "
     expect "zelk |B.TTC a.ttf c.Ttf sub/ "
     expect "zelk --text |B.TTC a.ttf c.Ttf sub/ "
     expect "zelk a.ttf |"
@@ -87,7 +87,7 @@ if command -v zsh > /dev/null; then
         "zelk --text " "zelk a.ttf " "zelk --index " "zelk --text --direction " \
         "zelk --text --text-file notes.txt " "zelk-svg --" "zelk --text --font-name " \
         "zelk --text --font-name x " > "$work/out" 2> "$work/err"
-    expect "zelk --|--align --direction --fallback --features --font-name --help --index --justify --keep-overlaps --language --line-spacing --no-fallback --script --text --text-file --variations --version --width --wrap"
+    expect "zelk --|--align --direction --fallback --features --font-name --font-size --help --index --justify --keep-overlaps --language --line-spacing --markup --no-fallback --script --text --text-file --variations --version --width --wrap"
     expect "zelk |B.TTC a.ttf c.Ttf sub/"
     expect "zelk --text |B.TTC a.ttf c.Ttf sub/"
     expect "zelk a.ttf |"

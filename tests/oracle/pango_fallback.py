@@ -210,8 +210,13 @@ def main():
     theirs = [(x0 / EM, (baseline - y1) / EM, x1 / EM, (baseline - y0) / EM) for x0, y0, x1, y1 in pango_rectangles]
     if len(theirs) != len(own_rectangles):
         fail("zelk drew %d rectangles of lines, Pango %d" % (len(own_rectangles), len(theirs)))
+    # With pixel-lines, a rectangle's line may stand as far off as a glyph's
+    # on the last line.
+    line_slack = len(baselines) * 2 / EM if pixel_lines else 0
     for rectangle in own_rectangles:
-        match = [r for r in theirs if all(abs(a - b) <= TOLERANCE for a, b in zip(rectangle, r))]
+        match = [r for r in theirs
+                 if all(abs(a - b) <= TOLERANCE + (line_slack if k % 2 else 0)
+                        for k, (a, b) in enumerate(zip(rectangle, r)))]
         if not match:
             fail("zelk's line (%f, %f)-(%f, %f) is none of Pango's: %s" % (rectangle + (theirs,)))
         theirs.remove(match[0])

@@ -374,14 +374,26 @@ class StyleTable {
 public:
     explicit StyleTable(MarkedText& marked) : marked_(marked) {}
     uint32_t index_of(const TextStyle& style) {
+        // A text's stretches mostly take turns among a few styles: those
+        // met last are asked first, before the table.
+        for (std::size_t k = 0; k < recent_count_; ++k) {
+            if (same_style(marked_.styles[recent_[k]], style)) return recent_[k];
+        }
         const auto found = known_.emplace(key_of(style), static_cast<uint32_t>(marked_.styles.size()));
         if (found.second) marked_.styles.push_back(style);
+        recent_[next_recent_] = found.first->second;
+        next_recent_ = (next_recent_ + 1) % kRecent;
+        recent_count_ = std::min(recent_count_ + 1, kRecent);
         return found.first->second;
     }
 
 private:
+    static constexpr std::size_t kRecent = 8;
     MarkedText& marked_;
     std::unordered_map<std::string, uint32_t> known_;
+    uint32_t recent_[kRecent] = {};
+    std::size_t recent_count_ = 0;
+    std::size_t next_recent_ = 0;
 };
 
 // The sizes zelk draws, in em of the base font: its positions and
@@ -511,8 +523,7 @@ bool parse_markup(std::string_view markup, double em_points, MarkedText& marked,
         error = "the markup is longer than Pango reads (2 GB)";
         return false;
     }
-    std::size_t tags = 0;
-    for (const char c : markup) tags += c == '<' ? 1 : 0;
+    const auto tags = static_cast<std::size_t>(std::count(markup.begin(), markup.end(), '<'));
     if (!markup.empty() && !memory_to_spare(markup.size() * kBytesPerMarkupByte + tags * kBytesPerTag)) {
         error = "Out of memory";
         return false;
@@ -537,21 +548,23 @@ bool parse_markup(std::string_view markup, double em_points, MarkedText& marked,
         return false;
     }
     std::size_t start = 0;
-    long lines = 0;   // of the markup before the piece
-    long column = 0;  // characters of the piece's first line before it
+    long lines = 0;   // of the markup before a piece Pango refuses
+    long column = 0;  // characters of that piece's first line before it
     for (const std::size_t end : ends) {
         const std::string_view piece = markup.substr(start, end - start);
         if (!parse_piece(piece, units, table, marked, error)) {
+            // Where the piece begins: the lines before it, and the
+            // characters of its first line before it.
+            for (const char c : markup.substr(0, start)) {
+                if (c == '\n') {
+                    ++lines;
+                    column = 0;
+                } else if (!is_continuation_byte(c)) {
+                    ++column;
+                }
+            }
             error = without_the_wrapper(where_in_the_whole(error, lines_before + lines, column));
             return false;
-        }
-        for (const char c : piece) {
-            if (c == '\n') {
-                ++lines;
-                column = 0;
-            } else if (!is_continuation_byte(c)) {
-                ++column;
-            }
         }
         start = end;
     }

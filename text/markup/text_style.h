@@ -61,6 +61,9 @@ struct TextStyle {
 
 };
 
+// Whether `a` and `b` are one style: shaped alike and drawn alike.
+inline bool same_style(const TextStyle& a, const TextStyle& b);
+
 // Whether text in style `a` and text in style `b` beside it are itemized
 // and shaped as one, as Pango's items run on across what only changes how
 // glyphs are drawn: a colour, an underline, a strikethrough, whether
@@ -73,6 +76,12 @@ inline bool shaped_alike(const TextStyle& a, const TextStyle& b) {
            a.relative_shift == b.relative_shift && a.baseline_shift_em == b.baseline_shift_em &&
            a.font_scale == b.font_scale && a.letter_spacing == b.letter_spacing && a.line_height == b.line_height &&
            a.absolute_line_height == b.absolute_line_height;
+}
+
+inline bool same_style(const TextStyle& a, const TextStyle& b) {
+    return shaped_alike(a, b) && a.insert_hyphens == b.insert_hyphens && a.foreground == b.foreground &&
+           a.alpha == b.alpha && a.underline == b.underline && a.underline_colour == b.underline_colour &&
+           a.strikethrough == b.strikethrough && a.strikethrough_colour == b.strikethrough_colour;
 }
 
 #endif

@@ -81,7 +81,7 @@ bool Itemizer::itemize_line(std::string_view paragraph, std::size_t start, std::
     return true;
 }
 
-bool Itemizer::itemize(std::string_view line, hb_direction_t direction) {
+bool Itemizer::itemize(std::string_view line, hb_direction_t direction, bool in_box) {
     // Most lines are plain ASCII, which both steps pass quickly: asked once.
     const bool plain_ascii = is_ascii(line);
     if (vertical_) {
@@ -100,7 +100,11 @@ bool Itemizer::itemize(std::string_view line, hb_direction_t direction) {
     if (!faces_.falls_back() && !styled) return true;
     if (!cut_by_face(line, plain_ascii && !styled)) return false;
     if (styled) shift_runs();
-    if (metrics_.other_faces) measure_faces();
+    if (metrics_.other_faces && styled && in_box) {
+        measure_runs_where_they_stand();
+    } else if (metrics_.other_faces) {
+        measure_faces();
+    }
     return true;
 }
 

@@ -31,8 +31,11 @@ public:
     Itemizer(FaceSet& faces, const RunProperties& given, const ParagraphStyles* styles = nullptr);
 
     // runs() and metrics() of `line`, a paragraph of direction `direction`
-    // (invalid: from its text); false when a face could not be had.
-    bool itemize(std::string_view line, hb_direction_t direction);
+    // (invalid: from its text); false when a face could not be had. A
+    // marked-up paragraph set in a box (`in_box`) is as tall as its runs
+    // where they stand, as Pango sets it, the first face only where it
+    // draws some of it.
+    bool itemize(std::string_view line, hb_direction_t direction, bool in_box = false);
     // Bytes [start, end) of `paragraph`, itemized last, as one line of it:
     // runs() (their bytes the paragraph's) from the paragraph's levels and
     // scripts, reordered for the line alone (UAX #9, L1 and L2), as Pango

@@ -335,7 +335,7 @@ LineResult LineShaper::shape_wrapped(std::string_view paragraph) {
     lines_.clear();
     // The paragraph in one line, as it stands unwrapped: where it fits,
     // that is its one line.
-    if (!items_.itemize(paragraph, given_.direction)) return LineResult::kFaceFailed;
+    if (!items_.itemize(paragraph, given_.direction, true)) return LineResult::kFaceFailed;
     if (items_.out_of_memory()) return LineResult::kOutOfMemory;
     const hb_direction_t direction = items_.paragraph_direction();
     const bool right_to_left = direction == HB_DIRECTION_RTL && given_.direction != HB_DIRECTION_LTR;
