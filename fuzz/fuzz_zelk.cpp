@@ -17,7 +17,8 @@
 // justified; a box of 1.5 em, words then characters, to the right, lines
 // spaced 1.5 apart; or a face of a collection), and bit 0 of byte L+1
 // fonts that fill in characters: those of a fontconfig of the target's
-// own, a copy of the input's font among them. Directories that end early and
+// own, a copy of the input's font among them. A string that begins with
+// '<' is Pango markup (--markup). Directories that end early and
 // collection indices out of range make zelk exit by design; those inputs
 // are passed over here and covered by the tests.
 #include <fcntl.h>
@@ -97,6 +98,7 @@ struct FuzzInput {
     bool collection;
     unsigned layout;   // text mode's paragraph, where not a collection
     uint8_t choice;    // the char offset, features, instance, direction and font of a collection
+    bool markup;       // the string begins with '<'
     const uint8_t* font;
     std::size_t font_size;
 };
@@ -114,6 +116,7 @@ bool read_input(const uint8_t* data, std::size_t size, FuzzInput& input) {
         std::abort();
     }
     input.choice = data[length + 1];
+    input.markup = length > 0 && data[1] == '<';
     input.font = data + length + 2;
     input.font_size = size - length - 2;
     return true;
@@ -196,6 +199,8 @@ TextRun run_text(TextFace& face, TextModeRequest request, const std::string& pat
     LineReader lines(text, true);
     if (!text.opened() || lines.check_whole_text() != LineReader::Read::kEnd) std::abort();
     request.lines = &lines;
+    request.text = &text;
+    request.from_file = true;
     request.shape_ahead = shape_ahead;
     request.rereadable = true;  // either way, as a file is
     TextRun run;
@@ -248,6 +253,7 @@ void run_text_mode_on(const FuzzInput& input, float char_offset) {
     }
     request.char_offset = char_offset;
     request.text_name = "the string";
+    request.markup = input.markup;
     // A paragraph in a box, horizontal lines alone (zelk refuses --width
     // for vertical ones).
     const unsigned paragraph = input.collection ? 0 : input.layout;
@@ -274,6 +280,8 @@ void run_text_mode_on(const FuzzInput& input, float char_offset) {
         LineReader lines(text, true);
         if (!text.opened() || lines.check_whole_text() != LineReader::Read::kEnd) return;
         request.lines = &lines;
+        request.text = &text;
+        request.from_file = true;
         request.rereadable = true;
         try {
             run_text_mode(*face, request);

@@ -115,6 +115,12 @@ TEST(RichText, WrongMarkupIsRefusedWhereItIsWrong) {
         {{"--text", "--markup", "--text-file", two_lines.path(), kSans},
          "zelk: '.*': Error on line 2: Element \xe2\x80\x9c" "b\xe2\x80\x9d is still open at the end\n"},
         {{"--text", "--markup", kSans, "<span size='0'>a</span>"}, "zelk: the string: Value of 'size' attribute .*\n"},
+        {{"--text", "--markup", kSans, "<span size='-3'>a</span>"}, "zelk: the string: Value of 'size' attribute .*\n"},
+        {{"--text", "--markup", kSans, "<span size='1e30'>a</span>"}, "zelk: the string: Value of 'size' attribute .*\n"},
+        {{"--text", "--markup", kSans, "<span size='2000000000'>a</span>"},
+         "zelk: the string: a size of 1.95312e\\+06 points is past what zelk draws: .*\n"},
+        {{"--text", "--markup", kSans, "<span size='1'>a</span>"},
+         "zelk: the string: a size of 0.000976562 points is past what zelk draws: .*\n"},
         {{"--text", "--font-size", "12", kSans, "a"}, "zelk: --font-size needs --markup: .*\n"},
         {{"--text", "--markup", "--font-size", "0", kSans, "a"}, "zelk: --font-size needs a size in points .*\n"},
     });
@@ -140,6 +146,49 @@ TEST(RichText, WrongMarkupIsRefusedWhereItIsWrong) {
         {"/bin/sh", "-c", "printf '<u>ab</u>\\ncd' | \"$0\" --text --markup --text-file - \"$1\"", ZELK_BINARY, kSans},
         RunSetup{});
     EXPECT_NE(underlined.out.find("// Char: 'ab' Line: 'underline'\n"), std::string::npos) << underlined.out;
+}
+
+// Hostile markup: 100,000 spans nested, a span for each character of 10 MB
+// of markup in a wrapped paragraph: drawn whole, in time and in memory
+// linear in the text.
+TEST(RichText, HostileMarkupIsDrawnInTimeAndMemory) {
+    std::string deep;
+    for (int i = 0; i < 100000; ++i) deep += "<span rise='1'>";
+    deep += "deep";
+    for (int i = 0; i < 100000; ++i) deep += "</span>";
+    std::string many;
+    const char* colours[] = {"#cc0000", "#00cc00", "#0000cc"};
+    std::size_t letters = 0;  // each a block in its colour
+    for (std::size_t i = 0; many.size() < 10u << 20; ++i) {
+        many += std::string("<span foreground='") + colours[i % 3] + "'>" + "abcdefgh "[i % 9] + "</span>";
+        letters += i % 9 != 8 ? 1 : 0;
+        if (i % 200 == 199) many += '\n';
+    }
+    const struct {
+        const char* what;
+        const std::string* markup;
+        std::vector<std::string> options;
+        const char* needle;
+        std::size_t blocks;
+        long megabytes;  // peak, unsanitized
+    } cases[] = {
+        {"100,000 nested spans", &deep, {}, "object { // Char: ", 4, 400},
+        {"a span per character over 10 MB", &many, {"--width", "40"}, "Colour: '#", letters, 200},
+    };
+    for (const auto& c : cases) {
+        TempFile file(Bytes(c.markup->begin(), c.markup->end()));
+        RunSetup setup;
+        setup.only_count_output = true;
+        setup.needle = c.needle;
+        std::vector<std::string> args = {"--text", "--markup"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), {"--text-file", file.path(), kSans});
+        const RunResult r = run_zelk(args, setup);
+        ASSERT_EQ(r.status, 0) << c.what << ": " << r.err;
+        EXPECT_EQ(r.needles, c.blocks) << c.what;
+        EXPECT_LT(r.seconds, kSanitized ? 60.0 : 10.0) << c.what;
+        expect_peak_within(r, c.megabytes);
+    }
 }
 
 }  // namespace
