@@ -329,6 +329,15 @@ def text_mode(zelk, rounds):
         shutil.rmtree(work)
 
 
+def ratio_rows(goals, ratios, ms):
+    """For each name of `goals` (name: goal), in order: the name, the
+    median milliseconds of ours and theirs, the median ratio, the goal and
+    whether it is met."""
+    for name, goal in goals.items():
+        ratio = statistics.median(ratios[name])
+        yield name, statistics.median(ms[name][0]), statistics.median(ms[name][1]), ratio, goal, ratio <= goal
+
+
 def side_by_side(tools, work, ours, theirs, runs, warmup):
     """Mean seconds of `ours` and `theirs` (argument lists), run by hyperfine
     in turn, `runs` times each after `warmup` runs."""
@@ -460,13 +469,12 @@ def markup_mode(zelk, rounds):
         print("| workload | zelk --markup ms | zelk plain ms | time ratio | goal | met | markup kB | plain kB |")
         print("|---|---|---|---|---|---|---|---|")
         all_met = True
-        for name, (ours, theirs, goal) in pairs.items():
-            ratio = statistics.median(ratios[name])
-            met = ratio <= goal
+        for name, ours_ms, theirs_ms, ratio, goal, met in ratio_rows(
+                {name: pair[2] for name, pair in pairs.items()}, ratios, ms):
             all_met = all_met and met
             print("| %s | %.2f | %.2f | %.3f | <= %.2f | %s | %d | %d |" % (
-                name, statistics.median(ms[name][0]), statistics.median(ms[name][1]), ratio, goal,
-                "yes" if met else "NO", peak_kb(ours), peak_kb(theirs)))
+                name, ours_ms, theirs_ms, ratio, goal, "yes" if met else "NO", peak_kb(pairs[name][0]),
+                peak_kb(pairs[name][1])))
         print()
         print("medians of %d rounds; ratios are medians of the per-round ratios" % rounds)
         sys.exit(0 if all_met else 1)
@@ -563,13 +571,11 @@ def overlaps_mode(zelk, rounds):
         print("| workload | merged ms | --keep-overlaps ms | time ratio | goal | met |")
         print("|---|---|---|---|---|---|")
         all_met = True
-        for name, (_, _, goal) in cases.items():
-            ratio = statistics.median(ratios[name])
-            met = ratio <= goal
+        for name, ours_ms, theirs_ms, ratio, goal, met in ratio_rows(
+                {name: case[2] for name, case in cases.items()}, ratios, ms):
             all_met = all_met and met
             print("| %s | %.2f | %.2f | %.3f | <= %.2f | %s |" % (
-                name, statistics.median(ms[name][0]), statistics.median(ms[name][1]), ratio, goal,
-                "yes" if met else "NO"))
+                name, ours_ms, theirs_ms, ratio, goal, "yes" if met else "NO"))
         print()
         print("medians of %d rounds; ratios are medians of the per-round ratios" % rounds)
         sys.exit(0 if all_met else 1)

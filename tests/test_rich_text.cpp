@@ -148,6 +148,28 @@ TEST(RichText, WrongMarkupIsRefusedWhereItIsWrong) {
     EXPECT_NE(underlined.out.find("// Char: 'ab' Line: 'underline'\n"), std::string::npos) << underlined.out;
 }
 
+// A marked-up file long enough to be shaped ahead, on the shaping thread,
+// is drawn as the same lines from a stream, shaped line by line: letter
+// spacing, features, languages, faces and lines alike.
+TEST(RichText, ShapedAheadAsLineByLine) {
+    std::string markup;
+    for (int i = 0; i < 400; ++i) {
+        markup += "<span letter_spacing='2048'>spaced " + std::to_string(i) +
+                  "</span> <span font_features='liga=0'>fi</span> <span lang='sr'>\u0431\u0433\u0434</span> "
+                  "<b>b</b> <u>u</u> <sup>2</sup>\n";
+    }
+    TempFile file(Bytes(markup.begin(), markup.end()));
+    const RunResult ahead = run_zelk({"--text", "--markup", "--text-file", file.path(), kSans});
+    RunSetup piped;
+    const RunResult in_turn = run_command(
+        {"/bin/sh", "-c", "cat \"$0\" | \"$1\" --text --markup --text-file - \"$2\"", file.path(), ZELK_BINARY, kSans},
+        piped);
+    ASSERT_EQ(ahead.status, 0) << ahead.err;
+    ASSERT_EQ(in_turn.status, 0) << in_turn.err;
+    EXPECT_EQ(ahead.out, in_turn.out);
+    EXPECT_NE(ahead.out.find("Line: 'underline'"), std::string::npos);
+}
+
 // Hostile markup: 100,000 spans nested, a span for each character of 10 MB
 // of markup in a wrapped paragraph: drawn whole, in time and in memory
 // linear in the text.

@@ -1,6 +1,7 @@
 #include "text/layout/line_decorations.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "output/outline_view.h"
 #include "output/scene.h"
@@ -17,6 +18,15 @@ const char* name_of(TextStyle::Line line) {
         case TextStyle::kNoLine: break;
     }
     return "";
+}
+
+// The colour a line is drawn in: its own (underline_colour,
+// strikethrough_colour), else its glyphs' (`glyphs`: "#rrggbb", or empty).
+std::string colour_of_line(const StyleColour& own, const char* glyphs) {
+    if (!own.set) return glyphs;
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "#%02x%02x%02x", own.red >> 8, own.green >> 8, own.blue >> 8);
+    return hex;
 }
 
 }  // namespace
@@ -57,14 +67,7 @@ void LineDecorations::add(const DecoratedStretch& s, std::string_view line) {
                        ? (s.inked ? s.ink_bottom : s.baseline) - s.underline_thickness
                        : s.baseline + s.underline_position;
         if (style.underline == TextStyle::kError) next.top -= s.underline_thickness;
-        const StyleColour& own = style.underline_colour;
-        if (own.set) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "#%02x%02x%02x", own.red >> 8, own.green >> 8, own.blue >> 8);
-            next.colour = hex;
-        } else {
-            next.colour = s.colour;
-        }
+        next.colour = colour_of_line(style.underline_colour, s.colour);
         next.text_start = s.text_start;
         next.text_end = s.text_end;
         if (underline_.open && underline_.kind == next.kind && underline_.top == next.top &&
@@ -100,37 +103,29 @@ void LineDecorations::add(const DecoratedStretch& s, std::string_view line) {
             strikethrough_.top = top * weight;
             strikethrough_.thickness = s.strikeout_thickness * weight;
             strikethrough_.glyphs = s.glyphs;
-            const StyleColour& own = style.strikethrough_colour;
-            strikethrough_.colour.clear();
-            if (own.set) {
-                char hex[8];
-                std::snprintf(hex, sizeof hex, "#%02x%02x%02x", own.red >> 8, own.green >> 8, own.blue >> 8);
-                strikethrough_.colour = hex;
-            } else {
-                strikethrough_.colour = s.colour;
-            }
+            strikethrough_.colour = colour_of_line(style.strikethrough_colour, s.colour);
             strikethrough_.text_start = s.text_start;
             strikethrough_.text_end = s.text_end;
             take_text(strikethrough_, line);
         }
     } else if (!style.strikethrough) {
-        if (strikethrough_.open && strikethrough_.glyphs > 0) {
-            const auto glyphs = static_cast<double>(strikethrough_.glyphs);
-            strikethrough_.top /= glyphs;
-            strikethrough_.thickness /= glyphs;
-        }
-        draw(strikethrough_, "strikethrough");
+        draw_strikethrough();
     }
 }
 
-void LineDecorations::end_line() {
-    draw(underline_, name_of(underline_.kind));
+void LineDecorations::draw_strikethrough() {
+    // Its height and thickness were summed by glyphs: their mean.
     if (strikethrough_.open && strikethrough_.glyphs > 0) {
         const auto glyphs = static_cast<double>(strikethrough_.glyphs);
         strikethrough_.top /= glyphs;
         strikethrough_.thickness /= glyphs;
     }
     draw(strikethrough_, "strikethrough");
+}
+
+void LineDecorations::end_line() {
+    draw(underline_, name_of(underline_.kind));
+    draw_strikethrough();
 }
 
 void LineDecorations::draw(Rectangle& r, const char* what) {

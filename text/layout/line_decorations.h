@@ -70,6 +70,7 @@ private:
     // drawn: a stream's next line is read first).
     static void take_text(Rectangle& rectangle, std::string_view line);
     void draw(Rectangle& rectangle, const char* what);
+    void draw_strikethrough();
     // A block of `boxes` (left, bottom, right, top), labelled.
     void place(const std::vector<double>& boxes, const std::string& label);
 

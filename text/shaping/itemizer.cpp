@@ -154,10 +154,10 @@ bool Itemizer::cut_by_style() {
     // The font each run's style asks for: the first font's family where
     // it names none, its size, whether it falls back, the language it is
     // sorted for; asked once per style of a markup (a stream's line has
-    // styles of its own). A superscript's
-    // or subscript's size is the style's times the share of the em the
-    // font before it gives them (OS/2), as Pango scales them, which the
-    // runs in the order of the text find.
+    // styles of its own). A superscript's or subscript's size is the
+    // style's times the share of the em the font before it gives them
+    // (OS/2), as Pango scales them, which the runs in the order of the
+    // text find.
     if (lists_serial_ != styles_->serial()) {
         lists_of_styles_.clear();
         lists_serial_ = styles_->serial();

@@ -98,7 +98,9 @@ public:
         }
         if (!items_.itemize(line, given_.direction)) return LineResult::kFaceFailed;
         if (items_.out_of_memory()) return LineResult::kOutOfMemory;
-        if ((items_.runs().size() > 1 || styled()) && !runs_as_shaped) {
+        // A marked-up line is kept whole either way: its runs take their
+        // styles' features, language and letter spacing as they are kept.
+        if (styled() || (items_.runs().size() > 1 && !runs_as_shaped)) {
             kept_runs_.clear();
             kept_infos_.clear();
             kept_positions_.clear();
