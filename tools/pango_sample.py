@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Random paragraphs set by zelk and by Pango, compared glyph by glyph.
 
-usage: pango_sample.py ZELK [--seed N] [--cases N] [--shrink] [--only KIND] [--sort]
+usage: pango_sample.py ZELK [--seed N] [--cases N] [--shrink] [--only KIND] [--sort] [--markup]
        pango_sample.py ZELK --case 'FAMILY|OPTION,...|TEXT'
 
 Each case draws a family among those installed, one to four sentences of
@@ -18,6 +18,13 @@ with --sort, replayed without each of the characters the generator adds
 (tabs, soft hyphens, zero-width, double and no-break spaces) to say which
 of them it differs by, and whether Pango's own layout is wider than its
 box.
+
+With --markup, each case's text is Pango markup: one to four of its words
+(or runs of them) in spans drawn from SPANS (bold, italic, sizes, colours,
+underlines, strikethroughs, superscripts, subscripts, another family,
+letter spacing, rises), compared with `pango-view --markup` (the oracle's
+markup: sizes, colours and the lines' rectangles too); the option
+`markup` in a --case line says so.
 
 Prints one line per case that differs and a table of kinds; exits 0.
 The same seed gives the same cases (given the same installed fonts).
@@ -107,6 +114,32 @@ def make_case(rng, families):
     return rng.choice(families), options, text
 
 
+# Spans the markup cases draw from.
+SPANS = [("<b>", "</b>"), ("<i>", "</i>"), ("<big>", "</big>"), ("<small>", "</small>"),
+         ("<span size='x-large'>", "</span>"), ("<span size='150%'>", "</span>"),
+         ("<span foreground='#cc0000'>", "</span>"), ("<u>", "</u>"), ("<s>", "</s>"),
+         ("<span underline='double'>", "</span>"), ("<sup>", "</sup>"), ("<sub>", "</sub>"),
+         ("<span font_family='DejaVu Serif'>", "</span>"), ("<span font_family='DejaVu Sans Mono'>", "</span>"),
+         ("<span letter_spacing='20480'>", "</span>"), ("<span rise='40960'>", "</span>"),
+         ("<span weight='light' style='oblique'>", "</span>")]
+
+
+def marked_up(rng, text):
+    """`text` as markup: escaped, one to four runs of its words in spans."""
+    words = text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;").split(" ")
+    taken = set()  # spans do not overlap: the markup stays well formed
+    for _ in range(rng.randint(1, 4)):
+        i = rng.randrange(len(words))
+        j = min(len(words), i + rng.choice([1, 1, 2, 3]))
+        if taken.intersection(range(i, j)):
+            continue
+        taken.update(range(i, j))
+        opening, closing = rng.choice(SPANS)
+        words[i] = opening + words[i]
+        words[j - 1] = words[j - 1] + closing
+    return " ".join(words)
+
+
 def kind_of(message):
     if message.startswith("zelk drew"):
         return "glyph count"
@@ -121,6 +154,10 @@ def kind_of(message):
         return "within a line"
     if "no installed font" in message:
         return "no font"
+    if "rectangles of lines" in message or "zelk's line" in message:
+        return "lines"
+    if "colour" in message:
+        return "colour"
     return "other"
 
 
@@ -164,7 +201,7 @@ def shrink(zelk, family, options, text, kind):
 
     # Options other than the width go one at a time.
     for option in list(options):
-        if not option.startswith("width=") and option in options:
+        if not option.startswith("width=") and option != "markup" and option in options:
             trial = [o for o in options if o != option]
             if still(trial, text):
                 options = trial
@@ -217,6 +254,7 @@ def main():
     parser.add_argument("--sort", action="store_true",
                         help="say of each case that differs which added characters it differs by")
     parser.add_argument("--case", help="one case, as the lines printed give it")
+    parser.add_argument("--markup", action="store_true", help="cases of Pango markup")
     args = parser.parse_args()
 
     if args.case:
@@ -235,6 +273,9 @@ def main():
     agreed = 0
     for n in range(args.cases):
         family, options, text = make_case(rng, families)
+        if args.markup:
+            text = marked_up(rng, text)
+            options.append("markup")
         got = compare(args.zelk, family, options, text)
         if got is None:
             agreed += 1

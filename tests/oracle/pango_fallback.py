@@ -146,7 +146,7 @@ def pango_glyphs(name, text, language, options, work):
                     # character; zelk the first font's .notdef.
                     fail("no installed font has U+%04X: compare texts every font can draw"
                          % (glyph["glyph"] & 0xFFFFFFF))
-                fonts.append((run["font"]["checksum"], glyph["glyph"]))
+                fonts.append((run["font"]["checksum"], glyph["glyph"], run.get("y-offset", 0)))
     return uses, fonts, rectangles
 
 
@@ -177,15 +177,18 @@ def main():
     for block in blocks:
         files.setdefault(sha256(block["file"]), (block["file"], block["index"]))
     drawn = []
-    for checksum, glyph in fonts:
+    raises = []  # of the runs of the glyphs drawn, in Pango units up
+    for checksum, glyph, raise_ in fonts:
         if checksum not in files:
             fail("Pango draws glyph %d from a font zelk does not use (SHA-256 %s...)" % (glyph, checksum[:12]))
         if inked(*files[checksum], glyph):
             drawn.append(files[checksum][0])
+            raises.append(raise_)
     if len(drawn) != len(blocks) or len(uses) != len(blocks):
         fail("zelk drew %d glyphs, Pango %d (%d placed)" % (len(blocks), len(drawn), len(uses)))
     # zelk's first line stands on y = 0; Pango's on the y of its first glyph.
-    baseline = uses[0][2] if uses else 0
+    # (the first glyph's raise taken off: a superscript or a rise).
+    baseline = uses[0][2] + raises[0] / 1024.0 if uses else 0
     baselines = sorted(set(use[2] for use in uses))
     compared = 0
     for block, file, (px, py, line_y, fill) in zip(blocks, drawn, uses):

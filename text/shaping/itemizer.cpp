@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 #include "text/input/utf8.h"
 #include "text/markup/span_font.h"
@@ -287,10 +288,16 @@ int32_t Itemizer::baseline_of(const TextRun& run, hb_ot_layout_baseline_tag_t ta
     hb_ot_tags_from_script_and_language(script, given_.language, &script_count, script_tags, &language_count,
                                         language_tags);
     hb_position_t coordinate = 0;
-    hb_ot_layout_get_baseline_with_fallback(faces_.face(run.face).harfbuzz().font(), tag, HB_DIRECTION_LTR,
+    // A face drawn at another size (rich text) has its baselines at that
+    // size: read from the font it is shaped with, back in whole units.
+    const TextFace& face = faces_.face(run.face);
+    const bool sized = face.size() != 1;
+    hb_ot_layout_get_baseline_with_fallback(sized ? face.harfbuzz().shaping_font() : face.harfbuzz().font(), tag,
+                                            HB_DIRECTION_LTR,
                                             script_count > 0 ? script_tags[script_count - 1] : HB_OT_TAG_DEFAULT_SCRIPT,
                                             language_count > 0 ? language_tags[language_count - 1] : HB_TAG_NONE,
                                             &coordinate);
+    if (sized) coordinate = static_cast<hb_position_t>(std::lround(std::ldexp(coordinate, -face.harfbuzz().position_shift())));
     return coordinate;
 }
 
