@@ -73,6 +73,12 @@ public:
     bool shaped_alike_at(std::size_t a, std::size_t b) const {
         return a < length_ && b < length_ && shaped_alike(at(a), at(b));
     }
+    // Where the stretch of text shaped alike that holds byte `byte` begins.
+    std::size_t alike_start(std::size_t byte) const {
+        auto r = range_at(byte);
+        while (r != ranges_.begin() && shaped_alike(style((r - 1)->style), style(r->style))) --r;
+        return r->start;
+    }
     // The stretches of the paragraph: from byte 0, in order.
     const std::vector<StyledRange>& ranges() const { return ranges_; }
 

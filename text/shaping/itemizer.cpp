@@ -77,6 +77,7 @@ bool Itemizer::itemize_line(std::string_view paragraph, std::size_t start, std::
     // face draws alone has lines it draws alone.
     if (paragraph_faces_.empty()) return true;
     cut_by_paragraph_faces();
+    line_pass_ = true;
     if (styled()) shift_runs();
     if (metrics_.other_faces) measure_runs_where_they_stand();
     return true;
@@ -96,6 +97,8 @@ bool Itemizer::itemize(std::string_view line, hb_direction_t direction, bool in_
     metrics_ = {first_extents_.ascender, first_extents_.descender, first_extents_.line_gap, false, {},
                 height_of(first_extents_)};
     paragraph_faces_.clear();
+    stretch_shifts_.clear();
+    line_pass_ = false;
     const bool styled = this->styled();
     if (styled && !cut_by_style()) return false;
     if (!faces_.falls_back() && !styled) return true;
@@ -229,50 +232,45 @@ double Itemizer::font_scale(const TextStyle& style, const TextRun* before) {
 }
 
 void Itemizer::shift_runs() {
-    // Each run raised by its rise, and by its baseline shift, as Pango
-    // shifts a line's runs in the order of the text: a shift begins at the
-    // run its stretch begins with, a superscript's or subscript's by the
-    // offset the font of the run before it on the line gives them (OS/2;
-    // none: the style's), and ends with the run its stretch ends with; a
-    // stretch that began on a line before is not shifted.
+    // Each run raised by its rise, and by its stretch's baseline shift: a
+    // superscript's or subscript's by the offset the font of the run
+    // before it on the line gives them (OS/2; none, or no run before it on
+    // its line: the style's), as Pango shifts it where the stretch begins.
+    // A stretch wrapped onto the next line is raised there as on its
+    // first, and the text after it stands on the baseline (Pango lowers
+    // that text, and draws the stretch's rest unshifted).
     const double units = faces_.face(0).scale();
     runs_in_text_order();
     const TextRun* before = nullptr;
-    double shift = 0;      // of the shift begun, while it lasts
-    bool shifting = false;
-    double y = 0;
     bool shifted = false;
     for (const std::size_t r : by_text_) {
         TextRun& run = runs_[r];
         const TextStyle& style = styles_->style(run.style);
-        const bool begins = run.start == 0 || !styles_->shaped_alike_at(run.start - 1, run.start);
-        const bool ends = run.end > run.start && !styles_->shaped_alike_at(run.end - 1, run.end);
-        const bool shifts = style.relative_shift != TextStyle::kNoScale || style.baseline_shift_em != 0;
-        double start_y = style.rise * units;
-        if (begins && shifts) {
-            shift = style.baseline_shift_em * units;
-            if (style.relative_shift != TextStyle::kNoScale && before != nullptr) {
-                const bool up = style.relative_shift == TextStyle::kSuperscript;
-                const TextFace& face = faces_.face(before->face);
-                hb_position_t offset = 0;
-                hb_ot_metrics_get_position(face.harfbuzz().shaping_font(),
-                                           up ? HB_OT_METRICS_TAG_SUPERSCRIPT_EM_Y_OFFSET
-                                              : HB_OT_METRICS_TAG_SUBSCRIPT_EM_Y_OFFSET,
-                                           &offset);
-                if (offset != 0) shift = static_cast<double>(offset) / (1 << face.harfbuzz().position_shift());
+        double raised = style.rise * units;
+        if (style.relative_shift != TextStyle::kNoScale || style.baseline_shift_em != 0) {
+            const std::size_t begins_at = styles_->alike_start(run.start);
+            auto known = stretch_shifts_.find(begins_at);
+            // Found where the stretch begins: on this line, or on the
+            // paragraph shaped whole before its lines.
+            if (known == stretch_shifts_.end() || (begins_at == run.start && line_pass_)) {
+                double shift = style.baseline_shift_em * units;
+                if (style.relative_shift != TextStyle::kNoScale && before != nullptr) {
+                    const bool up = style.relative_shift == TextStyle::kSuperscript;
+                    const TextFace& face = faces_.face(before->face);
+                    hb_position_t offset = 0;
+                    hb_ot_metrics_get_position(face.harfbuzz().shaping_font(),
+                                               up ? HB_OT_METRICS_TAG_SUPERSCRIPT_EM_Y_OFFSET
+                                                  : HB_OT_METRICS_TAG_SUBSCRIPT_EM_Y_OFFSET,
+                                               &offset);
+                    if (offset != 0) shift = static_cast<double>(offset) / (1 << face.harfbuzz().position_shift());
+                }
+                if (style.relative_shift == TextStyle::kSubscript) shift = -shift;
+                known = stretch_shifts_.insert_or_assign(begins_at, shift).first;
             }
-            if (style.relative_shift == TextStyle::kSubscript) shift = -shift;
-            shifting = true;
-            start_y += shift;
+            raised += known->second;
         }
-        const double raised = std::clamp(y + start_y, -1e9, 1e9);
-        run.shift = static_cast<int32_t>(std::lround(raised));
+        run.shift = static_cast<int32_t>(std::lround(std::clamp(raised, -1e9, 1e9)));
         shifted = shifted || run.shift != 0;
-        y = raised - style.rise * units;
-        if (ends && shifting) {
-            y -= shift;
-            shifting = false;
-        }
         before = &run;
     }
     if (shifted) metrics_.other_faces = true;

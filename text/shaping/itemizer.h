@@ -113,6 +113,11 @@ private:
     uint64_t lists_serial_ = 0;  // the markup they are of (MarkedText::serial)
     std::string base_family_;  // the first font's, for a style that names none
     double scale_before_ = 1;  // the font scale of the stretch being cut
+    // The baseline shift of each stretch of the paragraph (by its first
+    // byte), as found where it begins; and whether a line of it, not the
+    // paragraph whole, is itemized.
+    std::unordered_map<std::size_t, double> stretch_shifts_;
+    bool line_pass_ = false;
     bool vertical_;
     FaceExtents first_extents_;
     RunSplitter splitter_;
