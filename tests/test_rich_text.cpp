@@ -197,6 +197,17 @@ TEST(RichText, HostileMarkupIsDrawnInTimeAndMemory) {
         {"100,000 nested spans", &deep, {}, "object { // Char: ", 4, 400},
         {"a span per character over 10 MB", &many, {"--width", "40"}, "Colour: '#", letters, 200},
     };
+    // A size for each of 20,000 characters: each size of a font is a face
+    // of its own, and past 64 of them the run is refused where they are
+    // asked, in a moment, not drawn in gigabytes.
+    std::string sizes;
+    for (int i = 0; i < 20000; ++i) sizes += "<span size='" + std::to_string(10240 + i) + "'>x</span>";
+    TempFile sizes_file(Bytes(sizes.begin(), sizes.end()));
+    const RunResult refused = run_zelk({"--text", "--markup", "--text-file", sizes_file.path(), kSans});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err, "zelk: the markup asks for more than 64 sizes of its fonts, the most a run draws\n");
+    EXPECT_LT(refused.seconds, kSanitized ? 60.0 : 10.0);
+    expect_peak_within(refused, 400);
     for (const auto& c : cases) {
         TempFile file(Bytes(c.markup->begin(), c.markup->end()));
         RunSetup setup;

@@ -192,6 +192,11 @@ void FaceSet::sort_candidates(FontList& list) {
 }
 
 int FaceSet::add_face(const FaceChoice& choice, unsigned rank) {
+    if (choice.size != 1 && ++sizes_ > kMostSizes) {
+        fail(Failure::refused("the markup asks for more than " + std::to_string(kMostSizes) +
+                              " sizes of its fonts, the most a run draws"));
+        return -1;
+    }
     if (owned_.size() + 1 >= kMostFaces) {
         fail(Failure::failed("the text needs more than " + std::to_string(kMostFaces) +
                              " fonts, the most a run holds"));
@@ -233,6 +238,34 @@ unsigned FaceSet::rank(unsigned slot) const {
     if (slot == 0) return 0;
     std::lock_guard<std::mutex> lock(mutex_);
     return ranks_[slot - 1];
+}
+
+bool FaceSet::sized(unsigned slot, double size, unsigned& sized) {
+    if (face(slot).size() == size) {
+        sized = slot;
+        return true;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::string key(reinterpret_cast<const char*>(&slot), sizeof slot);
+    key.append(reinterpret_cast<const char*>(&size), sizeof size);
+    const auto known = sized_faces_.find(key);
+    if (known != sized_faces_.end()) {
+        sized = known->second;
+        return true;
+    }
+    if (failure_) return false;
+    // Opened as the face was, at the size asked.
+    FaceChoice choice = face(slot).choice();
+    choice.scale = first_.scale();
+    choice.size = size;
+    const int made = add_face(choice, slot == 0 ? 0 : ranks_[slot - 1]);
+    if (made < 0) {
+        if (!failure_) fail(Failure::cannot_open(choice.by_name ? choice.font_name.c_str() : choice.path.c_str()));
+        return false;
+    }
+    sized = static_cast<unsigned>(made);
+    sized_faces_.emplace(std::move(key), sized);
+    return true;
 }
 
 std::string FaceSet::first_family() {

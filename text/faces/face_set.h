@@ -53,6 +53,10 @@ public:
     // so). Each holds a descriptor and its file's mapping; the faces are
     // kept in blocks, made as they fill.
     static constexpr unsigned kMostFaces = 1u << 16;
+    // The most faces drawn at another size than their own (rich text's
+    // sizes) a run holds: each is a face of its own, some megabytes of
+    // HarfBuzz's tables, and real text has a few sizes.
+    static constexpr unsigned kMostSizes = 64;
     static constexpr unsigned kFacesPerBlock = 256;
 
     FaceSet(TextFace& first, FallbackRequest request);
@@ -94,6 +98,11 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return lists_[list]->first;
     }
+
+    // Face `slot` drawn at `size` (em of the first face): the same font,
+    // opened once for each size asked, in `sized`; false where it cannot
+    // be had (failure() says why).
+    bool sized(unsigned slot, double size, unsigned& sized);
 
     // The family of the set's first font: the one its name asks for, or
     // the one its file states; empty where fontconfig cannot say.
@@ -158,6 +167,8 @@ private:
     std::vector<std::unique_ptr<FontList>> lists_;  // [0]: the set's own
     FontList* own_list_ = nullptr;                  // lists_[0], where it stays
     std::unordered_map<std::string, unsigned> list_of_request_;
+    std::unordered_map<std::string, unsigned> sized_faces_;  // slot and size -> slot
+    unsigned sizes_ = 0;  // faces opened at another size
     bool family_asked_ = false;
     std::string first_family_;
     std::optional<Failure> failure_;

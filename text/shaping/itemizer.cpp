@@ -103,6 +103,7 @@ bool Itemizer::itemize(std::string_view line, hb_direction_t direction, bool in_
     if (styled && !cut_by_style()) return false;
     if (!faces_.falls_back() && !styled) return true;
     if (!cut_by_face(line, plain_ascii && !styled)) return false;
+    if (styled && !scale_fonts()) return false;
     if (styled) shift_runs();
     if (metrics_.other_faces && styled && in_box) {
         measure_runs_where_they_stand();
@@ -158,28 +159,39 @@ bool Itemizer::cut_by_style() {
     // The font each run's style asks for: the first font's family where
     // it names none, its size, whether it falls back, the language it is
     // sorted for; asked once per style of a markup (a stream's line has
-    // styles of its own). A superscript's or subscript's size is the
-    // style's times the share of the em the font before it gives them
-    // (OS/2), as Pango scales them, which the runs in the order of the
-    // text find.
+    // styles of its own).
     if (lists_serial_ != styles_->serial()) {
         lists_of_styles_.clear();
         lists_serial_ = styles_->serial();
     }
+    for (TextRun& run : runs_) {
+        const auto [asked, added] = lists_of_styles_.emplace(run.style, 0u);
+        if (added && !list_for(styles_->style(run.style), 1, asked->second)) return false;
+        run.list = asked->second;
+    }
+    return true;
+}
+
+bool Itemizer::scale_fonts() {
+    // A superscript's, a subscript's or small capitals' run is drawn by
+    // the face fallback chose for it at a share of its size, as Pango
+    // scales an item's font: the share the face before the stretch (in the
+    // order of the text, scaled itself where it was) gives in OS/2, or for
+    // small capitals the run's own face's x-height to capital height.
     runs_in_text_order();
     const TextRun* before = nullptr;
+    double scale = 1;
     for (const std::size_t r : by_text_) {
         TextRun& run = runs_[r];
         const TextStyle& style = styles_->style(run.style);
-        if (style.font_scale == TextStyle::kNoScale) {
-            const auto [asked, added] = lists_of_styles_.emplace(run.style, 0u);
-            if (added && !list_for(style, 1, asked->second)) return false;
-            run.list = asked->second;
-        } else {
+        if (style.font_scale != TextStyle::kNoScale) {
             if (before == nullptr || !shaped_alike(styles_->style(before->style), style)) {
-                scale_before_ = font_scale(style, before);
+                scale = font_scale(style, before, run);
             }
-            if (scale_before_ == 0 || !list_for(style, scale_before_, run.list)) return false;
+            // The share comes from a font's OS/2, which may say anything:
+            // the size stays within what the markup may ask.
+            const double size = std::clamp(faces_.face(run.face).size() * scale, 1.0 / 1000, 1000.0);
+            if (!faces_.sized(run.face, size, run.face)) return false;
         }
         before = &run;
     }
@@ -200,21 +212,21 @@ bool Itemizer::list_for(const TextStyle& style, double scale, unsigned& list) {
     return faces_.list_for(request, list);
 }
 
-double Itemizer::font_scale(const TextStyle& style, const TextRun* before) {
-    // Of the font before the run (none: Pango's 1/1.2), or for small
+double Itemizer::font_scale(const TextStyle& style, const TextRun* before, const TextRun& run) {
+    // Of the face before the run (none: Pango's 1/1.2), or for small
     // capitals the run's own: its x-height to its capital height (none:
     // 0.8).
     hb_ot_metrics_tag_t tag = HB_OT_METRICS_TAG_SUPERSCRIPT_EM_Y_SIZE;
     double otherwise = 1 / 1.2;
-    unsigned list = before != nullptr ? before->list : 0;
+    unsigned face = before != nullptr ? before->face : run.face;
     if (style.font_scale == TextStyle::kSubscript) tag = HB_OT_METRICS_TAG_SUBSCRIPT_EM_Y_SIZE;
     if (style.font_scale == TextStyle::kSmallCaps) {
-        if (!list_for(style, 1, list)) return 0;
+        face = run.face;
         otherwise = 0.8;
     } else if (before == nullptr) {
         return otherwise;
     }
-    hb_font_t* font = faces_.face(faces_.first_of(list)).harfbuzz().shaping_font();
+    hb_font_t* font = faces_.face(face).harfbuzz().shaping_font();
     int x_scale = 0;
     int y_scale = 0;
     hb_font_get_scale(font, &x_scale, &y_scale);

@@ -97,9 +97,12 @@ private:
     // The font list `style` asks for at `scale` times its size.
     bool list_for(const TextStyle& style, double scale, unsigned& list);
     // The share of its size a superscript, subscript or small capitals
-    // style (after run `before` in the order of the text; none: null) is
-    // drawn at; 0 where a font cannot be had.
-    double font_scale(const TextStyle& style, const TextRun* before);
+    // style (of `run`, after run `before` in the order of the text; none:
+    // null) is drawn at.
+    double font_scale(const TextStyle& style, const TextRun* before, const TextRun& run);
+    // Each superscript's, subscript's and small capitals' run drawn by its
+    // face at its share of the size; false where that face cannot be had.
+    bool scale_fonts();
     // Each run's shift (TextRun::shift) from its style, the line taller
     // for runs raised.
     void shift_runs();
@@ -112,7 +115,6 @@ private:
     std::unordered_map<uint32_t, unsigned> lists_of_styles_;  // the font list of each style of the markup
     uint64_t lists_serial_ = 0;  // the markup they are of (MarkedText::serial)
     std::string base_family_;  // the first font's, for a style that names none
-    double scale_before_ = 1;  // the font scale of the stretch being cut
     // The baseline shift of each stretch of the paragraph (by its first
     // byte), as found where it begins; and whether a line of it, not the
     // paragraph whole, is itemized.
