@@ -86,6 +86,9 @@ TEST(RichText, SpansAreSetAsPangoSetsThem) {
         {"DejaVu Sans", "<u>one two three four five</u>", {"width=4", "justify"}},
         {"DejaVu Sans", "x<sup><u>2</u></sup> <span rise='100000' underline='single'>r</span>", {}},
         {"DejaVu Serif", "<span foreground='#cc0000'>f</span>i <u>f</u>i <span foreground='blue'>ff</span>i", {}},
+        // A style the font lacks slanted as fontconfig slants it (Cantarell
+        // has no italic), its lines over its slanted box.
+        {"Cantarell", "a <i>bcd</i> <u><i>ef</i></u> <s><i>gh</i></s>", {}},
         // Line heights of a span's own, and words broken without hyphens.
         {"DejaVu Sans", "one <span line_height='2'>two</span> three four five", {"width=3"}},
         {"DejaVu Sans", "one <span line_height='200pt'>two</span> three", {"width=3"}},

@@ -319,6 +319,7 @@ bool FaceSet::list_for(const FontListRequest& request, unsigned& list) {
             choice.font_name = request.font_name;
             choice.asked_by = "the markup's font";
             choice.family_must_match = false;
+            choice.synthetic_slant = true;
             choice.listed = true;
         }
         choice.scale = first_.scale();

@@ -1,5 +1,7 @@
 #include "text/faces/font_names.h"
 
+#include <cmath>
+
 #include "base/memory_pages.h"
 #include "text/faces/font_catalogue.h"
 
@@ -77,6 +79,11 @@ FontNameEnd find_font_by_name(const std::string& name, NamedFont& found, std::st
         if (fc.get_integer(match, FC_INDEX, 0, &index) != FcResultMatch || index < 0) index = 0;
         found.face = static_cast<unsigned>(index) & 0xFFFF;
         found.instance = static_cast<unsigned>(index) >> 16;
+        FcMatrix* matrix = nullptr;
+        if (fc.get_matrix(match, FC_MATRIX, 0, &matrix) == FcResultMatch && matrix != nullptr &&
+            std::isfinite(matrix->xy) && std::fabs(matrix->xy) <= 1) {
+            found.slant = matrix->xy;
+        }
     }
     if (match != nullptr) fc.destroy(match);
     fc.destroy(pattern);

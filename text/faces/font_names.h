@@ -11,6 +11,9 @@ struct NamedFont {
     std::string path;         // the font file found
     unsigned face = 0;        // its font within a collection
     unsigned instance = 0;    // a variable font's named instance plus one; 0: none
+    // The slant fontconfig would draw it with (its matrix's xy: x moved by
+    // that much of y), for a slant the font does not have.
+    double slant = 0;
 };
 
 enum class FontNameEnd {

@@ -37,6 +37,7 @@ FontconfigLoad load_now(Fontconfig& fc, std::string& error) {
         get(fc.add_string, "FcPatternAddString") && get(fc.add_integer, "FcPatternAddInteger") &&
         get(fc.get_string, "FcPatternGetString") && get(fc.get_integer, "FcPatternGetInteger") &&
         get(fc.get_bool, "FcPatternGetBool") && get(fc.get_charset, "FcPatternGetCharSet") &&
+        get(fc.get_matrix, "FcPatternGetMatrix") &&
         get(fc.has_char, "FcCharSetHasChar") && get(fc.destroy, "FcPatternDestroy") &&
         get(fc.compare, "FcStrCmpIgnoreCase")) {
         return FontconfigLoad::kLoaded;

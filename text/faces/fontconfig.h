@@ -44,6 +44,7 @@ struct Fontconfig {
     decltype(&FcPatternGetInteger) get_integer;
     decltype(&FcPatternGetBool) get_bool;
     decltype(&FcPatternGetCharSet) get_charset;
+    decltype(&FcPatternGetMatrix) get_matrix;
     decltype(&FcCharSetHasChar) has_char;
     decltype(&FcPatternDestroy) destroy;
     decltype(&FcStrCmpIgnoreCase) compare;

@@ -120,10 +120,11 @@ bool find_outline_source(const FontEntry* font, bool varied, OutlineSource& sour
 }
 
 TextOutlines::TextOutlines(const FontEntry* font, const HarfBuzzFont& harfbuzz, OutlineSource source,
-                           uint16_t drawn_units, double size)
+                           uint16_t drawn_units, double size, double slant)
     : font_(font),
       harfbuzz_(harfbuzz),
       source_(source),
+      slant_(static_cast<float>(slant)),
       // At the face's own size, points divided by its units as always; at
       // another, by fewer.
       units_(size == 1 ? static_cast<float>(font->unitsPerEm) : static_cast<float>(font->unitsPerEm / size)),
@@ -133,6 +134,9 @@ TextOutlines::TextOutlines(const FontEntry* font, const HarfBuzzFont& harfbuzz, 
 bool TextOutlines::decode(uint32_t glyph) {
     if (glyph >= font_->numGlyphs) return false;
     const bool drawn = source_ == OutlineSource::kGlyf ? decode_glyf(glyph) : decode_drawn(glyph);
+    if (drawn && slant_ != 0) {
+        for (std::size_t i = 0; i < x_.size(); ++i) x_[i] += slant_ * y_[i];
+    }
     return drawn && !contour_end_.empty();
 }
 

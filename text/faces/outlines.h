@@ -38,7 +38,7 @@ public:
     // HarfBuzz draws in `drawn_units` to the em (its font's scale); the
     // outlines are drawn `size` times as large (a face at another size).
     TextOutlines(const FontEntry* font, const HarfBuzzFont& harfbuzz, OutlineSource source, uint16_t drawn_units,
-                 double size = 1);
+                 double size = 1, double slant = 0);
 
     // Decodes glyph `glyph`; false when it has no outline to draw (none of
     // its own, malformed, not in the font, or more points or contours than
@@ -55,6 +55,7 @@ private:
     const FontEntry* font_;
     const HarfBuzzFont& harfbuzz_;
     OutlineSource source_;
+    float slant_;        // each point's x moved by this much of its y (a synthetic oblique)
     float units_;        // the font's unitsPerEm: glyf's points
     float drawn_units_;  // HarfBuzz's scale: drawn points
     GlyphAssembler assembler_;

@@ -54,6 +54,10 @@ struct FaceChoice {
     // match, as Pango takes it for the markup).
     const char* asked_by = "--font-name";
     bool family_must_match = true;
+    // Drawn slanted where fontconfig slants it (a style the font lacks:
+    // its synthetic oblique), as Pango draws it.
+    bool synthetic_slant = false;
+    double slant = 0;  // the slant found so, or given: x moved by that much of y
     // A font the system's catalogue lists (a font that fills in
     // characters), not one the command line names: taken only as a regular
     // file, and named in what is said of it.

@@ -209,8 +209,7 @@ void TextLayout::place_run(std::string_view line, std::size_t start, std::size_t
     DecoratedStretch stretch{};
     bool shown = false;  // a glyph of the stretch is not hanging white space
     const FaceLines* face_lines = decorated ? &lines_of(face) : nullptr;
-    hb_font_t* inked = decorated ? faces_.face(face).harfbuzz().shaping_font() : nullptr;
-    const double ink_unit = decorated ? units * (1 << faces_.face(face).harfbuzz().position_shift()) : 1;
+    const bool slanted = decorated && faces_.face(face).choice().slant != 0;
     const auto pen_em = [&](int64_t pen, int64_t passed) {
         return static_cast<double>(pen) / units + static_cast<double>(passed) * along_x;
     };
@@ -258,17 +257,17 @@ void TextLayout::place_run(std::string_view line, std::size_t start, std::size_t
             stretch.text_start = std::min(stretch.text_start, at);
             stretch.text_end = std::max<std::size_t>(stretch.text_end, next_start_[at - start]);
             ++stretch.glyphs;
-            hb_glyph_extents_t ink{};
             const bool lined = style.underline != TextStyle::kNoLine || style.strikethrough;
-            if (lined && g.glyph != kEmptyGlyph && hb_font_get_glyph_extents(inked, g.glyph, &ink) && ink.width != 0 &&
-                ink.height != 0) {
+            double left = 0;
+            double right = 0;
+            double bottom = 0;
+            if (lined && ink_of(face, g.glyph, slanted, left, right, bottom)) {
                 const double origin = pen_em(pen_x + inner + g.x_offset, clusters);
-                const double left = origin + ink.x_bearing / ink_unit;
-                const double right = left + ink.width / ink_unit;
-                const double bottom = static_cast<double>(pen_y + g.y_offset) / units +
-                                      (ink.y_bearing + ink.height) / ink_unit;
-                stretch.ink_left = stretch.inked ? std::min(stretch.ink_left, std::min(left, right)) : std::min(left, right);
-                stretch.ink_right = stretch.inked ? std::max(stretch.ink_right, std::max(left, right)) : std::max(left, right);
+                left += origin;
+                right += origin;
+                bottom += static_cast<double>(pen_y + g.y_offset) / units;
+                stretch.ink_left = stretch.inked ? std::min(stretch.ink_left, left) : left;
+                stretch.ink_right = stretch.inked ? std::max(stretch.ink_right, right) : right;
                 stretch.ink_bottom = stretch.inked ? std::min(stretch.ink_bottom, bottom) : bottom;
                 stretch.inked = true;
             }
@@ -320,6 +319,31 @@ void TextLayout::place_run(std::string_view line, std::size_t start, std::size_t
     pen_x_ = pen_x - line_x_;
     pen_y_ = pen_y - line_y_ - raise;
     clusters_ = clusters;
+}
+
+bool TextLayout::ink_of(unsigned face, uint32_t glyph, bool slanted, double& left, double& right, double& bottom) {
+    if (glyph == kEmptyGlyph) return false;
+    hb_glyph_extents_t ink{};
+    const HarfBuzzFont& font = faces_.face(face).harfbuzz();
+    if (!hb_font_get_glyph_extents(font.shaping_font(), glyph, &ink) || ink.width == 0 || ink.height == 0) {
+        return false;
+    }
+    const double unit = units_ * (1 << font.position_shift());
+    const double a = ink.x_bearing / unit;
+    const double b = a + ink.width / unit;
+    const double top = ink.y_bearing / unit;
+    bottom = top + ink.height / unit;
+    left = std::min(a, b);
+    right = std::max(a, b);
+    if (slanted) {
+        // Slanted by zelk, not by the font: HarfBuzz's box is the font's,
+        // upright; slanted, its corners stand further out, as cairo boxes
+        // a glyph it draws slanted for Pango.
+        const double slant = faces_.face(face).choice().slant;
+        left += std::min(slant * top, slant * bottom);
+        right += std::max(slant * top, slant * bottom);
+    }
+    return true;
 }
 
 const TextLayout::FaceLines& TextLayout::lines_of(unsigned face) {

@@ -107,6 +107,10 @@ private:
         double strikeout_thickness = 0;
     };
     const FaceLines& lines_of(unsigned face);
+    // What glyph `glyph` of face `face` inks, in em from its origin: its
+    // left, right and bottom; false where it draws nothing. `slanted`: the
+    // face is slanted by zelk (a synthetic oblique).
+    bool ink_of(unsigned face, uint32_t glyph, bool slanted, double& left, double& right, double& bottom);
     // The label of a glyph of face `face`: its cluster's text, the face,
     // its colour (none: null) and whether its overlaps were kept.
     std::string_view label_with_notes(std::string_view label, unsigned face, const char* colour, bool overlaps_kept);
