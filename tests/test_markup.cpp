@@ -114,22 +114,34 @@ TEST_F(Markup, ReadsDeepAndManySpansInTime) {
 // attribute over the bytes of the whole text, and a mistake told at its
 // line and character in the whole.
 TEST_F(Markup, ReadsALongMarkupAsOne) {
-    std::string markup;
-    for (int i = 0; i < 10000; ++i) markup += "<i>x</i>";
-    markup += "<b>yz</b>";
-    MarkedText marked;
-    std::string error;
-    ASSERT_TRUE(parse_markup(markup, 12, marked, error)) << error;
-    ASSERT_EQ(marked.text.size(), 10002u);
-    ASSERT_EQ(marked.ranges.size(), 2u);  // the italics are one stretch, across the pieces
-    EXPECT_EQ(marked.styles[marked.ranges[0].style].style, 2);
-    const StyledRange& bold = marked.ranges.back();
-    EXPECT_EQ(bold.start, 10000u);
-    EXPECT_EQ(marked.styles[bold.style].weight, 700);
-    EXPECT_FALSE(parse_markup(markup + "\n <q>", 12, marked, error));
-    EXPECT_NE(error.find("Unknown tag 'q' on line 2 char 5"), std::string::npos) << error;
-    EXPECT_FALSE(parse_markup(markup + " <q>", 12, marked, error));
-    EXPECT_NE(error.find("line 1 char 80014"), std::string::npos) << error;
+    // Two pieces read one after the other, and a megabyte's sixteen read
+    // by several readers at once.
+    for (const int times : {10000, 130000}) {
+        std::string markup;
+        for (int i = 0; i < times; ++i) markup += i % 2 == 0 ? "<i>x</i>" : "<i>w</i>";
+        markup += "<b>yz</b>";
+        const auto letters = static_cast<uint32_t>(times);
+        MarkedText marked;
+        std::string error;
+        ASSERT_TRUE(parse_markup(markup, 12, marked, error)) << error;
+        ASSERT_EQ(marked.text.size(), letters + 2);
+        EXPECT_EQ(marked.text.substr(letters - 2), "xwyz");
+        ASSERT_EQ(marked.ranges.size(), 2u);  // the italics are one stretch, across the pieces
+        EXPECT_EQ(marked.styles[marked.ranges[0].style].style, 2);
+        const StyledRange& bold = marked.ranges.back();
+        EXPECT_EQ(bold.start, letters);
+        EXPECT_EQ(marked.styles[bold.style].weight, 700);
+        EXPECT_EQ(marked.styles.size(), 3u);  // each style once: the text's own, italic, bold
+        EXPECT_FALSE(parse_markup(markup + "\n <q>", 12, marked, error));
+        EXPECT_NE(error.find("Unknown tag 'q' on line 2 char 5"), std::string::npos) << error;
+        EXPECT_FALSE(parse_markup(markup + " <q>", 12, marked, error));
+        EXPECT_NE(error.find("line 1 char " + std::to_string(8 * times + 14)), std::string::npos) << error;
+        // A mistake in the middle: where it is in the whole.
+        std::string wrong = markup;
+        wrong.insert(wrong.size() / 2 / 8 * 8, "\n<q>");
+        EXPECT_FALSE(parse_markup(wrong, 12, marked, error));
+        EXPECT_NE(error.find("Unknown tag 'q' on line 2 char 4"), std::string::npos) << error;
+    }
 }
 
 }  // namespace

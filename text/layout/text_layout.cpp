@@ -236,9 +236,13 @@ void TextLayout::place_run(std::string_view line, std::size_t start, std::size_t
         const int64_t inner = between_clusters && g.half_share && clusters_passed_ > 0
                                   ? std::llround(cluster_extra_ / 2)
                                   : 0;
+        // The stretch of glyphs in one style, for its lines; one without
+        // any is only closed where it begins.
+        bool lined = false;
         if (decorated) {
             const std::size_t at = std::min<std::size_t>(std::max<std::size_t>(g.cluster, start), end);
             const TextStyle& style = style_of(at);
+            lined = style.underline != TextStyle::kNoLine || style.strikethrough;
             if (&style != stretch.style) {
                 close_stretch();
                 shown = false;
@@ -254,14 +258,16 @@ void TextLayout::place_run(std::string_view line, std::size_t start, std::size_t
                 stretch.text_start = at;
                 stretch.text_end = at;
             }
+        }
+        if (lined) {
+            const std::size_t at = std::min<std::size_t>(std::max<std::size_t>(g.cluster, start), end);
             stretch.text_start = std::min(stretch.text_start, at);
             stretch.text_end = std::max<std::size_t>(stretch.text_end, next_start_[at - start]);
             ++stretch.glyphs;
-            const bool lined = style.underline != TextStyle::kNoLine || style.strikethrough;
             double left = 0;
             double right = 0;
             double bottom = 0;
-            if (lined && ink_of(face, g.glyph, slanted, left, right, bottom)) {
+            if (ink_of(face, g.glyph, slanted, left, right, bottom)) {
                 const double origin = pen_em(pen_x + inner + g.x_offset, clusters);
                 left += origin;
                 right += origin;
@@ -308,10 +314,10 @@ void TextLayout::place_run(std::string_view line, std::size_t start, std::size_t
         // a right-to-left line) is drawn as nothing, as Pango draws it: no
         // line under it.
         const bool hangs = previous_.box.wrapped && !previous_.box.last && g.cluster >= previous_.box.visible_end;
-        if (decorated && !hangs) {
+        if (lined && !hangs) {
             stretch.right = pen_em(pen_x, clusters);
             shown = true;
-        } else if (decorated && !shown) {
+        } else if (lined && !shown) {
             stretch.left = pen_em(pen_x, clusters);
         }
     }

@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <unordered_map>
 
@@ -494,8 +496,11 @@ bool parse_piece(std::string_view markup, const Units& units, StyleTable& table,
     return true;
 }
 
-// The markup is read in pieces of about this many bytes.
+// The markup is read in pieces of about this many bytes; a long one by up
+// to four readers, each given four pieces at least.
 constexpr std::size_t kPiece = 64 * 1024;
+constexpr std::size_t kMostReaders = 4;
+constexpr std::size_t kPiecesPerReader = 4;
 
 // What Pango and GLib take to read markup, at most, for each byte of it
 // and for each tag: GLib ends the process where its memory runs out, so
@@ -547,26 +552,113 @@ bool parse_markup(std::string_view markup, double em_points, MarkedText& marked,
         error = "Out of memory";
         return false;
     }
-    std::size_t start = 0;
-    long lines = 0;   // of the markup before a piece Pango refuses
-    long column = 0;  // characters of that piece's first line before it
-    for (const std::size_t end : ends) {
-        const std::string_view piece = markup.substr(start, end - start);
-        if (!parse_piece(piece, units, table, marked, error)) {
-            // Where the piece begins: the lines before it, and the
-            // characters of its first line before it.
-            for (const char c : markup.substr(0, start)) {
-                if (c == '\n') {
-                    ++lines;
-                    column = 0;
-                } else if (!is_continuation_byte(c)) {
-                    ++column;
+    // Where a piece Pango refuses begins: the lines before it, and the
+    // characters of its first line before it, told in its message.
+    const auto refused_at = [&](std::size_t start, const std::string& why) {
+        long lines = 0;
+        long column = 0;
+        for (const char c : markup.substr(0, start)) {
+            if (c == '\n') {
+                ++lines;
+                column = 0;
+            } else if (!is_continuation_byte(c)) {
+                ++column;
+            }
+        }
+        error = without_the_wrapper(where_in_the_whole(why, lines_before + lines, column));
+        return false;
+    };
+    // A long markup's pieces are read in groups on threads of their own,
+    // each group into a text of its own, then joined in order: Pango reads
+    // a piece in time linear in it, and a group's pieces one after
+    // another.
+    const std::size_t groups = std::min<std::size_t>(kMostReaders, ends.size() / kPiecesPerReader);
+    if (groups <= 1) {
+        std::size_t start = 0;
+        for (const std::size_t end : ends) {
+            if (!parse_piece(markup.substr(start, end - start), units, table, marked, error)) {
+                return refused_at(start, error);
+            }
+            start = end;
+        }
+        return true;
+    }
+    struct Group {
+        std::size_t first;  // of its pieces, in `ends`
+        std::size_t last;
+        MarkedText marked;
+        bool read = true;
+        std::string error;
+        std::size_t refused = 0;  // where its refused piece begins
+    };
+    std::vector<Group> read;
+    try {
+        read.resize(groups);
+    } catch (const std::bad_alloc&) {
+        error = "Out of memory";
+        return false;
+    }
+    const auto read_group = [&](Group& group) {
+        try {
+            StyleTable own(group.marked);
+            own.index_of(TextStyle{});
+            for (std::size_t k = group.first; k < group.last; ++k) {
+                const std::size_t start = k == 0 ? 0 : ends[k - 1];
+                if (!parse_piece(markup.substr(start, ends[k] - start), units, own, group.marked, group.error)) {
+                    group.read = false;
+                    group.refused = start;
+                    return;
                 }
             }
-            error = without_the_wrapper(where_in_the_whole(error, lines_before + lines, column));
-            return false;
+        } catch (const std::bad_alloc&) {
+            group.read = false;
+            group.error = "Out of memory";
         }
-        start = end;
+    };
+    std::vector<std::thread> readers;
+    for (std::size_t g = 0; g < groups; ++g) {
+        read[g].first = ends.size() * g / groups;
+        read[g].last = ends.size() * (g + 1) / groups;
+    }
+    for (std::size_t g = 1; g < groups; ++g) {
+        try {
+            readers.emplace_back(read_group, std::ref(read[g]));
+        } catch (const std::exception&) {
+            read_group(read[g]);  // no thread to be had: read here
+        }
+    }
+    read_group(read[0]);
+    for (std::thread& reader : readers) reader.join();
+    for (Group& group : read) {
+        if (!group.read) {
+            if (group.error == "Out of memory") {
+                error = group.error;
+                return false;
+            }
+            return refused_at(group.refused, group.error);
+        }
+    }
+    // Joined: each group's stretches after the text before it, their
+    // styles kept once in the whole's table.
+    try {
+        for (Group& group : read) {
+            const std::size_t offset = marked.text.size();
+            marked.text += group.marked.text;
+            for (const StyledRange& range : group.marked.ranges) {
+                const uint32_t index = table.index_of(group.marked.styles[range.style]);
+                if (marked.ranges.empty() || marked.ranges.back().style != index) {
+                    marked.ranges.push_back({static_cast<uint32_t>(offset + range.start), index});
+                }
+            }
+            group.marked = MarkedText{};
+        }
+    } catch (const std::bad_alloc&) {
+        error = "Out of memory";
+        return false;
+    }
+    if (marked.text.size() > UINT32_MAX) {
+        error = "the markup's text is longer than 4 GB";
+        return false;
     }
     return true;
 }
