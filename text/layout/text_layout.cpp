@@ -313,12 +313,15 @@ void TextLayout::place_run(std::string_view line, std::size_t start, std::size_t
         // The white space a wrapped line hangs past its box (at its left in
         // a right-to-left line) is drawn as nothing, as Pango draws it: no
         // line under it.
-        const bool hangs = previous_.box.wrapped && !previous_.box.last && g.cluster >= previous_.box.visible_end;
-        if (lined && !hangs) {
-            stretch.right = pen_em(pen_x, clusters);
-            shown = true;
-        } else if (lined && !shown) {
-            stretch.left = pen_em(pen_x, clusters);
+        if (lined) {
+            const bool hangs =
+                previous_.box.wrapped && !previous_.box.last && g.cluster >= previous_.box.visible_end;
+            if (!hangs) {
+                stretch.right = pen_em(pen_x, clusters);
+                shown = true;
+            } else if (!shown) {
+                stretch.left = pen_em(pen_x, clusters);
+            }
         }
     }
     if (decorated) close_stretch();
