@@ -89,6 +89,7 @@ TEST(RichText, SpansAreSetAsPangoSetsThem) {
         // A style the font lacks slanted as fontconfig slants it (Cantarell
         // has no italic), its lines over its slanted box.
         {"Cantarell", "a <i>bcd</i> <u><i>ef</i></u> <s><i>gh</i></s>", {}},
+        {"DejaVu Sans", "a <i>\u6771\u4eac b</i> <u><i>\u4eac</i></u>", {}},  // a font filling in, slanted too
         // Line heights of a span's own, and words broken without hyphens.
         {"DejaVu Sans", "one <span line_height='2'>two</span> three four five", {"width=3"}},
         {"DejaVu Sans", "one <span line_height='200pt'>two</span> three", {"width=3"}},

@@ -62,6 +62,10 @@ FcPattern* stated_pattern(const Fontconfig& fc, const TextFace& first) {
     return nullptr;
 }
 
+// The slant of fontconfig's synthetic oblique (its 90-synthetic.conf):
+// x moved by a fifth of y.
+constexpr double kSyntheticSlant = 0.2;
+
 }  // namespace
 
 FaceSet::FaceSet(TextFace& first, FallbackRequest request) : first_(first), falls_back_(request.on) {
@@ -184,6 +188,8 @@ void FaceSet::sort_candidates(FontList& list) {
         candidate.index = static_cast<unsigned>(index) & 0xFFFF;
         candidate.named_instance = static_cast<unsigned>(index) >> 16;
         candidate.charset = charset;
+        int slant = 0;
+        candidate.roman = fc.get_integer(font, FC_SLANT, 0, &slant) != FcResultMatch || slant == FC_SLANT_ROMAN;
         if (candidate.path == first.path() && candidate.index == first.index()) {
             candidate.slot = static_cast<int>(list.first);
         }
@@ -229,6 +235,9 @@ int FaceSet::slot_of(FontList& list, Candidate& candidate) {
     choice.scale = first_.scale();
     choice.size = list.size;
     choice.listed = true;
+    // fontconfig's synthetic oblique, as Pango has it drawn: a roman font
+    // filling in for a slanted style is slanted.
+    if (list.slanted && candidate.roman) choice.slant = kSyntheticSlant;
     const int slot = add_face(choice, static_cast<unsigned>(&candidate - list.candidates.data()) + 1);
     candidate.slot = slot >= 0 ? slot : -2;
     return slot;
@@ -296,6 +305,7 @@ bool FaceSet::list_for(const FontListRequest& request, unsigned& list) {
     key += request.language;
     key += request.fallback ? '\1' : '\0';
     key.append(reinterpret_cast<const char*>(&request.size), sizeof request.size);
+    key += request.slanted ? '\1' : '\0';
     const auto known = list_of_request_.find(key);
     if (known != list_of_request_.end()) {
         list = known->second;
@@ -307,6 +317,7 @@ bool FaceSet::list_for(const FontListRequest& request, unsigned& list) {
     made->request.font_name = request.font_name.empty() ? own_list_->request.font_name : request.font_name;
     made->request.language = request.language.empty() ? own_list_->request.language : request.language;
     made->size = request.size;
+    made->slanted = request.slanted;
     if (request.font_name.empty() && request.size == 1) {
         made->first = 0;
     } else {

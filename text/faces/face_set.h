@@ -44,6 +44,9 @@ struct FontListRequest {
     double size = 1;        // em of the set's first face
     bool fallback = true;   // characters its first face lacks from other fonts (where the set's do)
     std::string language;   // what the fallback is sorted for; empty: the set's
+    // Its style is slanted (italic, oblique): a font that fills in for it
+    // and has none is slanted, as fontconfig's synthetic oblique is.
+    bool slanted = false;
 };
 
 class FaceSet {
@@ -129,6 +132,7 @@ private:
         unsigned index = 0;            // the face within its file
         unsigned named_instance = 0;   // fvar's instance plus one, fontconfig's; 0: none
         const void* charset = nullptr; // fontconfig's, while the list lives
+        bool roman = true;             // upright, as fontconfig tells its slant
         int slot = -1;                 // its face once opened; -1: not yet; -2: cannot be
     };
     // A first face and the fonts sorted for it.
@@ -136,6 +140,7 @@ private:
         unsigned first = 0;        // its first face's slot
         FallbackRequest request;   // whether it falls back, its pattern (empty: its first face's file's), language
         double size = 1;
+        bool slanted = false;      // FontListRequest::slanted
         bool sorted = false;
         std::vector<Candidate> candidates;
         void* font_set = nullptr;  // fontconfig's sorted FcFontSet, kept for the charsets

@@ -209,6 +209,7 @@ bool Itemizer::list_for(const TextStyle& style, double scale, unsigned& list) {
     request.size = std::clamp(style.size * scale, 1.0 / 1000, 1000.0);
     request.fallback = style.fallback;
     request.language = style.language;
+    request.slanted = style.sets_face && style.style != 0;
     return faces_.list_for(request, list);
 }
 
