@@ -72,6 +72,10 @@ TEST(RichText, SpansAreSetAsPangoSetsThem) {
         {"DejaVu Sans", "<span letter_spacing='50000'>one two three four five</span> six", {"width=4"}},
         {"DejaVu Sans", "<span letter_spacing='50000'>\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd and more</span> x",
          {"width=4", "align=center"}},
+        // A vowel sign and a combining mark of no width stay over their
+        // letters; a spacing one stands after the room.
+        {"DejaVu Sans", "<span letter_spacing='20480'>\u0926\u0947 \u092f\u093e</span>\u0939 ab", {}},
+        {"DejaVu Sans", "<span letter_spacing='20480'>q\u0303ab</span> c", {}},
         {"DejaVu Sans", "fi <span font_features='liga=0'>fi</span> AV <span font_features='kern=0, liga=0'>AV</span>", {}},
         {"DejaVu Sans", "<span lang='sr'>\u0431\u0433\u0434\u043f</span> \u0431\u0433\u0434\u043f", {}},
         // Underlines and strikethroughs at the fonts' positions and sizes,

@@ -179,6 +179,10 @@ RunProperties LineShaper::properties_of(hb_direction_t direction, hb_script_t sc
     }
     properties.features = &shaping.features;
     properties.language = shaping.language;
+    // Letters spaced as Pango spaces them: at every cluster of a single
+    // character (a vowel sign apart from its consonant), which HarfBuzz
+    // gives at its character level.
+    properties.character_clusters = styles_->style(style).letter_spacing != 0;
     return properties;
 }
 
@@ -188,27 +192,54 @@ int64_t LineShaper::letter_spacing_of(const TextRun& run) const {
     return std::llround(std::clamp(spacing, -1e9, 1e9));
 }
 
-void LineShaper::keep(const ShapedGlyphs& glyphs, const TextRun& run, const RunProperties& properties,
-                      std::size_t visible_end, int64_t& advance, int64_t& trailing, uint64_t* clusters, bool fresh) {
+void LineShaper::space_letters(std::string_view paragraph, const TextRun& run, std::size_t first, int64_t spacing) {
+    // As Pango spaces a run's letters (shaped at HarfBuzz's character
+    // level): half before and half after each cluster that begins where a
+    // cursor stops, but before the run's first and after its last; then
+    // half at either end of the run, which a line's ends take off again.
+    const auto left = static_cast<int32_t>(spacing / 2);
+    const auto right = static_cast<int32_t>(spacing - spacing / 2);
+    const std::size_t end = kept_infos_.size();
+    if (first == end) return;
+    const bool backward = HB_DIRECTION_IS_BACKWARD(run.direction);
+    const uint32_t first_character = static_cast<uint32_t>(run.start);
+    uint32_t last_character = first_character;
+    for (std::size_t i = first; i < end; ++i) last_character = std::max(last_character, kept_infos_[i].cluster);
+    for (std::size_t i = first; i < end;) {
+        std::size_t e = i;
+        const uint32_t cluster = kept_infos_[i].cluster;
+        while (e < end && kept_infos_[e].cluster == cluster) ++e;
+        if (cluster < paragraph.size() && cursor_stops_at(paragraph, cluster)) {
+            // Before and after in the order of the text: right and left of
+            // it in a right-to-left run.
+            const bool before = cluster != first_character;
+            const bool after = cluster != last_character;
+            if (backward ? after : before) {
+                kept_positions_[i].x_offset += backward ? right : left;
+                kept_positions_[i].x_advance += backward ? right : left;
+            }
+            if (backward ? before : after) kept_positions_[e - 1].x_advance += backward ? left : right;
+        } else if (kept_positions_[i].x_advance == 0) {
+            // A mark of no width in a cluster of its own (no cursor stops
+            // before it) stays over its letter, as Pango moves it back by
+            // the room added after the letter.
+            kept_positions_[i].x_offset += backward ? left : -right;
+        }
+        i = e;
+    }
+    kept_positions_[first].x_offset += left;
+    kept_positions_[first].x_advance += left;
+    kept_positions_[end - 1].x_advance += right;
+}
+
+void LineShaper::keep(std::string_view paragraph, const ShapedGlyphs& glyphs, const TextRun& run,
+                      const RunProperties& properties, std::size_t visible_end, int64_t& advance, int64_t& trailing,
+                      uint64_t* clusters, bool fresh) {
     const std::size_t first = kept_infos_.size();
     kept_infos_.insert(kept_infos_.end(), glyphs.infos, glyphs.infos + glyphs.length);
     kept_positions_.insert(kept_positions_.end(), glyphs.positions, glyphs.positions + glyphs.length);
     const int64_t spacing = fresh ? letter_spacing_of(run) : 0;
-    if (spacing != 0) {
-        // Half of it before each cluster, half after, as Pango spaces
-        // letters (its own first and last trimmed where the line ends).
-        const auto left = static_cast<int32_t>(spacing / 2);
-        const auto right = static_cast<int32_t>(spacing - spacing / 2);
-        for (std::size_t i = first; i < kept_infos_.size(); ++i) {
-            if (i == first || kept_infos_[i - 1].cluster != kept_infos_[i].cluster) {
-                kept_positions_[i].x_offset += left;
-                kept_positions_[i].x_advance += left;
-            }
-            if (i + 1 == kept_infos_.size() || kept_infos_[i + 1].cluster != kept_infos_[i].cluster) {
-                kept_positions_[i].x_advance += right;
-            }
-        }
-    }
+    if (spacing != 0) space_letters(paragraph, run, first, spacing);
     for (std::size_t i = 0; i < glyphs.length; ++i) {
         kept_infos_[first + i].mask &= ~(kStartsShare | kHalfShare);  // HarfBuzz's own use of the bits
         const bool behind = glyphs.infos[i].cluster >= visible_end;
@@ -274,7 +305,7 @@ LineResult LineShaper::shape_and_keep(std::string_view paragraph, std::size_t st
             if (result != ShapedText::Result::kShaped) return line_result_of(result);
             glyphs = glyphs_.glyphs();
         }
-        keep(glyphs, run, properties, visible_end, advance, trailing, &clusters, glyphs.infos != nullptr &&
+        keep(paragraph, glyphs, run, properties, visible_end, advance, trailing, &clusters, glyphs.infos != nullptr &&
              (glyphs.infos < whole_infos_.data() || glyphs.infos >= whole_infos_.data() + whole_infos_.size()));
         if (hyphenated && own_hyphen == 0) {
             // After the word's last glyph: at the run's end, left of it
@@ -285,7 +316,7 @@ LineResult LineShaper::shape_and_keep(std::string_view paragraph, std::size_t st
             if (result != ShapedText::Result::kShaped) return line_result_of(result);
             TextRun apart = run;
             apart.face = 0;
-            keep(glyphs_.glyphs(), apart, properties, visible_end, advance, trailing, nullptr);
+            keep(paragraph, glyphs_.glyphs(), apart, properties, visible_end, advance, trailing, nullptr, false);
             if (HB_DIRECTION_IS_BACKWARD(run.direction)) std::swap(kept_runs_.back(), kept_runs_[kept_runs_.size() - 2]);
         }
     }

@@ -187,10 +187,13 @@ private:
     // (`trailing`), and their clusters to `clusters` where given. Glyphs
     // shaped anew (`fresh`; not cut from the paragraph's, which have it)
     // take their style's letter spacing.
-    void keep(const ShapedGlyphs& glyphs, const TextRun& run, const RunProperties& properties,
-              std::size_t visible_end, int64_t& advance, int64_t& trailing, uint64_t* clusters, bool fresh = true);
+    void keep(std::string_view paragraph, const ShapedGlyphs& glyphs, const TextRun& run,
+              const RunProperties& properties, std::size_t visible_end, int64_t& advance, int64_t& trailing,
+              uint64_t* clusters, bool fresh = true);
     // Whether the paragraph being set is marked up.
     bool styled() const { return styles_ != nullptr && styles_->styled(); }
+    // The glyphs of `run` kept from `first` on spaced `spacing` apart.
+    void space_letters(std::string_view paragraph, const TextRun& run, std::size_t first, int64_t spacing);
     // A marked-up run's letter spacing, in the first face's units.
     int64_t letter_spacing_of(const TextRun& run) const;
     // How a run of `direction`, `script` and `style` is shaped: as the
