@@ -94,6 +94,10 @@ TEST(RichText, SpansAreSetAsPangoSetsThem) {
         // has no italic), its lines over its slanted box.
         {"Cantarell", "a <i>bcd</i> <u><i>ef</i></u> <s><i>gh</i></s>", {}},
         {"DejaVu Sans", "a <i>\u6771\u4eac b</i> <u><i>\u4eac</i></u>", {}},  // a font filling in, slanted too
+        // A bold the font lacks emboldened as FreeType emboldens it for
+        // fontconfig: the first font, and one filling in.
+        {"Droid Sans Fallback", "<b>\u6771\u4eac</b>abc", {}},
+        {"DejaVu Sans", "a <b>\u0926\u0947 \u6771\u4eac</b> b", {}},
         // Line heights of a span's own, and words broken without hyphens.
         {"DejaVu Sans", "one <span line_height='2'>two</span> three four five", {"width=3"}},
         {"DejaVu Sans", "one <span line_height='200pt'>two</span> three", {"width=3"}},

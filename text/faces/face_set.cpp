@@ -190,6 +190,8 @@ void FaceSet::sort_candidates(FontList& list) {
         candidate.charset = charset;
         int slant = 0;
         candidate.roman = fc.get_integer(font, FC_SLANT, 0, &slant) != FcResultMatch || slant == FC_SLANT_ROMAN;
+        int weight = 0;
+        candidate.light = fc.get_integer(font, FC_WEIGHT, 0, &weight) != FcResultMatch || weight <= FC_WEIGHT_MEDIUM;
         if (candidate.path == first.path() && candidate.index == first.index()) {
             candidate.slot = static_cast<int>(list.first);
         }
@@ -235,9 +237,11 @@ int FaceSet::slot_of(FontList& list, Candidate& candidate) {
     choice.scale = first_.scale();
     choice.size = list.size;
     choice.listed = true;
-    // fontconfig's synthetic oblique, as Pango has it drawn: a roman font
-    // filling in for a slanted style is slanted.
+    // fontconfig's synthetic oblique and bold, as Pango has them drawn: a
+    // roman font filling in for a slanted style is slanted, a light one
+    // for a bold style emboldened.
     if (list.slanted && candidate.roman) choice.slant = kSyntheticSlant;
+    choice.embolden = list.bold && candidate.light;
     const int slot = add_face(choice, static_cast<unsigned>(&candidate - list.candidates.data()) + 1);
     candidate.slot = slot >= 0 ? slot : -2;
     return slot;
@@ -306,6 +310,7 @@ bool FaceSet::list_for(const FontListRequest& request, unsigned& list) {
     key += request.fallback ? '\1' : '\0';
     key.append(reinterpret_cast<const char*>(&request.size), sizeof request.size);
     key += request.slanted ? '\1' : '\0';
+    key += request.bold ? '\1' : '\0';
     const auto known = list_of_request_.find(key);
     if (known != list_of_request_.end()) {
         list = known->second;
@@ -318,6 +323,7 @@ bool FaceSet::list_for(const FontListRequest& request, unsigned& list) {
     made->request.language = request.language.empty() ? own_list_->request.language : request.language;
     made->size = request.size;
     made->slanted = request.slanted;
+    made->bold = request.bold;
     if (request.font_name.empty() && request.size == 1) {
         made->first = 0;
     } else {

@@ -47,6 +47,9 @@ struct FontListRequest {
     // Its style is slanted (italic, oblique): a font that fills in for it
     // and has none is slanted, as fontconfig's synthetic oblique is.
     bool slanted = false;
+    // Its style is bold: a font that fills in for it no bolder than medium
+    // is emboldened, as fontconfig's synthetic bold is.
+    bool bold = false;
 };
 
 class FaceSet {
@@ -133,6 +136,7 @@ private:
         unsigned named_instance = 0;   // fvar's instance plus one, fontconfig's; 0: none
         const void* charset = nullptr; // fontconfig's, while the list lives
         bool roman = true;             // upright, as fontconfig tells its slant
+        bool light = true;             // no bolder than medium, as fontconfig tells its weight
         int slot = -1;                 // its face once opened; -1: not yet; -2: cannot be
     };
     // A first face and the fonts sorted for it.
@@ -141,6 +145,7 @@ private:
         FallbackRequest request;   // whether it falls back, its pattern (empty: its first face's file's), language
         double size = 1;
         bool slanted = false;      // FontListRequest::slanted
+        bool bold = false;         // FontListRequest::bold
         bool sorted = false;
         std::vector<Candidate> candidates;
         void* font_set = nullptr;  // fontconfig's sorted FcFontSet, kept for the charsets

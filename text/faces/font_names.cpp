@@ -84,6 +84,8 @@ FontNameEnd find_font_by_name(const std::string& name, NamedFont& found, std::st
             std::isfinite(matrix->xy) && std::fabs(matrix->xy) <= 1) {
             found.slant = matrix->xy;
         }
+        FcBool embolden = FcFalse;
+        found.embolden = fc.get_bool(match, FC_EMBOLDEN, 0, &embolden) == FcResultMatch && embolden == FcTrue;
     }
     if (match != nullptr) fc.destroy(match);
     fc.destroy(pattern);

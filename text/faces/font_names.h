@@ -14,6 +14,8 @@ struct NamedFont {
     // The slant fontconfig would draw it with (its matrix's xy: x moved by
     // that much of y), for a slant the font does not have.
     double slant = 0;
+    // fontconfig would have it emboldened: a bold the font lacks.
+    bool embolden = false;
 };
 
 enum class FontNameEnd {

@@ -1,5 +1,6 @@
 #include "text/faces/outlines.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "curves/quadratic.h"
@@ -120,11 +121,12 @@ bool find_outline_source(const FontEntry* font, bool varied, OutlineSource& sour
 }
 
 TextOutlines::TextOutlines(const FontEntry* font, const HarfBuzzFont& harfbuzz, OutlineSource source,
-                           uint16_t drawn_units, double size, double slant)
+                           uint16_t drawn_units, double size, double slant, bool embolden)
     : font_(font),
       harfbuzz_(harfbuzz),
       source_(source),
       slant_(static_cast<float>(slant)),
+      embolden_(embolden ? static_cast<float>(size / 48) : 0.0f),
       // At the face's own size, points divided by its units as always; at
       // another, by fewer.
       units_(size == 1 ? static_cast<float>(font->unitsPerEm) : static_cast<float>(font->unitsPerEm / size)),
@@ -137,7 +139,87 @@ bool TextOutlines::decode(uint32_t glyph) {
     if (drawn && slant_ != 0) {
         for (std::size_t i = 0; i < x_.size(); ++i) x_[i] += slant_ * y_[i];
     }
+    if (drawn && embolden_ != 0) embolden();
     return drawn && !contour_end_.empty();
+}
+
+void TextOutlines::embolden() {
+    // FreeType's emboldening (FT_Outline_EmboldenXY, as FT_GlyphSlot_Embolden
+    // calls it): each point moved up and right by the strength, and out
+    // along the bisector of its corner by as much, less where the edges
+    // beside it are too short; corners sharper than about 160 degrees are
+    // not moved out. The outline's orientation says which side is out.
+    double area = 0;
+    std::size_t begin = 0;
+    for (const uint16_t end : contour_end_) {
+        for (std::size_t i = begin; i < end; ++i) {
+            const std::size_t j = i + 1 < end ? i + 1 : begin;
+            area += static_cast<double>(x_[i]) * y_[j] - static_cast<double>(x_[j]) * y_[i];
+        }
+        begin = end;
+    }
+    if (area == 0) return;
+    const bool clockwise = area < 0;  // TrueType's outer contours, y up
+    const double strength = embolden_;
+    std::vector<float> moved_x(x_);
+    std::vector<float> moved_y(y_);
+    begin = 0;
+    for (const uint16_t end : contour_end_) {
+        const std::size_t n = end - begin;
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::size_t i = begin + k;
+            // The nearest points before and after it that are not on it.
+            std::size_t before = i;
+            for (std::size_t step = 1; step < n; ++step) {
+                const std::size_t p = begin + (k + n - step) % n;
+                if (x_[p] != x_[i] || y_[p] != y_[i]) {
+                    before = p;
+                    break;
+                }
+            }
+            std::size_t after = i;
+            for (std::size_t step = 1; step < n; ++step) {
+                const std::size_t p = begin + (k + step) % n;
+                if (x_[p] != x_[i] || y_[p] != y_[i]) {
+                    after = p;
+                    break;
+                }
+            }
+            double shift_x = 0;
+            double shift_y = 0;
+            if (before != i && after != i) {
+                double in_x = x_[i] - x_[before];
+                double in_y = y_[i] - y_[before];
+                double out_x = x_[after] - x_[i];
+                double out_y = y_[after] - y_[i];
+                const double l_in = std::hypot(in_x, in_y);
+                const double l_out = std::hypot(out_x, out_y);
+                in_x /= l_in, in_y /= l_in, out_x /= l_out, out_y /= l_out;
+                double d = in_x * out_x + in_y * out_y;
+                if (d > -0.9375) {
+                    d += 1;
+                    shift_x = in_y + out_y;
+                    shift_y = in_x + out_x;
+                    if (clockwise) {
+                        shift_x = -shift_x;
+                    } else {
+                        shift_y = -shift_y;
+                    }
+                    double q = out_x * in_y - out_y * in_x;
+                    if (clockwise) q = -q;
+                    const double l = std::min(l_in, l_out);
+                    const double scale = strength * q <= l * d ? strength / d : l / q;
+                    shift_x *= scale;
+                    shift_y *= scale;
+                }
+            }
+            moved_x[i] = static_cast<float>(x_[i] + strength + shift_x);
+            moved_y[i] = static_cast<float>(y_[i] + strength + shift_y);
+        }
+        begin = end;
+    }
+    x_.swap(moved_x);
+    y_.swap(moved_y);
 }
 
 bool TextOutlines::decode_glyf(uint32_t glyph) {

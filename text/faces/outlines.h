@@ -37,8 +37,10 @@ class TextOutlines {
 public:
     // HarfBuzz draws in `drawn_units` to the em (its font's scale); the
     // outlines are drawn `size` times as large (a face at another size).
+    // `embolden`: drawn bolder, as FreeType emboldens a glyph for
+    // fontconfig's synthetic bold (by a 24th of the em).
     TextOutlines(const FontEntry* font, const HarfBuzzFont& harfbuzz, OutlineSource source, uint16_t drawn_units,
-                 double size = 1, double slant = 0);
+                 double size = 1, double slant = 0, bool embolden = false);
 
     // Decodes glyph `glyph`; false when it has no outline to draw (none of
     // its own, malformed, not in the font, or more points or contours than
@@ -50,12 +52,14 @@ public:
 
 private:
     bool decode_glyf(uint32_t glyph);
+    void embolden();
     bool decode_drawn(uint32_t glyph);
 
     const FontEntry* font_;
     const HarfBuzzFont& harfbuzz_;
     OutlineSource source_;
     float slant_;        // each point's x moved by this much of its y (a synthetic oblique)
+    float embolden_;     // the em's 48th at its size, each side, or 0
     float units_;        // the font's unitsPerEm: glyf's points
     float drawn_units_;  // HarfBuzz's scale: drawn points
     GlyphAssembler assembler_;

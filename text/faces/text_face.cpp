@@ -52,7 +52,10 @@ std::optional<Failure> TextFace::open(const FaceChoice& choice, std::unique_ptr<
         case FontNameEnd::kOutOfMemory: return Failure::out_of_memory();
         case FontNameEnd::kNoDescriptors: return Failure::failed(asker + error);
     }
-    if (choice.synthetic_slant) face->choice_.slant = named.slant;
+    if (choice.synthetic_slant) {
+        face->choice_.slant = named.slant;
+        face->choice_.embolden = named.embolden;
+    }
     if (choice.has_index) return face->open_file(face->choice_, named.path, choice.index, 0);
     return face->open_file(face->choice_, named.path, named.face, named.instance);
 }
@@ -181,7 +184,7 @@ std::optional<Failure> TextFace::open_file(const FaceChoice& choice, const std::
     } else if (choice.listed && scale_ != font_->unitsPerEm) {
         harfbuzz_->shape_finely();
     }
-    outlines_.emplace(font_, *harfbuzz_, source, scale_, size_, choice.slant);
+    outlines_.emplace(font_, *harfbuzz_, source, scale_, size_, choice.slant, choice.embolden);
     return std::nullopt;
 }
 

@@ -58,6 +58,7 @@ struct FaceChoice {
     // its synthetic oblique), as Pango draws it.
     bool synthetic_slant = false;
     double slant = 0;  // the slant found so, or given: x moved by that much of y
+    bool embolden = false;  // emboldened, as fontconfig's synthetic bold is drawn
     // A font the system's catalogue lists (a font that fills in
     // characters), not one the command line names: taken only as a regular
     // file, and named in what is said of it.

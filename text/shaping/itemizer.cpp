@@ -210,6 +210,7 @@ bool Itemizer::list_for(const TextStyle& style, double scale, unsigned& list) {
     request.fallback = style.fallback;
     request.language = style.language;
     request.slanted = style.sets_face && style.style != 0;
+    request.bold = style.sets_face && style.weight >= 700;
     return faces_.list_for(request, list);
 }
 
