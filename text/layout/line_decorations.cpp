@@ -5,7 +5,7 @@
 
 #include "output/outline_view.h"
 #include "output/scene.h"
-#include "text/input/utf8.h"
+#include "text/layout/block_notes.h"
 
 namespace {
 
@@ -24,26 +24,19 @@ const char* name_of(TextStyle::Line line) {
 // strikethrough_colour), else its glyphs' (`glyphs`: "#rrggbb", or empty).
 std::string colour_of_line(const StyleColour& own, const char* glyphs) {
     if (!own.set) return glyphs;
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "#%02x%02x%02x", own.red >> 8, own.green >> 8, own.blue >> 8);
+    char hex[12];
+    colour_text(own, 0xFFFF, hex);
     return hex;
 }
 
 }  // namespace
 
 void LineDecorations::take_text(Rectangle& r, std::string_view line) {
-    // At most 64 bytes of it, cut where a character begins, as a glyph's
-    // label is.
+    // Cut short as a glyph's label is.
     const std::size_t start = std::min(r.text_start, line.size());
     const std::size_t end = std::min(std::max(r.text_end, start), line.size());
-    if (end - start > 64) {
-        std::size_t stop = start + 64;
-        while (stop > start && is_continuation_byte(line[stop])) --stop;
-        r.text.assign(line.data() + start, stop - start);
-        r.text += "...";
-    } else {
-        r.text.assign(line.data() + start, end - start);
-    }
+    std::string cut;
+    r.text = label_of(line, start, end, cut);
 }
 
 void LineDecorations::add(const DecoratedStretch& s, std::string_view line) {

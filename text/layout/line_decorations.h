@@ -64,7 +64,7 @@ private:
         std::string colour;
         std::size_t text_start = 0;
         std::size_t text_end = 0;
-        std::string text;      // of bytes [text_start, text_end) of its line, cut at 64 bytes
+        std::string text;      // of bytes [text_start, text_end) of its line, cut short as a label
     };
     // `rectangle`'s text again from its line (which may be gone when it is
     // drawn: a stream's next line is read first).

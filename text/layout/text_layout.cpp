@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "output/scene.h"
+#include "text/layout/block_notes.h"
 #include "text/faces/face_set.h"
 #include "text/input/utf8.h"
 #include "text/faces/outlines.h"
@@ -16,21 +17,6 @@
 #include <hb-ot.h>
 
 namespace {
-
-// A cluster's text, as its blocks' label: at most kMaxLabel bytes of it,
-// cut where a character begins and followed by "..." when cut. Real
-// clusters are far shorter; a hostile one (a letter with thousands of
-// marks) would otherwise repeat its whole text in every block of it.
-constexpr std::size_t kMaxLabel = 64;
-
-std::string_view label_of(std::string_view text, std::size_t begin, std::size_t end, std::string& cut) {
-    if (end - begin <= kMaxLabel) return text.substr(begin, end - begin);
-    std::size_t stop = begin + kMaxLabel;
-    while (stop > begin && is_continuation_byte(text[stop])) --stop;
-    cut.assign(text.data() + begin, stop - begin);
-    cut += "...";
-    return cut;
-}
 
 // A file's path as a block's comment holds it, on the comment's one line:
 // a control character (a line break above all), NEL, and the line and
@@ -140,15 +126,7 @@ const TextStyle& TextLayout::style_of(std::size_t byte) {
     const TextStyle& style = styles_->stretch_at(byte, stretch_from_, stretch_to_);
     stretch_style_ = &style;
     colour_[0] = '\0';
-    if (!style.foreground.set && style.alpha == 0xFFFF) return style;
-    // Pango's 16 bits a channel, as CSS's 8: the high byte.
-    const StyleColour& c = style.foreground;
-    if (style.alpha == 0xFFFF) {
-        std::snprintf(colour_, sizeof colour_, "#%02x%02x%02x", c.red >> 8, c.green >> 8, c.blue >> 8);
-    } else {
-        std::snprintf(colour_, sizeof colour_, "#%02x%02x%02x%02x", c.red >> 8, c.green >> 8, c.blue >> 8,
-                      style.alpha >> 8);
-    }
+    if (style.foreground.set || style.alpha != 0xFFFF) colour_text(style.foreground, style.alpha, colour_);
     return style;
 }
 
