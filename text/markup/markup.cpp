@@ -95,7 +95,6 @@ struct Pango {
     int (*font_description_get_weight)(const void*);
     int (*font_description_get_stretch)(const void*);
     int (*font_description_get_size)(const void*);
-    int (*font_description_get_size_is_absolute)(const void*);
     void (*g_free)(void*);
     void (*g_slist_free)(GSList*);
     void (*g_error_free)(GError*);
@@ -138,7 +137,6 @@ bool load(std::string& error) {
         get(library, pango.font_description_get_weight, "pango_font_description_get_weight") &&
         get(library, pango.font_description_get_stretch, "pango_font_description_get_stretch") &&
         get(library, pango.font_description_get_size, "pango_font_description_get_size") &&
-        get(library, pango.font_description_get_size_is_absolute, "pango_font_description_get_size_is_absolute") &&
         get(glib, pango.g_free, "g_free") && get(glib, pango.g_slist_free, "g_slist_free") &&
         get(glib, pango.g_error_free, "g_error_free")) {
         return true;

@@ -30,8 +30,8 @@ std::string escaped_families(const std::string& families) {
     return out;
 }
 
-}  // namespace
-
+// fontconfig's weight for a CSS one (100 to 1000), as
+// FcWeightFromOpenTypeDouble maps it: linear between its named weights.
 double fontconfig_weight(double css_weight) {
     static const struct {
         double css;
@@ -47,6 +47,8 @@ double fontconfig_weight(double css_weight) {
     }
     return kWeights[sizeof kWeights / sizeof kWeights[0] - 1].fc;
 }
+
+}  // namespace
 
 std::string fontconfig_pattern(const TextStyle& style, const std::string& base_family) {
     // Pango's slants and widths, fontconfig's numbers for them.

@@ -13,8 +13,4 @@
 // unset. Names are escaped as fontconfig reads them.
 std::string fontconfig_pattern(const TextStyle& style, const std::string& base_family);
 
-// fontconfig's weight for a CSS one (100 to 1000), as
-// FcWeightFromOpenTypeDouble maps it: linear between its named weights.
-double fontconfig_weight(double css_weight);
-
 #endif
