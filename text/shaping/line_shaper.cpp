@@ -6,6 +6,20 @@
 #include "text/input/utf8.h"
 #include "text/shaping/cursor_stops.h"
 
+namespace {
+
+// A letter spacing in Pango's two halves: the smaller before a cluster, the
+// rest after it.
+struct SpacingHalves {
+    int32_t left;
+    int32_t right;
+};
+
+SpacingHalves halves_of(int64_t spacing) {
+    return {static_cast<int32_t>(spacing / 2), static_cast<int32_t>(spacing - spacing / 2)};
+}
+
+}  // namespace
 
 LineShaper::LineShaper(FaceSet& faces, const RunProperties& given, const Paragraph& paragraph,
                        const ParagraphStyles* styles)
@@ -186,9 +200,9 @@ RunProperties LineShaper::properties_of(hb_direction_t direction, hb_script_t sc
     return properties;
 }
 
-int64_t LineShaper::letter_spacing_of(const TextRun& run) const {
+int64_t LineShaper::letter_spacing_of(uint32_t style) const {
     if (!styled()) return 0;
-    const double spacing = styles_->style(run.style).letter_spacing * faces_.face(0).scale();
+    const double spacing = styles_->style(style).letter_spacing * faces_.face(0).scale();
     return std::llround(std::clamp(spacing, -1e9, 1e9));
 }
 
@@ -197,8 +211,7 @@ void LineShaper::space_letters(std::string_view paragraph, const TextRun& run, s
     // level): half before and half after each cluster that begins where a
     // cursor stops, but before the run's first and after its last; then
     // half at either end of the run, which a line's ends take off again.
-    const auto left = static_cast<int32_t>(spacing / 2);
-    const auto right = static_cast<int32_t>(spacing - spacing / 2);
+    const auto [left, right] = halves_of(spacing);
     const std::size_t end = kept_infos_.size();
     if (first == end) return;
     const bool backward = HB_DIRECTION_IS_BACKWARD(run.direction);
@@ -238,7 +251,7 @@ void LineShaper::keep(std::string_view paragraph, const ShapedGlyphs& glyphs, co
     const std::size_t first = kept_infos_.size();
     kept_infos_.insert(kept_infos_.end(), glyphs.infos, glyphs.infos + glyphs.length);
     kept_positions_.insert(kept_positions_.end(), glyphs.positions, glyphs.positions + glyphs.length);
-    const int64_t spacing = fresh ? letter_spacing_of(run) : 0;
+    const int64_t spacing = fresh ? letter_spacing_of(run.style) : 0;
     if (spacing != 0) space_letters(paragraph, run, first, spacing);
     for (std::size_t i = 0; i < glyphs.length; ++i) {
         kept_infos_[first + i].mask &= ~(kStartsShare | kHalfShare);  // HarfBuzz's own use of the bits
@@ -258,19 +271,17 @@ void LineShaper::trim_letter_spacing(const WrappedLine& line, int64_t& advance) 
     if (line.first_run == line.end_run) return;
     const KeptRun& first = kept_runs_[line.first_run];
     const KeptRun& last = kept_runs_[line.end_run - 1];
-    const TextRun first_run{first.start, first.end, first.direction, first.script, first.face, first.style};
-    const TextRun last_run{last.start, last.end, last.direction, last.script, last.face, last.style};
-    const int64_t first_spacing = letter_spacing_of(first_run);
+    const int64_t first_spacing = letter_spacing_of(first.style);
     if (first_spacing != 0 && first.first_glyph < first.end_glyph) {
-        const auto left = static_cast<int32_t>(first_spacing / 2);
+        const int32_t left = halves_of(first_spacing).left;
         kept_positions_[first.first_glyph].x_offset -= left;
         kept_positions_[first.first_glyph].x_advance -= left;
         advance -= left;
         trims_.push_back({first.first_glyph, left, left});
     }
-    const int64_t last_spacing = letter_spacing_of(last_run);
+    const int64_t last_spacing = letter_spacing_of(last.style);
     if (last_spacing != 0 && last.first_glyph < last.end_glyph) {
-        const auto right = static_cast<int32_t>(last_spacing - last_spacing / 2);
+        const int32_t right = halves_of(last_spacing).right;
         kept_positions_[last.end_glyph - 1].x_advance -= right;
         advance -= right;
         trims_.push_back({last.end_glyph - 1, 0, right});

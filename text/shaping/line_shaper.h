@@ -194,8 +194,9 @@ private:
     bool styled() const { return styles_ != nullptr && styles_->styled(); }
     // The glyphs of `run` kept from `first` on spaced `spacing` apart.
     void space_letters(std::string_view paragraph, const TextRun& run, std::size_t first, int64_t spacing);
-    // A marked-up run's letter spacing, in the first face's units.
-    int64_t letter_spacing_of(const TextRun& run) const;
+    // The letter spacing of a marked-up run of `style`, in the first face's
+    // units.
+    int64_t letter_spacing_of(uint32_t style) const;
     // How a run of `direction`, `script` and `style` is shaped: as the
     // command line says, in its style's language and with its features
     // after the command line's (and no ligatures where its letters are
