@@ -397,13 +397,11 @@ def paragraphs_mode(zelk, rounds):
         print("| workload | zelk --width ms | against | its ms | time ratio | goal | met |")
         print("|---|---|---|---|---|---|---|")
         all_met = True
-        for name, (_, _, against, goal) in pairs.items():
-            ratio = statistics.median(ratios[name])
-            met = ratio <= goal
+        for name, ours_ms, theirs_ms, ratio, goal, met in ratio_rows(
+                {name: pair[3] for name, pair in pairs.items()}, ratios, ms):
             all_met = all_met and met
             print("| %s | %.2f | %s | %.2f | %.3f | <= %.2f | %s |" % (
-                name, statistics.median(ms[name][0]), against, statistics.median(ms[name][1]), ratio, goal,
-                "yes" if met else "NO"))
+                name, ours_ms, pairs[name][2], theirs_ms, ratio, goal, "yes" if met else "NO"))
         print()
         print("medians of %d rounds; ratios are medians of the per-round ratios" % rounds)
         sys.exit(0 if all_met else 1)
