@@ -115,6 +115,15 @@ TEST(RichText, ColoursAreSaidInTheComments) {
     const std::vector<std::string> expected{"Char: 'a' Colour: '#cc0000'", "Char: 'b'",
                                             "Char: 'c' Colour: '#0000ff7f'", "Char: 'd' Colour: '#008000'"};
     EXPECT_EQ(comments_of(r.out), expected);
+    // A line in its own colour where the markup gives one, else its glyphs'.
+    const RunResult lines = run_zelk({"--text", "--markup", kSans,
+                                      "<span underline='double' underline_color='#00ff00' foreground='#cc0000'>e</span>"
+                                      "<span strikethrough='true' foreground='#0000ff'>f</span>"});
+    ASSERT_EQ(lines.status, 0) << lines.err;
+    const std::vector<std::string> lines_expected{"Char: 'e' Colour: '#cc0000'", "Char: 'f' Colour: '#0000ff'",
+                                                  "Char: 'e' Line: 'double underline' Colour: '#00ff00'",
+                                                  "Char: 'f' Line: 'strikethrough' Colour: '#0000ff'"};
+    EXPECT_EQ(comments_of(lines.out), lines_expected);
     // Without tags, the scene of the text without --markup, byte for byte.
     EXPECT_EQ(run_zelk({"--text", "--markup", kSans, "a &amp; b"}).out, run_zelk({"--text", kSans, "a & b"}).out);
 }
