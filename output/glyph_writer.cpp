@@ -349,20 +349,27 @@ void BlockFormatter::format(GlyphText& text, const BlockTemplate& block, float y
 }
 
 
-void write_block(std::string_view label, const GlyphText& text, float x_offset) {
-    const std::size_t head = kBlockStartSize + label.size();
-    if (head <= standard_output::kBufferSize && text.most <= standard_output::kBufferSize - head) {
+void write_block(std::string_view label, std::string_view notes, const GlyphText& text, float x_offset) {
+    const std::size_t labels = label.size() + notes.size();
+    const std::size_t head = kBlockStartSize + labels;
+    if (labels <= standard_output::kBufferSize && head <= standard_output::kBufferSize &&
+        text.most <= standard_output::kBufferSize - head) {
         char* p = standard_output::reserve(head + text.most);
         p = put(p, kBlockStart);
         // Labels are mostly a character of a few bytes: copied by hand, not
-        // through a call.
+        // through a call. Notes are longer (a face's path).
         for (char c : label) *p++ = c;
+        if (!notes.empty()) {
+            std::memcpy(p, notes.data(), notes.size());
+            p += notes.size();
+        }
         standard_output::commit(write_glyph_text_at(p, text, x_offset));
         return;
     }
     // A block larger than the buffer: piece by piece.
     standard_output::write(kBlockStart, kBlockStartSize);
     standard_output::write(label.data(), label.size());
+    if (!notes.empty()) standard_output::write(notes.data(), notes.size());
     const char* literal = text.literal.data();
     Fixed6Writer number;
     uint32_t piece_start = 0;

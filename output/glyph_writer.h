@@ -76,8 +76,12 @@ private:
 };
 
 // Writes the block on standard output: "object { // Char: '", the label,
-// then the formatted rest with x_offset (em units) added to every x in
-// single precision.
-void write_block(std::string_view label, const GlyphText& text, float x_offset);
+// the notes that follow it in the comment (text mode's face and colour,
+// the same for many blocks in a row), then the formatted rest with
+// x_offset (em units) added to every x in single precision.
+void write_block(std::string_view label, std::string_view notes, const GlyphText& text, float x_offset);
+inline void write_block(std::string_view label, const GlyphText& text, float x_offset) {
+    write_block(label, std::string_view(), text, x_offset);
+}
 
 #endif

@@ -28,6 +28,10 @@ public:
     // The block of one glyph, labelled `label`, with x_offset added to its
     // x coordinates. Inline: it runs once per glyph of the text.
     void place(std::string_view label, const GlyphText& block, float x_offset) {
+        place(label, std::string_view(), block, x_offset);
+    }
+    // The same, with `notes` after the label in the block's comment.
+    void place(std::string_view label, std::string_view notes, const GlyphText& block, float x_offset) {
         if (placed_) {
             if (waiting_.empty()) {
                 char* p = standard_output::reserve(2);
@@ -38,7 +42,7 @@ public:
                 join_with_waiting();
             }
         }
-        write_block(label, block, x_offset);
+        write_block(label, notes, block, x_offset);
         placed_ = true;
     }
 

@@ -130,12 +130,21 @@ const TextStyle& TextLayout::style_of(std::size_t byte) {
     return style;
 }
 
-std::string_view TextLayout::label_with_notes(std::string_view label, unsigned face, const char* colour,
-                                             bool overlaps_kept) {
+std::string_view TextLayout::notes_of(unsigned face, const char* colour, bool overlaps_kept) {
+    const char* const none = "";
+    if (colour == nullptr) colour = none;
+    if (notes_made_ && face == notes_face_ && overlaps_kept == notes_overlaps_ &&
+        std::strcmp(colour, notes_colour_) == 0) {
+        return notes_;
+    }
+    notes_made_ = true;
+    notes_face_ = face;
+    std::snprintf(notes_colour_, sizeof notes_colour_, "%s", colour);
+    notes_overlaps_ = overlaps_kept;
     // The block's own closing quote follows: "Char: 'X' Face N of 'PATH'",
     // "Char: 'X' Colour: '#cc0000'",
     // "Char: 'X' Overlaps: 'kept, beyond the merge's bounds'".
-    labelled_.assign(label.data(), label.size());
+    notes_.clear();
     if (face != 0) {
         if (face >= face_notes_.size()) face_notes_.resize(face + 1);
         std::string& note = face_notes_[face];
@@ -143,14 +152,14 @@ std::string_view TextLayout::label_with_notes(std::string_view label, unsigned f
             const TextFace& drawn_from = faces_.face(face);
             note = "' Face " + std::to_string(drawn_from.index()) + " of '" + comment_text(drawn_from.path());
         }
-        labelled_ += note;
+        notes_ += note;
     }
-    if (colour != nullptr) {
-        labelled_ += "' Colour: '";
-        labelled_ += colour;
+    if (*colour != '\0') {
+        notes_ += "' Colour: '";
+        notes_ += colour;
     }
-    if (overlaps_kept) labelled_ += "' Overlaps: 'kept, beyond the merge's bounds";
-    return labelled_;
+    if (overlaps_kept) notes_ += "' Overlaps: 'kept, beyond the merge's bounds";
+    return notes_;
 }
 
 void TextLayout::place_run(std::string_view line, std::size_t start, std::size_t end, const ShapedGlyphs& glyphs,
@@ -270,7 +279,7 @@ void TextLayout::place_run(std::string_view line, std::size_t start, std::size_t
                 const std::string_view label = label_of(line, begin, next_start_[begin - start], cut_);
                 const char* colour = styled ? colour_of(begin) : nullptr;
                 const bool plain = face == 0 && !entry.extra.overlaps_kept && colour == nullptr;
-                scene_.place(plain ? label : label_with_notes(label, face, colour, entry.extra.overlaps_kept),
+                scene_.place(label, plain ? std::string_view() : notes_of(face, colour, entry.extra.overlaps_kept),
                              entry.block, x);
             }
         }

@@ -111,9 +111,11 @@ private:
     // left, right and bottom; false where it draws nothing. `slanted`: the
     // face is slanted by zelk (a synthetic oblique).
     bool ink_of(unsigned face, uint32_t glyph, bool slanted, double& left, double& right, double& bottom);
-    // The label of a glyph of face `face`: its cluster's text, the face,
-    // its colour (none: null) and whether its overlaps were kept.
-    std::string_view label_with_notes(std::string_view label, unsigned face, const char* colour, bool overlaps_kept);
+    // What a glyph's comment says after its label: its face (other than
+    // the first), its colour (that of the stretch style_of found last,
+    // `coloured`) and whether its overlaps were kept. Made again only when
+    // one of them changes: the glyphs of a word share them.
+    std::string_view notes_of(unsigned face, const char* colour, bool overlaps_kept);
 
     Scene& scene_;
     FaceSet& faces_;
@@ -156,8 +158,13 @@ private:
     std::vector<uint32_t> next_start_;
     std::vector<bool> is_start_;
     std::string cut_;  // a label cut short
-    std::string labelled_;  // a label with its face
-    std::vector<std::string> face_notes_;  // " Face N of 'PATH", per face
+    // The notes notes_of made last, and what they say.
+    std::string notes_;
+    unsigned notes_face_ = 0;
+    char notes_colour_[12] = {};  // empty: none
+    bool notes_overlaps_ = false;
+    bool notes_made_ = false;
+    std::vector<std::string> face_notes_;  // "' Face N of 'PATH", per face
 };
 
 #endif

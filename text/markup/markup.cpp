@@ -221,8 +221,9 @@ std::vector<std::size_t> pieces_of(std::string_view markup, std::size_t piece) {
     };
     while (i < markup.size()) {
         if (markup[i] != '<') {
-            ++i;
-            continue;
+            // To the next tag at once: most of a markup is its text.
+            i = markup.find('<', i);
+            if (i == std::string_view::npos) break;
         }
         if (markup.compare(i, 4, "<!--") == 0) {
             i = skip_past(i + 4, "-->");
@@ -497,8 +498,8 @@ bool parse_piece(std::string_view markup, const Units& units, StyleTable& table,
 // The markup is read in pieces of about this many bytes; a long one by up
 // to four readers, each given four pieces at least.
 constexpr std::size_t kPiece = 64 * 1024;
-constexpr std::size_t kMostReaders = 4;
-constexpr std::size_t kPiecesPerReader = 4;
+constexpr std::size_t kMostReaders = 8;
+constexpr std::size_t kPiecesPerReader = 2;
 
 // What Pango and GLib take to read markup, at most, for each byte of it
 // and for each tag: GLib ends the process where its memory runs out, so
@@ -639,11 +640,16 @@ bool parse_markup(std::string_view markup, double em_points, MarkedText& marked,
     // Joined: each group's stretches after the text before it, their
     // styles kept once in the whole's table.
     try {
+        std::vector<uint32_t> index_in_whole;
         for (Group& group : read) {
             const std::size_t offset = marked.text.size();
             marked.text += group.marked.text;
+            // Each of the group's styles looked up in the whole's table
+            // once, where a stretch first has it, not at each stretch.
+            index_in_whole.assign(group.marked.styles.size(), UINT32_MAX);
             for (const StyledRange& range : group.marked.ranges) {
-                const uint32_t index = table.index_of(group.marked.styles[range.style]);
+                uint32_t& index = index_in_whole[range.style];
+                if (index == UINT32_MAX) index = table.index_of(group.marked.styles[range.style]);
                 if (marked.ranges.empty() || marked.ranges.back().style != index) {
                     marked.ranges.push_back({static_cast<uint32_t>(offset + range.start), index});
                 }

@@ -131,6 +131,19 @@ bool Itemizer::face_of_cluster(unsigned list, unsigned& face) {
     return faces_.face_for(list, cluster_.data(), cluster_.size(), face);
 }
 
+bool Itemizer::face_of_ascii(unsigned list, char32_t c, unsigned& face) {
+    const std::size_t at = std::size_t{list} * 128 + c;
+    if (at >= ascii_faces_.size()) ascii_faces_.resize((std::size_t{list} + 1) * 128, kNotAsked);
+    if (ascii_faces_[at] != kNotAsked) {
+        face = ascii_faces_[at];
+        return true;
+    }
+    cluster_.assign(1, c);
+    if (!face_of_cluster(list, face)) return false;
+    ascii_faces_[at] = face;
+    return true;
+}
+
 bool Itemizer::cut_by_style() {
     // Each run cut where a style's stretch ends; a right-to-left run's
     // pieces stand right to left.
@@ -293,6 +306,9 @@ void Itemizer::shift_runs() {
 int32_t Itemizer::baseline_of(const TextRun& run, hb_ot_layout_baseline_tag_t tag) const {
     hb_script_t script = run.script != HB_SCRIPT_INVALID ? run.script : HB_SCRIPT_LATIN;
     if (given_.script != HB_SCRIPT_INVALID) script = given_.script;
+    const BaselineKey key{run.face, script, tag};
+    const auto known = baselines_.find(key);
+    if (known != baselines_.end()) return known->second;
     hb_tag_t script_tags[HB_OT_MAX_TAGS_PER_SCRIPT];
     hb_tag_t language_tags[HB_OT_MAX_TAGS_PER_LANGUAGE];
     unsigned script_count = HB_OT_MAX_TAGS_PER_SCRIPT;
@@ -310,6 +326,7 @@ int32_t Itemizer::baseline_of(const TextRun& run, hb_ot_layout_baseline_tag_t ta
                                             language_count > 0 ? language_tags[language_count - 1] : HB_TAG_NONE,
                                             &coordinate);
     if (sized) coordinate = static_cast<hb_position_t>(std::lround(std::ldexp(coordinate, -face.harfbuzz().position_shift())));
+    baselines_.emplace(key, coordinate);
     return coordinate;
 }
 
@@ -346,16 +363,26 @@ bool Itemizer::cut_by_face(std::string_view line, bool plain_ascii) {
         std::size_t spaces_start = run.start;
         for (std::size_t i = run.start; i < run.end;) {
             const std::size_t cluster_start = i;
-            cluster_.assign(1, next_code_point(line, i));
-            for (std::size_t next = i; next < run.end;) {
-                const char32_t c = next_code_point(line, next);
-                if (!joins_cluster(c)) break;
-                cluster_.push_back(c);
-                i = next;
-            }
-            const bool space = is_space(cluster_[0]);
+            const auto byte = static_cast<unsigned char>(line[i]);
+            bool space;
             unsigned face = current;
-            if (!keeps_face(cluster_[0]) && !face_of_cluster(list, face)) return false;
+            if (byte < 0x80 && (i + 1 == run.end || static_cast<unsigned char>(line[i + 1]) < 0x80)) {
+                // An ASCII character with nothing joining it: a cluster
+                // of its own.
+                ++i;
+                space = is_space(byte);
+                if (!keeps_face(byte) && !face_of_ascii(list, byte, face)) return false;
+            } else {
+                cluster_.assign(1, next_code_point(line, i));
+                for (std::size_t next = i; next < run.end;) {
+                    const char32_t c = next_code_point(line, next);
+                    if (!joins_cluster(c)) break;
+                    cluster_.push_back(c);
+                    i = next;
+                }
+                space = is_space(cluster_[0]);
+                if (!keeps_face(cluster_[0]) && !face_of_cluster(list, face)) return false;
+            }
             current = face;
             if (piece_face == kNoFace) {
                 piece_face = face;

@@ -8,6 +8,7 @@
 #define ZELK_TEXT_SHAPING_ITEMIZER_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -108,6 +109,22 @@ private:
     void shift_runs();
     int32_t raise_across_faces(const TextRun& run) const;
     int32_t baseline_of(const TextRun& run, hb_ot_layout_baseline_tag_t tag) const;
+    // Baselines found, by face, script and tag: a line with runs of
+    // several faces asks for the same ones run after run.
+    struct BaselineKey {
+        unsigned face;
+        hb_script_t script;
+        hb_ot_layout_baseline_tag_t tag;
+        bool operator==(const BaselineKey& other) const {
+            return face == other.face && script == other.script && tag == other.tag;
+        }
+    };
+    struct BaselineKeyHash {
+        std::size_t operator()(const BaselineKey& key) const {
+            return std::hash<uint64_t>()((uint64_t{key.face} << 32 | key.script) ^ (uint64_t{key.tag} << 7));
+        }
+    };
+    mutable std::unordered_map<BaselineKey, int32_t, BaselineKeyHash> baselines_;
 
     FaceSet& faces_;
     RunProperties given_;
@@ -132,6 +149,13 @@ private:
     std::size_t logical_first_ = 0;  // of runs_, cut by face: the first in the order of the text
     std::vector<char32_t> cluster_;
     std::unordered_map<uint64_t, unsigned> face_of_;  // list << 32 | code point: this itemizer's own, no lock
+    // The same for ASCII, the most of most text, in a table: 128 faces a
+    // list, kNotAsked until asked.
+    static constexpr unsigned kNotAsked = ~0u - 1;
+    std::vector<unsigned> ascii_faces_;
+    // The face of ASCII character `c` among the faces of list `list`, as
+    // face_of_cluster finds it.
+    bool face_of_ascii(unsigned list, char32_t c, unsigned& face);
     LineMetrics metrics_;
 };
 
