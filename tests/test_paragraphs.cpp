@@ -278,6 +278,11 @@ TEST(Paragraphs, JustifiedLinesStretchAsPangoStretchesThem) {
         // A zero-width non-joiner is its own cluster to HarfBuzz but part
         // of its letter's grapheme: it takes no share.
         {"DejaVu Sans", "\xda\xa9\xd8\xaa\xd8\xa7\xd8\xa8\xe2\x80\x8c\xdb\x8c", {"width=2.5625", "justify"}},
+        // Fallback spaces of one advance in a first face of other units
+        // (DejaVu Sans's under Inter's 2816) round to whole units one way
+        // or the other as the pen falls: they take shares alike, as the
+        // advances HarfBuzz gave them are alike.
+        {"Inter", "\xd7\x90\xd7\x91\xd7\x92\xd7\x93\xd7\x94\xd7\x95\xd7\x96\xd7\x97 \xd7\x98\xd7\x99 \xd7\x9b\xd7\x9c \xd7\x9e\xd7\xa0\xd7\xa1\xd7\xa2\xd7\xa4\xd7\xa6\xd7\xa7\xd7\xa8\xd7\xa9\xd7\xaa \xd7\x90\xd7\x91\xd7\x92\xd7\x93\xd7\x94\xd7\x95 \xd7\x96\xd7\x97", {"width=10.875", "justify"}},
     };
     for (const auto& c : cases) expect_as_pango_sets_it(c.font, c.text, c.options);
 }

@@ -291,10 +291,9 @@ void TextLayout::place_run(std::string_view line, std::size_t start, std::size_t
             // each as much as its advance is of theirs (a space kerned
             // narrower takes less, as Pango shares it out), the parts
             // rounded so that they add up to it.
-            const int64_t before = space_passed_;
-            space_passed_ += g.x_advance;
-            pen_x += std::llround(space_extra_ * static_cast<double>(space_passed_)) -
-                     std::llround(space_extra_ * static_cast<double>(before));
+            const double before = space_passed_;
+            space_passed_ += g.x_advance + static_cast<double>(g.x_advance_fraction);
+            pen_x += std::llround(space_extra_ * space_passed_) - std::llround(space_extra_ * before);
         }
         if (i + 1 == glyphs.length || glyphs[i + 1].cluster != g.cluster) ++clusters;
         // The white space a wrapped line hangs past its box (at its left in
@@ -424,7 +423,7 @@ bool TextLayout::begin_line(const LineMetrics& metrics) {
     const int64_t room = line.ends_run ? free - line.trailing : free;
     int64_t left_over = free;
     if (box_.justify && !line.last && line.space_advance > 0 && room > 0) {
-        space_extra_ = static_cast<double>(room) / static_cast<double>(line.space_advance);
+        space_extra_ = static_cast<double>(room) / line.space_advance;
         left_over = free - room;
     } else if (box_.justify && !line.last && line.clusters > 1 && room > 0) {
         // A line without spaces, as Pango justifies it: between clusters.

@@ -148,7 +148,7 @@ private:
     double spaced_ = 0;      // a wrapped paragraph's baselines: the sum of their steps, unrounded
     Paragraph box_;
     double space_extra_ = 0;      // room added at the spaces of the line, justified, per unit of their advance
-    int64_t space_passed_ = 0;    // the advance of the spaces passed on the line
+    double space_passed_ = 0;     // the advance of the spaces passed on the line, as HarfBuzz gave it
     double cluster_extra_ = 0;    // room added between the clusters of a justified line without spaces
     uint64_t clusters_passed_ = 0;  // with a width, on the line
     LineMetrics previous_;   // of the line before

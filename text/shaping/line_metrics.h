@@ -16,8 +16,9 @@ struct LineBox {
     bool wrapped = false;        // the paragraph is set in a box
     int64_t width = 0;           // its glyphs' advances and char offsets, but its trailing white space's
     int64_t trailing = 0;        // the advance of its trailing white space
-    int64_t space_advance = 0;   // the advance of the spaces between its words, where justification
-                                 // adds room, to each a share as wide as it is
+    double space_advance = 0;    // the advance of the spaces between its words, where justification
+                                 // adds room, to each a share as wide as it is (as HarfBuzz gave
+                                 // it, before the pen was rounded)
     uint64_t clusters = 0;       // its clusters with a width, but its trailing white space's: a line
                                  // without spaces is justified between them
     std::size_t visible_end = 0; // bytes of the paragraph: where its trailing white space begins

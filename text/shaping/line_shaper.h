@@ -153,7 +153,7 @@ private:
     // line's width and trailing white space change with them.
     void stop_tabs(std::string_view paragraph, std::size_t first_run, std::size_t visible_end, int64_t& advance,
                    int64_t& trailing);
-    int64_t space_advance(const WrappedLine& line, std::string_view paragraph, std::size_t visible_end) const;
+    double space_advance(const WrappedLine& line, std::string_view paragraph, std::size_t visible_end) const;
     // A line justified between its clusters, as Pango justifies it: the
     // clusters of its runs, shaped again character by character, that
     // take a share, each beginning where a cursor stops

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 #include "base/memory_pages.h"
 #include "text/faces/setting_list.h"
@@ -58,7 +59,7 @@ int32_t clamped(int64_t value) {
 
 }  // namespace
 
-void ShapedText::to_whole_units(int shift) {
+void ShapedText::to_whole_units(int shift, hb_glyph_info_t* infos) {
     // Each glyph stands where the run's exact pen, rounded, puts it: the
     // rounding of one advance never adds up with the next.
     int64_t pen_x = 0;
@@ -69,9 +70,11 @@ void ShapedText::to_whole_units(int shift) {
         const int64_t y = whole(pen_y, shift);
         p.x_offset = clamped(whole(pen_x + p.x_offset, shift) - x);
         p.y_offset = clamped(whole(pen_y + p.y_offset, shift) - y);
+        const double exact = std::ldexp(static_cast<double>(p.x_advance), -shift);
         pen_x += p.x_advance;
         pen_y += p.y_advance;
         p.x_advance = clamped(whole(pen_x, shift) - x);
+        set_x_advance_fraction(infos[i], static_cast<float>(exact - p.x_advance));
         p.y_advance = clamped(whole(pen_y, shift) - y);
     }
 }
@@ -136,10 +139,15 @@ ShapedText::Result ShapedText::shape_once(const HarfBuzzFont& font, const char* 
                                       static_cast<unsigned>(properties.features->size()), font.shapers()) != 0;
 
     unsigned count = 0;
-    infos_ = hb_buffer_get_glyph_infos(buffer, &count);
+    hb_glyph_info_t* const infos = hb_buffer_get_glyph_infos(buffer, &count);
+    infos_ = infos;
     positions_ = hb_buffer_get_glyph_positions(buffer, &count);
     length_ = count;
-    if (font.position_shift() > 0) to_whole_units(font.position_shift());
+    if (font.position_shift() > 0) {
+        to_whole_units(font.position_shift(), infos);
+    } else {
+        for (unsigned i = 0; i < count; ++i) set_x_advance_fraction(infos[i], 0.0f);  // whole as shaped
+    }
     // A table HarfBuzz could not have for want of memory: it shaped as if
     // the font lacked it.
     if (font.lost()) return Result::kOutOfMemory;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,26 @@ struct ShapedGlyph {
     int32_t y_offset;
     bool starts_share;  // kStartsShare
     bool half_share;    // kHalfShare
+    // What its x advance lost to the rounding of its run's pen to whole
+    // units (within one unit): the advance HarfBuzz gave is x_advance plus
+    // this. A justified line shares its room out by those advances, as
+    // Pango does, so that two spaces alike take alike however the pen
+    // rounded.
+    float x_advance_fraction;
 };
+
+// Where a shaped glyph's info keeps its x advance's fraction
+// (ShapedGlyph::x_advance_fraction): var2, which HarfBuzz uses only while
+// it shapes, holds the float's bits.
+inline float x_advance_fraction_of(const hb_glyph_info_t& info) {
+    float fraction;
+    static_assert(sizeof fraction == sizeof info.var2.u32, "a float in 32 bits");
+    std::memcpy(&fraction, &info.var2.u32, sizeof fraction);
+    return fraction;
+}
+inline void set_x_advance_fraction(hb_glyph_info_t& info, float fraction) {
+    std::memcpy(&info.var2.u32, &fraction, sizeof fraction);
+}
 
 // zelk's own bits in the mask of a kept glyph's info, which HarfBuzz's
 // glyph flags leave free, for a line justified between its clusters as
@@ -48,7 +68,8 @@ struct ShapedGlyphs {
     ShapedGlyph operator[](std::size_t i) const {
         return {infos[i].codepoint,     infos[i].cluster,        positions[i].x_advance,
                 positions[i].y_advance, positions[i].x_offset,   positions[i].y_offset,
-                (infos[i].mask & kStartsShare) != 0, (infos[i].mask & kHalfShare) != 0};
+                (infos[i].mask & kStartsShare) != 0, (infos[i].mask & kHalfShare) != 0,
+                x_advance_fraction_of(infos[i])};
     }
 };
 
@@ -99,8 +120,8 @@ private:
                       std::size_t length, const RunProperties& properties, char32_t hyphen,
                       std::size_t hyphen_cluster);
     // Positions shaped in 1/2^shift units (HarfBuzzFont::shape_finely),
-    // in whole ones, in place.
-    void to_whole_units(int shift);
+    // in whole ones, in place, each x advance's fraction in its info.
+    void to_whole_units(int shift, hb_glyph_info_t* infos);
 
     hb_buffer_t* buffer_ = nullptr;
     const hb_glyph_info_t* infos_ = nullptr;
