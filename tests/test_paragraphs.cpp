@@ -334,6 +334,12 @@ TEST(Paragraphs, TabsStopAsPangoSetsThem) {
         // A line that starts inside a long word, its tabs measured from
         // there: they fit, as in Pango's, and the line breaks after them.
         {"Inter", "Donaudampfschifffahrtsgesellschaftskapit\xc3\xa4n ist ein \t\xc2\xa0langes \tWort.", {"width=10.625"}},
+        // Pango places a tab whatever its width, so no line ends between
+        // a space and the tab after it: "in" fits before the tab with its
+        // space hanging, but no break after the tab fits, and the line
+        // breaks before "in".
+        {"DejaVu Sans", "Die Datei liegt in \t/usr/share/fonts/", {"width=8.4375"}},
+        {"DejaVu Sans", "aaaa bbbb \t/cc", {"width=5.1875"}},
     };
     for (const auto& c : cases) expect_as_pango_sets_it(c.font, c.text, c.options);
 }

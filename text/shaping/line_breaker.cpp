@@ -150,6 +150,15 @@ bool LineBreaker::breaks_word(std::string_view paragraph, std::size_t at) const 
 
 namespace {
 
+// Pango places a tab whatever its width: its line goes on to the tab's
+// stop, so a line never ends just before a tab, though UAX #14 lets a line
+// break between a space and a tab after it. Those breaks are left out.
+void drop_breaks_before_tabs(std::string_view paragraph, std::vector<std::size_t>& breaks) {
+    if (paragraph.find('\t') == std::string_view::npos) return;
+    breaks.erase(std::remove_if(breaks.begin(), breaks.end(),
+                                [&](std::size_t at) { return at < paragraph.size() && paragraph[at] == '\t'; }),
+                 breaks.end());
+}
 
 }  // namespace
 
@@ -166,11 +175,13 @@ bool LineBreaker::prepare(std::string_view paragraph) {
     if (paragraph.empty()) return true;
     const bool words = paragraph_.wrap != Paragraph::Wrap::kCharacter;
     if (!breaks_.find(paragraph, LineBreaks::Kind::kWords, word_breaks_)) return false;
+    drop_breaks_before_tabs(paragraph, word_breaks_);
     // Word boundaries tell where a break takes a hyphen: needed where
     // words may be broken between their characters, or at a soft hyphen.
     word_edges_.clear();
     const bool soft_hyphens = paragraph.find("\xC2\xAD") != std::string_view::npos;
     if (!words && !breaks_.find(paragraph, LineBreaks::Kind::kCharacters, character_breaks_)) return false;
+    if (!words) drop_breaks_before_tabs(paragraph, character_breaks_);
     if ((!words || soft_hyphens) && !breaks_.find(paragraph, LineBreaks::Kind::kWordEdges, word_edges_)) return false;
     edges_found_ = !words || soft_hyphens;
     characters_found_ = !words;
@@ -251,8 +262,9 @@ bool LineBreaker::line_from(std::string_view paragraph, const std::vector<double
         while (k < candidates.size() && candidates[k] < size && !cluster_start_[candidates[k]]) ++k;
         end = k < candidates.size() ? candidates[k] : size;
         if (paragraph_.wrap != Paragraph::Wrap::kCharacter) {
-            if (!characters_found_ && !breaks_.find(paragraph, LineBreaks::Kind::kCharacters, character_breaks_)) {
-                return false;
+            if (!characters_found_) {
+                if (!breaks_.find(paragraph, LineBreaks::Kind::kCharacters, character_breaks_)) return false;
+                drop_breaks_before_tabs(paragraph, character_breaks_);
             }
             if (!edges_found_ && !breaks_.find(paragraph, LineBreaks::Kind::kWordEdges, word_edges_)) return false;
             characters_found_ = true;
