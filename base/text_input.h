@@ -35,6 +35,10 @@ public:
     // waits on a pipe or a terminal, what standard output holds goes out: a
     // reader of the scene sees every line drawn so far.
     bool read_more();
+    // Reads on to the end of the input (false where a read failed, as
+    // error() says); a file read again first makes room for all the first
+    // reading read, so that the buffer grows once.
+    bool read_to_end();
 
     // The bytes read and not yet let go, and where they start in the input.
     std::string_view held() const { return std::string_view(buffer_.data() + start_, end_ - start_); }

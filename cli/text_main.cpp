@@ -81,14 +81,17 @@ std::optional<Failure> run(int argc, char** argv) {
     LineReader lines(text, positional.from_file);
     // A text that is all there is asked on the way whether a paragraph of
     // it runs right to left: it is then set in a block as wide as its
-    // widest line.
-    const LineReader::Read checked =
-        text.rereadable() ? lines.check_whole_text([&request](std::string_view line) {
+    // widest line. Markup is asked once its tags are read.
+    std::function<void(std::string_view)> ask_direction;
+    if (!options.markup) {
+        ask_direction = [&request](std::string_view line) {
             if (!request.right_to_left_paragraphs) {
                 request.right_to_left_paragraphs = paragraph_direction_of(line) == HB_DIRECTION_RTL;
             }
-        })
-                          : lines.check_what_has_come();
+        };
+    }
+    const LineReader::Read checked =
+        text.rereadable() ? lines.check_whole_text(ask_direction) : lines.check_what_has_come();
     if (checked == LineReader::Read::kUnreadable) return text_unreadable(options.text_file, text.error());
     if (checked == LineReader::Read::kNotUtf8) return text_not_utf8(request.text_name, lines);
     prepare_heap(lines.longest());

@@ -7,9 +7,7 @@ bool MarkedLines::start(std::string& error) {
     if (!load_markup_parser(error)) return false;
     if (!raw_.rereadable()) return true;
     // From its start (the lines were checked and the input went back).
-    while (raw_.read_more()) {
-    }
-    if (raw_.error() != 0) {
+    if (!raw_.read_to_end()) {
         error.clear();
         return false;
     }
