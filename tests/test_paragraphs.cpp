@@ -191,6 +191,12 @@ TEST(Paragraphs, FontsSpacesAndTabsAsPangoSetsThem) {
         // left.
         {"DejaVu Sans", "ab \xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7 \xc2\xad\xd8\xa8\xd8\xa7\xd9\x84\xd8\xb9\xd8\xa7\xd9\x84\xd9\x85",
          {"width=5"}},
+        // Of white space that ends a wrapped line, only its last character,
+        // the one it hangs, takes the paragraph's level: the spaces before
+        // it stay with "abc" in a right-to-left paragraph, and with the
+        // Hebrew before them in a left-to-right one.
+        {"DejaVu Sans Mono", "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xd7\xa2\xd7\x95\xd7\x9c\xd7\x9d abc   defghijkl", {"width=7"}},
+        {"DejaVu Sans Mono", "abc \xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d  \xd7\xa2\xd7\x95\xd7\x9c\xd7\x9d\xd7\x9d\xd7\x9d\xd7\x9d\xd7\x9d\xd7\x9d\xd7\x9d\xd7\x9d", {"width=8"}},
         // A line as deep as its runs where they stand: WenQuanYi's run is
         // raised onto DejaVu's baseline, and so is its descender.
         {"DejaVu Sans Mono", "100 \xe5\x86\x86 (x", {"width=5"}},

@@ -89,16 +89,17 @@ void RunSplitter::split_line(std::size_t start, std::size_t end, std::vector<Tex
     const auto last = static_cast<std::size_t>(std::lower_bound(byte_of_.begin(), byte_of_.end(), end) - byte_of_.begin());
     if (!paragraph_levels_.empty() && !out_of_memory_) {
         // The paragraph's levels, and rule L1 for this line alone as Pango
-        // applies it: the white space that ends the line takes the
-        // paragraph's level, but none behind a soft hyphen or zero-width
-        // space that ends it, which keeps the run it stands in (its hyphen
+        // applies it: the white character that ends the line takes the
+        // paragraph's level, the one it hangs (white space before it keeps
+        // its run's), but none behind a soft hyphen or zero-width space
+        // that ends it, which keeps the run it stands in (its hyphen
         // stands with the word before; a space before it, after Arabic in
         // a left-to-right paragraph, at the Arabic's left).
         std::copy(paragraph_levels_.begin() + static_cast<std::ptrdiff_t>(first),
                   paragraph_levels_.begin() + static_cast<std::ptrdiff_t>(last),
                   levels_.begin() + static_cast<std::ptrdiff_t>(first));
         const auto base = static_cast<int8_t>(paragraph_direction_ == HB_DIRECTION_RTL ? 1 : 0);
-        for (std::size_t k = last; k > first && is_white_space(code_points_[k - 1]); --k) levels_[k - 1] = base;
+        if (is_white_space(code_points_[last - 1])) levels_[last - 1] = base;
     }
     order_runs(first, last, runs);
 }
