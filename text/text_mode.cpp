@@ -8,12 +8,16 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "base/standard_output.h"
 #include "base/text_input.h"
 #include "output/scene.h"
 #include "text/faces/face_set.h"
+#include "text/faces/font_catalogue.h"
 #include "text/faces/text_face.h"
 #include "text/shaping/line_breaks.h"
 #include "text/input/line_reader.h"
@@ -289,6 +293,31 @@ std::optional<Failure> draw_lines(const TextModeRequest& request, FaceSet& faces
     }
 }
 
+// Reads the font catalogue on a thread of its own while it lives (where a
+// thread can be had).
+class CatalogueReader {
+public:
+    CatalogueReader() {
+        try {
+            thread_ = std::thread([] {
+                const FontCatalogue* catalogue = nullptr;
+                std::string error;
+                open_font_catalogue(catalogue, error);
+            });
+        } catch (const std::system_error&) {
+            // No thread: the catalogue is read where it is first needed.
+        }
+    }
+    ~CatalogueReader() {
+        if (thread_.joinable()) thread_.join();
+    }
+    CatalogueReader(const CatalogueReader&) = delete;
+    CatalogueReader& operator=(const CatalogueReader&) = delete;
+
+private:
+    std::thread thread_;
+};
+
 // A marked-up text (--markup) read as markup: a text that can be read
 // again whole, before anything is drawn (`run`'s lines are then the text
 // without its tags, asked again whether a paragraph of it runs right to
@@ -297,6 +326,12 @@ std::optional<Failure> read_markup(const TextModeRequest& request, std::optional
                                    TextModeRequest& run) {
     std::string error;
     if (!load_markup_parser(error)) return Failure::refused("--markup: " + error);
+    // The font catalogue, where a span's face is found, read on a thread
+    // of its own while a text read whole is read as markup: else the first
+    // span with a face of its own waits for it. What it finds, a failure included, is what
+    // the run's first use of it would find.
+    std::optional<CatalogueReader> catalogue;
+    if (request.rereadable) catalogue.emplace();
     marked.emplace(*request.text, *request.lines, request.from_file, request.em_points);
     if (!marked->start(error)) {
         if (error.empty()) return text_unreadable(request.text_file, request.text->error());

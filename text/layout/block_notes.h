@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -32,12 +31,18 @@ inline std::string_view label_of(std::string_view text, std::size_t begin, std::
 // where `alpha` is not opaque (Pango's 16 bits a channel, as CSS's 8: the
 // high byte).
 inline void colour_text(const StyleColour& colour, uint16_t alpha, char (&out)[12]) {
-    if (alpha == 0xFFFF) {
-        std::snprintf(out, sizeof out, "#%02x%02x%02x", colour.red >> 8, colour.green >> 8, colour.blue >> 8);
-    } else {
-        std::snprintf(out, sizeof out, "#%02x%02x%02x%02x", colour.red >> 8, colour.green >> 8, colour.blue >> 8,
-                      alpha >> 8);
-    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    char* p = out;
+    *p++ = '#';
+    const auto put = [&p](uint16_t channel) {
+        *p++ = kHex[channel >> 12];
+        *p++ = kHex[(channel >> 8) & 0xF];
+    };
+    put(colour.red);
+    put(colour.green);
+    put(colour.blue);
+    if (alpha != 0xFFFF) put(alpha);
+    *p = '\0';
 }
 
 #endif

@@ -121,8 +121,7 @@ inline const BlockMemo<TextLayout::Kept>::Entry& TextLayout::block_of(unsigned f
     return *entry;
 }
 
-const TextStyle& TextLayout::style_of(std::size_t byte) {
-    if (stretch_style_ != nullptr && byte >= stretch_from_ && byte < stretch_to_) return *stretch_style_;
+const TextStyle& TextLayout::find_style(std::size_t byte) {
     const TextStyle& style = styles_->stretch_at(byte, stretch_from_, stretch_to_);
     stretch_style_ = &style;
     colour_[0] = '\0';

@@ -93,11 +93,16 @@ private:
     // line (the stretch it is in kept: the next glyph's is mostly the same),
     // and its colour as its comment says it, null where it is the scene's
     // own.
-    const TextStyle& style_of(std::size_t byte);
+    const TextStyle& style_of(std::size_t byte) {
+        if (stretch_style_ != nullptr && byte >= stretch_from_ && byte < stretch_to_) return *stretch_style_;
+        return find_style(byte);
+    }
     const char* colour_of(std::size_t byte) {
         style_of(byte);
         return colour_[0] != '\0' ? colour_ : nullptr;
     }
+    // style_of for a byte of another stretch than the one kept.
+    const TextStyle& find_style(std::size_t byte);
     // A face's underline and strikeout, in em at its size.
     struct FaceLines {
         bool known = false;
