@@ -69,6 +69,12 @@ def pango_options(options):
     for option in options:
         key, _, value = option.partition("=")
         if key == "width":
+            # pango-view multiplies the width by Pango's units and by 72 in
+            # an int: past 2^31 it wraps round and the text is set on one
+            # line, which no comparison would notice.
+            if float(value) * EM * 1024 * 72 > 2**31 - 1:
+                fail("width=%s: pango-view cannot wrap text wider than %.4f em at %g pixels to the em"
+                     % (value, (2**31 - 1) / (1024 * 72) / EM, EM))
             value = "%g" % (float(value) * EM)
         args.append("--" + key + ("=" + value if value else ""))
     return args
