@@ -94,7 +94,9 @@ std::optional<Failure> run(int argc, char** argv) {
         text.rereadable() ? lines.check_whole_text(ask_direction) : lines.check_what_has_come();
     if (checked == LineReader::Read::kUnreadable) return text_unreadable(options.text_file, text.error());
     if (checked == LineReader::Read::kNotUtf8) return text_not_utf8(request.text_name, lines);
-    prepare_heap(lines.longest());
+    // Markup is shaped without its tags: the run prepares for its lines
+    // as it reads them (the tags of a span per character are most of it).
+    if (!options.markup) prepare_heap(lines.longest());
 
     FaceChoice choice;
     choice.by_name = options.has_font_name;

@@ -192,20 +192,27 @@ TEST(RichText, ShapedAheadAsLineByLine) {
 }
 
 // Hostile markup: 100,000 spans nested, a span for each character of 10 MB
-// of markup in a wrapped paragraph: drawn whole, in time and in memory
-// linear in the text.
+// of markup in wrapped paragraphs, and in one: drawn whole, in time and in
+// memory linear in the text (the text without its tags: the tags of a span
+// per character are most of the markup, and no line is shaped with them).
 TEST(RichText, HostileMarkupIsDrawnInTimeAndMemory) {
     std::string deep;
     for (int i = 0; i < 100000; ++i) deep += "<span rise='1'>";
     deep += "deep";
     for (int i = 0; i < 100000; ++i) deep += "</span>";
     std::string many;
+    std::string one_line;
     const char* colours[] = {"#cc0000", "#00cc00", "#0000cc"};
     std::size_t letters = 0;  // each a block in its colour
+    std::size_t letters_on_one_line = 0;
     for (std::size_t i = 0; many.size() < 10u << 20; ++i) {
         many += std::string("<span foreground='") + colours[i % 3] + "'>" + "abcdefgh "[i % 9] + "</span>";
         letters += i % 9 != 8 ? 1 : 0;
         if (i % 200 == 199) many += '\n';
+    }
+    for (std::size_t i = 0; one_line.size() < 10u << 20; ++i) {
+        one_line += std::string("<span foreground='") + colours[i % 3] + "'>" + "abcdefgh "[i % 9] + "</span>";
+        letters_on_one_line += i % 9 != 8 ? 1 : 0;
     }
     const struct {
         const char* what;
@@ -217,6 +224,8 @@ TEST(RichText, HostileMarkupIsDrawnInTimeAndMemory) {
     } cases[] = {
         {"100,000 nested spans", &deep, {}, "object { // Char: ", 4, 400},
         {"a span per character over 10 MB", &many, {"--width", "40"}, "Colour: '#", letters, 200},
+        {"a span per character over 10 MB of one line", &one_line, {"--width", "40"}, "Colour: '#",
+         letters_on_one_line, 200},
     };
     // A size for each of 20,000 characters: each size of a font is a face
     // of its own, and past 64 of them the run is refused where they are
