@@ -338,6 +338,24 @@ def ratio_rows(goals, ratios, ms):
         yield name, statistics.median(ms[name][0]), statistics.median(ms[name][1]), ratio, goal, ratio <= goal
 
 
+def print_ratio_table(header, goals, ratios, ms, rounds, row):
+    """Prints a table of side-by-side medians under `header` (a Markdown
+    header line), a row for each name of `goals` (name: goal) from
+    row(name, ours_ms, theirs_ms, ratio, goal, met) (its cells after the
+    name), then the rounds' line, and exits 0 where every goal is met,
+    else 1."""
+    print()
+    print(header)
+    print("|" + "---|" * (header.count("|") - 1))
+    all_met = True
+    for name, ours_ms, theirs_ms, ratio, goal, met in ratio_rows(goals, ratios, ms):
+        all_met = all_met and met
+        print("| %s | %s |" % (name, " | ".join(row(name, ours_ms, theirs_ms, ratio, goal, met))))
+    print()
+    print("medians of %d rounds; ratios are medians of the per-round ratios" % rounds)
+    sys.exit(0 if all_met else 1)
+
+
 def side_by_side(tools, work, ours, theirs, runs, warmup):
     """Mean seconds of `ours` and `theirs` (argument lists), run by hyperfine
     in turn, `runs` times each after `warmup` runs."""
@@ -393,18 +411,12 @@ def paragraphs_mode(zelk, rounds):
                     "--align=center", "--justify", "-o", os.path.join(work, "p.svg"), GPL3], "pango-view", 0.25),
         }
         ratios, ms = rounds_side_by_side(tools, work, {name: pair[:2] for name, pair in pairs.items()}, rounds, 2, 1)
-        print()
-        print("| workload | zelk --width ms | against | its ms | time ratio | goal | met |")
-        print("|---|---|---|---|---|---|---|")
-        all_met = True
-        for name, ours_ms, theirs_ms, ratio, goal, met in ratio_rows(
-                {name: pair[3] for name, pair in pairs.items()}, ratios, ms):
-            all_met = all_met and met
-            print("| %s | %.2f | %s | %.2f | %.3f | <= %.2f | %s |" % (
-                name, ours_ms, pairs[name][2], theirs_ms, ratio, goal, "yes" if met else "NO"))
-        print()
-        print("medians of %d rounds; ratios are medians of the per-round ratios" % rounds)
-        sys.exit(0 if all_met else 1)
+        print_ratio_table(
+            "| workload | zelk --width ms | against | its ms | time ratio | goal | met |",
+            {name: pair[3] for name, pair in pairs.items()}, ratios, ms, rounds,
+            lambda name, ours_ms, theirs_ms, ratio, goal, met: [
+                "%.2f" % ours_ms, pairs[name][2], "%.2f" % theirs_ms, "%.3f" % ratio, "<= %.2f" % goal,
+                "yes" if met else "NO"])
     finally:
         shutil.rmtree(work)
 
@@ -463,19 +475,12 @@ def markup_mode(zelk, rounds):
                    [zelk, "--text", *box, "--text-file", plain, DEJAVU], 1.3),
         }
         ratios, ms = rounds_side_by_side(tools, work, {name: pair[:2] for name, pair in pairs.items()}, rounds, 3, 1)
-        print()
-        print("| workload | zelk --markup ms | zelk plain ms | time ratio | goal | met | markup kB | plain kB |")
-        print("|---|---|---|---|---|---|---|---|")
-        all_met = True
-        for name, ours_ms, theirs_ms, ratio, goal, met in ratio_rows(
-                {name: pair[2] for name, pair in pairs.items()}, ratios, ms):
-            all_met = all_met and met
-            print("| %s | %.2f | %.2f | %.3f | <= %.2f | %s | %d | %d |" % (
-                name, ours_ms, theirs_ms, ratio, goal, "yes" if met else "NO", peak_kb(pairs[name][0]),
-                peak_kb(pairs[name][1])))
-        print()
-        print("medians of %d rounds; ratios are medians of the per-round ratios" % rounds)
-        sys.exit(0 if all_met else 1)
+        print_ratio_table(
+            "| workload | zelk --markup ms | zelk plain ms | time ratio | goal | met | markup kB | plain kB |",
+            {name: pair[2] for name, pair in pairs.items()}, ratios, ms, rounds,
+            lambda name, ours_ms, theirs_ms, ratio, goal, met: [
+                "%.2f" % ours_ms, "%.2f" % theirs_ms, "%.3f" % ratio, "<= %.2f" % goal, "yes" if met else "NO",
+                "%d" % peak_kb(pairs[name][0]), "%d" % peak_kb(pairs[name][1])])
     finally:
         shutil.rmtree(work)
 
@@ -565,18 +570,11 @@ def overlaps_mode(zelk, rounds):
             commands[name] = ([zelk, "--text"] + options + ["--text-file", path, font],
                               [zelk, "--text", "--keep-overlaps"] + options + ["--text-file", path, font])
         ratios, ms = rounds_side_by_side(tools, work, commands, rounds, 3, 2)
-        print()
-        print("| workload | merged ms | --keep-overlaps ms | time ratio | goal | met |")
-        print("|---|---|---|---|---|---|")
-        all_met = True
-        for name, ours_ms, theirs_ms, ratio, goal, met in ratio_rows(
-                {name: case[2] for name, case in cases.items()}, ratios, ms):
-            all_met = all_met and met
-            print("| %s | %.2f | %.2f | %.3f | <= %.2f | %s |" % (
-                name, ours_ms, theirs_ms, ratio, goal, "yes" if met else "NO"))
-        print()
-        print("medians of %d rounds; ratios are medians of the per-round ratios" % rounds)
-        sys.exit(0 if all_met else 1)
+        print_ratio_table(
+            "| workload | merged ms | --keep-overlaps ms | time ratio | goal | met |",
+            {name: case[2] for name, case in cases.items()}, ratios, ms, rounds,
+            lambda name, ours_ms, theirs_ms, ratio, goal, met: [
+                "%.2f" % ours_ms, "%.2f" % theirs_ms, "%.3f" % ratio, "<= %.2f" % goal, "yes" if met else "NO"])
     finally:
         shutil.rmtree(work)
 
