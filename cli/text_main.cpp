@@ -83,13 +83,7 @@ std::optional<Failure> run(int argc, char** argv) {
     // it runs right to left: it is then set in a block as wide as its
     // widest line. Markup is asked once its tags are read.
     std::function<void(std::string_view)> ask_direction;
-    if (!options.markup) {
-        ask_direction = [&request](std::string_view line) {
-            if (!request.right_to_left_paragraphs) {
-                request.right_to_left_paragraphs = paragraph_direction_of(line) == HB_DIRECTION_RTL;
-            }
-        };
-    }
+    if (!options.markup) ask_direction = right_to_left_finder(request.right_to_left_paragraphs);
     const LineReader::Read checked =
         text.rereadable() ? lines.check_whole_text(ask_direction) : lines.check_what_has_come();
     if (checked == LineReader::Read::kUnreadable) return text_unreadable(options.text_file, text.error());

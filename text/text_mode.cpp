@@ -328,8 +328,8 @@ std::optional<Failure> read_markup(const TextModeRequest& request, std::optional
     if (!load_markup_parser(error)) return Failure::refused("--markup: " + error);
     // The font catalogue, where a span's face is found, read on a thread
     // of its own while a text read whole is read as markup: else the first
-    // span with a face of its own waits for it. What it finds, a failure included, is what
-    // the run's first use of it would find.
+    // span with a face of its own waits for it. What it finds, a failure
+    // included, is what the run's first use of it would find.
     std::optional<CatalogueReader> catalogue;
     if (request.rereadable) catalogue.emplace();
     marked.emplace(*request.text, *request.lines, request.from_file, request.em_points);
@@ -341,11 +341,7 @@ std::optional<Failure> read_markup(const TextModeRequest& request, std::optional
     run.lines = &marked->lines();
     if (run.lines != request.lines) {
         run.right_to_left_paragraphs = false;
-        run.lines->check_whole_text([&run](std::string_view line) {
-            if (!run.right_to_left_paragraphs) {
-                run.right_to_left_paragraphs = paragraph_direction_of(line) == HB_DIRECTION_RTL;
-            }
-        });
+        run.lines->check_whole_text(right_to_left_finder(run.right_to_left_paragraphs));
     }
     return std::nullopt;
 }

@@ -222,11 +222,12 @@ void TextLayout::place_run(std::string_view line, std::size_t start, std::size_t
         const int64_t inner = between_clusters && g.half_share && clusters_passed_ > 0
                                   ? std::llround(cluster_extra_ / 2)
                                   : 0;
+        // Where the glyph's cluster begins, within the run.
+        const std::size_t at = std::min<std::size_t>(std::max<std::size_t>(g.cluster, start), end);
         // The stretch of glyphs in one style, for its lines; one without
         // any is only closed where it begins.
         bool lined = false;
         if (decorated) {
-            const std::size_t at = std::min<std::size_t>(std::max<std::size_t>(g.cluster, start), end);
             const TextStyle& style = style_of(at);
             lined = style.underline != TextStyle::kNoLine || style.strikethrough;
             if (&style != stretch.style) {
@@ -246,7 +247,6 @@ void TextLayout::place_run(std::string_view line, std::size_t start, std::size_t
             }
         }
         if (lined) {
-            const std::size_t at = std::min<std::size_t>(std::max<std::size_t>(g.cluster, start), end);
             stretch.text_start = std::min(stretch.text_start, at);
             stretch.text_end = std::max<std::size_t>(stretch.text_end, next_start_[at - start]);
             ++stretch.glyphs;
@@ -274,9 +274,8 @@ void TextLayout::place_run(std::string_view line, std::size_t start, std::size_t
         if (g.glyph != kEmptyGlyph) {
             const BlockMemo<Kept>::Entry& entry = block_of(face, g.glyph, y);
             if (entry.drawn) {
-                const std::size_t begin = std::min<std::size_t>(std::max<std::size_t>(g.cluster, start), end);
-                const std::string_view label = label_of(line, begin, next_start_[begin - start], cut_);
-                const char* colour = styled ? colour_of(begin) : nullptr;
+                const std::string_view label = label_of(line, at, next_start_[at - start], cut_);
+                const char* colour = styled ? colour_of(at) : nullptr;
                 const bool plain = face == 0 && !entry.extra.overlaps_kept && colour == nullptr;
                 scene_.place(label, plain ? std::string_view() : notes_of(face, colour, entry.extra.overlaps_kept),
                              entry.block, x);

@@ -43,6 +43,14 @@ void cut_long_mark_sequences(std::string_view line, std::vector<TextRun>& runs, 
 // first strong character (UAX #9, P2), left to right where it has none.
 hb_direction_t paragraph_direction_of(std::string_view line);
 
+// Asked of each line of a text in turn: sets `found` once one of them is
+// a right-to-left paragraph.
+inline auto right_to_left_finder(bool& found) {
+    return [&found](std::string_view line) {
+        if (!found) found = paragraph_direction_of(line) == HB_DIRECTION_RTL;
+    };
+}
+
 // Cuts lines into runs. By the Unicode Bidirectional Algorithm (FriBiDi:
 // the paragraph's direction as given, or from its first strong character;
 // the levels, trailing white space back to the paragraph's level, the runs
