@@ -94,15 +94,9 @@ bool TextInput::read_more() {
 bool TextInput::read_to_end() {
     if (first_read_ >= 0 && !ended_) {
         const auto rest = static_cast<std::size_t>(first_read_ - read_);
+        // read_more moves the held bytes to the front: room behind them.
         const std::size_t wanted = end_ - start_ + rest + piece_;
-        if (buffer_.size() < wanted) {
-            if (start_ > 0) {
-                std::memmove(&buffer_[0], buffer_.data() + start_, end_ - start_);
-                end_ -= start_;
-                start_ = 0;
-            }
-            buffer_.resize(wanted);
-        }
+        if (buffer_.size() < wanted) buffer_.resize(wanted);
     }
     while (read_more()) {
     }
