@@ -349,17 +349,22 @@ void BlockFormatter::format(GlyphText& text, const BlockTemplate& block, float y
 }
 
 
-void write_block(std::string_view label, std::string_view notes, const GlyphText& text, float x_offset) {
-    const std::size_t labels = label.size() + notes.size();
+namespace {
+
+// write_block, with the notes or (kNotes false: default mode's blocks and
+// most of text mode's) without a word of them on the way.
+template <bool kNotes>
+void write_block_of(std::string_view label, std::string_view notes, const GlyphText& text, float x_offset) {
+    const std::size_t labels = kNotes ? label.size() + notes.size() : label.size();
     const std::size_t head = kBlockStartSize + labels;
-    if (labels <= standard_output::kBufferSize && head <= standard_output::kBufferSize &&
+    if ((!kNotes || labels <= standard_output::kBufferSize) && head <= standard_output::kBufferSize &&
         text.most <= standard_output::kBufferSize - head) {
         char* p = standard_output::reserve(head + text.most);
         p = put(p, kBlockStart);
         // Labels are mostly a character of a few bytes: copied by hand, not
         // through a call. Notes are longer (a face's path).
         for (char c : label) *p++ = c;
-        if (!notes.empty()) {
+        if (kNotes) {
             std::memcpy(p, notes.data(), notes.size());
             p += notes.size();
         }
@@ -369,7 +374,7 @@ void write_block(std::string_view label, std::string_view notes, const GlyphText
     // A block larger than the buffer: piece by piece.
     standard_output::write(kBlockStart, kBlockStartSize);
     standard_output::write(label.data(), label.size());
-    if (!notes.empty()) standard_output::write(notes.data(), notes.size());
+    if (kNotes) standard_output::write(notes.data(), notes.size());
     const char* literal = text.literal.data();
     Fixed6Writer number;
     uint32_t piece_start = 0;
@@ -381,4 +386,18 @@ void write_block(std::string_view label, std::string_view notes, const GlyphText
         piece_start = piece_end;
     }
     standard_output::write(literal + piece_start, text.piece_end.back() - piece_start);
+}
+
+}  // namespace
+
+void write_block(std::string_view label, const GlyphText& text, float x_offset) {
+    write_block_of<false>(label, std::string_view(), text, x_offset);
+}
+
+void write_block(std::string_view label, std::string_view notes, const GlyphText& text, float x_offset) {
+    if (notes.empty()) {
+        write_block_of<false>(label, notes, text, x_offset);
+    } else {
+        write_block_of<true>(label, notes, text, x_offset);
+    }
 }

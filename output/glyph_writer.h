@@ -80,8 +80,6 @@ private:
 // the same for many blocks in a row), then the formatted rest with
 // x_offset (em units) added to every x in single precision.
 void write_block(std::string_view label, std::string_view notes, const GlyphText& text, float x_offset);
-inline void write_block(std::string_view label, const GlyphText& text, float x_offset) {
-    write_block(label, std::string_view(), text, x_offset);
-}
+void write_block(std::string_view label, const GlyphText& text, float x_offset);
 
 #endif

@@ -28,20 +28,13 @@ public:
     // The block of one glyph, labelled `label`, with x_offset added to its
     // x coordinates. Inline: it runs once per glyph of the text.
     void place(std::string_view label, const GlyphText& block, float x_offset) {
-        place(label, std::string_view(), block, x_offset);
+        join();
+        write_block(label, block, x_offset);
+        placed_ = true;
     }
     // The same, with `notes` after the label in the block's comment.
     void place(std::string_view label, std::string_view notes, const GlyphText& block, float x_offset) {
-        if (placed_) {
-            if (waiting_.empty()) {
-                char* p = standard_output::reserve(2);
-                p[0] = '+';
-                p[1] = '\n';
-                standard_output::commit(p + 2);
-            } else {
-                join_with_waiting();
-            }
-        }
+        join();
         write_block(label, notes, block, x_offset);
         placed_ = true;
     }
@@ -51,6 +44,19 @@ public:
     void finish();
 
 private:
+    // "+" after the block before, where there is one (then the messages
+    // that waited for it).
+    void join() {
+        if (!placed_) return;
+        if (waiting_.empty()) {
+            char* p = standard_output::reserve(2);
+            p[0] = '+';
+            p[1] = '\n';
+            standard_output::commit(p + 2);
+        } else {
+            join_with_waiting();
+        }
+    }
     // "+", then the messages that waited for it.
     void join_with_waiting();
 

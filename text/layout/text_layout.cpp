@@ -222,12 +222,11 @@ void TextLayout::place_run(std::string_view line, std::size_t start, std::size_t
         const int64_t inner = between_clusters && g.half_share && clusters_passed_ > 0
                                   ? std::llround(cluster_extra_ / 2)
                                   : 0;
-        // Where the glyph's cluster begins, within the run.
-        const std::size_t at = std::min<std::size_t>(std::max<std::size_t>(g.cluster, start), end);
         // The stretch of glyphs in one style, for its lines; one without
         // any is only closed where it begins.
         bool lined = false;
         if (decorated) {
+            const std::size_t at = std::min<std::size_t>(std::max<std::size_t>(g.cluster, start), end);
             const TextStyle& style = style_of(at);
             lined = style.underline != TextStyle::kNoLine || style.strikethrough;
             if (&style != stretch.style) {
@@ -247,6 +246,7 @@ void TextLayout::place_run(std::string_view line, std::size_t start, std::size_t
             }
         }
         if (lined) {
+            const std::size_t at = std::min<std::size_t>(std::max<std::size_t>(g.cluster, start), end);
             stretch.text_start = std::min(stretch.text_start, at);
             stretch.text_end = std::max<std::size_t>(stretch.text_end, next_start_[at - start]);
             ++stretch.glyphs;
@@ -274,11 +274,14 @@ void TextLayout::place_run(std::string_view line, std::size_t start, std::size_t
         if (g.glyph != kEmptyGlyph) {
             const BlockMemo<Kept>::Entry& entry = block_of(face, g.glyph, y);
             if (entry.drawn) {
-                const std::string_view label = label_of(line, at, next_start_[at - start], cut_);
-                const char* colour = styled ? colour_of(at) : nullptr;
-                const bool plain = face == 0 && !entry.extra.overlaps_kept && colour == nullptr;
-                scene_.place(label, plain ? std::string_view() : notes_of(face, colour, entry.extra.overlaps_kept),
-                             entry.block, x);
+                const std::size_t begin = std::min<std::size_t>(std::max<std::size_t>(g.cluster, start), end);
+                const std::string_view label = label_of(line, begin, next_start_[begin - start], cut_);
+                const char* colour = styled ? colour_of(begin) : nullptr;
+                if (face == 0 && !entry.extra.overlaps_kept && colour == nullptr) {
+                    scene_.place(label, entry.block, x);
+                } else {
+                    scene_.place(label, notes_of(face, colour, entry.extra.overlaps_kept), entry.block, x);
+                }
             }
         }
         pen_x += g.x_advance;
@@ -290,7 +293,7 @@ void TextLayout::place_run(std::string_view line, std::size_t start, std::size_t
             // narrower takes less, as Pango shares it out), the parts
             // rounded so that they add up to it.
             const double before = space_passed_;
-            space_passed_ += g.x_advance + static_cast<double>(g.x_advance_fraction);
+            space_passed_ += g.x_advance + static_cast<double>(x_advance_fraction_of(glyphs.infos[i]));
             pen_x += std::llround(space_extra_ * space_passed_) - std::llround(space_extra_ * before);
         }
         if (i + 1 == glyphs.length || glyphs[i + 1].cluster != g.cluster) ++clusters;

@@ -27,17 +27,14 @@ struct ShapedGlyph {
     int32_t y_offset;
     bool starts_share;  // kStartsShare
     bool half_share;    // kHalfShare
-    // What its x advance lost to the rounding of its run's pen to whole
-    // units (within one unit): the advance HarfBuzz gave is x_advance plus
-    // this. A justified line shares its room out by those advances, as
-    // Pango does, so that two spaces alike take alike however the pen
-    // rounded.
-    float x_advance_fraction;
 };
 
-// Where a shaped glyph's info keeps its x advance's fraction
-// (ShapedGlyph::x_advance_fraction): var2, which HarfBuzz uses only while
-// it shapes, holds the float's bits.
+// What a shaped glyph's x advance lost to the rounding of its run's pen to
+// whole units (within one unit): the advance HarfBuzz gave is x_advance
+// plus this. A justified line shares its room out by those advances, as
+// Pango does, so that two spaces alike take alike however the pen rounded.
+// The glyph's info keeps it in var2, which HarfBuzz uses only while it
+// shapes, as the float's bits; read only where a line is justified.
 inline float x_advance_fraction_of(const hb_glyph_info_t& info) {
     float fraction;
     static_assert(sizeof fraction == sizeof info.var2.u32, "a float in 32 bits");
@@ -68,8 +65,7 @@ struct ShapedGlyphs {
     ShapedGlyph operator[](std::size_t i) const {
         return {infos[i].codepoint,     infos[i].cluster,        positions[i].x_advance,
                 positions[i].y_advance, positions[i].x_offset,   positions[i].y_offset,
-                (infos[i].mask & kStartsShare) != 0, (infos[i].mask & kHalfShare) != 0,
-                x_advance_fraction_of(infos[i])};
+                (infos[i].mask & kStartsShare) != 0, (infos[i].mask & kHalfShare) != 0};
     }
 };
 
