@@ -293,7 +293,8 @@ void TextLayout::place_run(std::string_view line, std::size_t start, std::size_t
             // narrower takes less, as Pango shares it out), the parts
             // rounded so that they add up to it.
             const double before = space_passed_;
-            space_passed_ += g.x_advance + static_cast<double>(x_advance_fraction_of(glyphs.infos[i]));
+            const bool fine = faces_.face(face).harfbuzz().position_shift() > 0;
+            space_passed_ += g.x_advance + static_cast<double>(x_advance_fraction_of(glyphs.infos[i], fine));
             pen_x += std::llround(space_extra_ * space_passed_) - std::llround(space_extra_ * before);
         }
         if (i + 1 == glyphs.length || glyphs[i + 1].cluster != g.cluster) ++clusters;

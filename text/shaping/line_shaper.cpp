@@ -75,10 +75,12 @@ void LineShaper::stop_tabs(std::string_view paragraph, std::size_t first_run, st
 double LineShaper::space_advance(const WrappedLine& line, std::string_view paragraph, std::size_t visible_end) const {
     double advance = 0;
     for (std::size_t r = line.first_run; r < kept_runs_.size(); ++r) {
+        const bool fine = faces_.face(kept_runs_[r].face).harfbuzz().position_shift() > 0;
         for (std::size_t i = kept_runs_[r].first_glyph; i < kept_runs_[r].end_glyph; ++i) {
             const std::size_t cluster = kept_infos_[i].cluster;
             if (cluster < visible_end && justified_at(paragraph, cluster) && kept_positions_[i].x_advance != 0) {
-                advance += kept_positions_[i].x_advance + static_cast<double>(x_advance_fraction_of(kept_infos_[i]));
+                advance += kept_positions_[i].x_advance +
+                           static_cast<double>(x_advance_fraction_of(kept_infos_[i], fine));
             }
         }
     }

@@ -143,11 +143,7 @@ ShapedText::Result ShapedText::shape_once(const HarfBuzzFont& font, const char* 
     infos_ = infos;
     positions_ = hb_buffer_get_glyph_positions(buffer, &count);
     length_ = count;
-    if (font.position_shift() > 0) {
-        to_whole_units(font.position_shift(), infos);
-    } else {
-        for (unsigned i = 0; i < count; ++i) set_x_advance_fraction(infos[i], 0.0f);  // whole as shaped
-    }
+    if (font.position_shift() > 0) to_whole_units(font.position_shift(), infos);
     // A table HarfBuzz could not have for want of memory: it shaped as if
     // the font lacked it.
     if (font.lost()) return Result::kOutOfMemory;

@@ -34,8 +34,12 @@ struct ShapedGlyph {
 // plus this. A justified line shares its room out by those advances, as
 // Pango does, so that two spaces alike take alike however the pen rounded.
 // The glyph's info keeps it in var2, which HarfBuzz uses only while it
-// shapes, as the float's bits; read only where a line is justified.
-inline float x_advance_fraction_of(const hb_glyph_info_t& info) {
+// shapes, as the float's bits, for a glyph of a face shaped finely
+// (HarfBuzzFont::position_shift above 0); a face shaped in whole units
+// loses nothing, and its glyphs' var2 is HarfBuzz's. `fine`: the glyph's
+// face is shaped finely.
+inline float x_advance_fraction_of(const hb_glyph_info_t& info, bool fine) {
+    if (!fine) return 0.0f;
     float fraction;
     static_assert(sizeof fraction == sizeof info.var2.u32, "a float in 32 bits");
     std::memcpy(&fraction, &info.var2.u32, sizeof fraction);
